@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/**
+    The one place where the system reads and writes XML.
+
+    Every document reader matches element and attribute names ignoring letter case, and every writer
+    formats numbers the same way whatever the process locale is. JUCE 7 matches attribute names by case
+    and formats doubles with up to 17 digits, so nothing outside this class calls those JUCE getters or
+    number setters directly.
+*/
+struct XmlHelpers
+{
+    //==============================================================================
+    /** True when the element's tag equals tag, ignoring case. */
+    static bool hasTag (const juce::XmlElement& element, juce::StringRef tag);
+
+    /** The first child whose tag equals tag ignoring case, or nullptr. */
+    static juce::XmlElement* findChild (const juce::XmlElement& parent, juce::StringRef tag);
+
+    /** The next sibling after element whose tag equals tag ignoring case, or nullptr. */
+    static juce::XmlElement* findNextSibling (const juce::XmlElement& element, juce::StringRef tag);
+
+    //==============================================================================
+    /** True when the element has an attribute of that name, ignoring case. */
+    static bool hasAttribute (const juce::XmlElement& element, juce::StringRef name);
+
+    /** The attribute's text (name matched ignoring case), or defaultValue when it is absent. */
+    static juce::String getString (const juce::XmlElement& element, juce::StringRef name,
+                                   const juce::String& defaultValue = {});
+
+    /** The attribute read as a number, or defaultValue when it is absent. Text that is not a number
+        reads as 0.0, as JUCE's parser reads it; "nan" and "inf" read as they are, so callers that
+        need a finite value check it. */
+    static double getDouble (const juce::XmlElement& element, juce::StringRef name, double defaultValue = 0.0);
+
+    /** The attribute read as an integer, or defaultValue when it is absent. */
+    static int getInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue = 0);
+
+    //==============================================================================
+    /** A number as the documents write it: up to nine significant digits, the C form "%.9g"
+        (0.25, 120, 97.5, 1e-07), independent of the locale. */
+    static juce::String formatNumber (double value);
+
+    /** Sets an attribute to formatNumber (value). */
+    static void setNumber (juce::XmlElement& element, const juce::Identifier& name, double value);
+
+    //==============================================================================
+    /** Parses a document from text; nullptr when it is not well-formed XML. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** Parses a file; nullptr when it cannot be read or is not well-formed XML. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+
+    /** The document as UTF-8 text with an XML declaration and lines wrapped at 60 characters. */
+    static juce::String toText (const juce::XmlElement& element);
+
+    /** Writes the document as toText does, through a temporary file that replaces the target only
+        when the whole text was written, so a failed write leaves the old file as it was. */
+    static bool writeToFile (const juce::XmlElement& element, const juce::File& file);
+};
