@@ -1,5 +1,11 @@
 #include "KarvelonStep.h"
 
+namespace
+{
+/** The character of each value, indexed by the value. */
+constexpr char valueChars[] = { KarvelonStep::emptyChar, KarvelonStep::normalChar, KarvelonStep::accentedChar };
+} // namespace
+
 void KarvelonStep::setValue (int newValue) noexcept
 {
     if (isValidValue (newValue))
@@ -8,33 +14,19 @@ void KarvelonStep::setValue (int newValue) noexcept
 
 int KarvelonStep::toggleStep (int value) noexcept
 {
-    if (value == emptyValue)
-        return normalValue;
-
-    if (value == normalValue)
-        return accentedValue;
-
-    return emptyValue;
+    return value == emptyValue || value == normalValue ? value + 1 : emptyValue;
 }
 
 int KarvelonStep::charToValue (char c) noexcept
 {
-    if (c == accentedChar)
-        return accentedValue;
-
-    if (c == normalChar)
-        return normalValue;
+    for (int v = normalValue; v <= accentedValue; ++v)
+        if (valueChars[v] == c)
+            return v;
 
     return emptyValue;
 }
 
 char KarvelonStep::valueToChar (int value) noexcept
 {
-    if (value == normalValue)
-        return normalChar;
-
-    if (value == accentedValue)
-        return accentedChar;
-
-    return emptyChar;
+    return isValidValue (value) ? valueChars[value] : emptyChar;
 }

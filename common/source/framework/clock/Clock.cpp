@@ -60,54 +60,43 @@ double Clock::getPpqAmountPerFrame (double sampleRate, double tempo)
 //==============================================================================
 void Clock::setPpqPosition (double newPpqPosition)
 {
-    if (std::isfinite (newPpqPosition) && newPpqPosition != ppqPosition)
-    {
-        ppqPosition = newPpqPosition;
-        needsRecalc = true;
-    }
+    if (std::isfinite (newPpqPosition))
+        updateSetting (ppqPosition, newPpqPosition);
 }
 
 void Clock::setSampleRate (double newSampleRate)
 {
-    if (isUsable (newSampleRate) && newSampleRate != sampleRate)
-    {
-        sampleRate = newSampleRate;
-        needsRecalc = true;
-    }
+    if (isUsable (newSampleRate))
+        updateSetting (sampleRate, newSampleRate);
 }
 
 void Clock::setTempo (double newTempo)
 {
-    if (isUsable (newTempo) && newTempo != tempo)
-    {
-        tempo = newTempo;
-        needsRecalc = true;
-    }
+    if (isUsable (newTempo))
+        updateSetting (tempo, newTempo);
 }
 
 void Clock::setShuffle (double newShuffle)
 {
-    if (newShuffle != shuffle)
-    {
-        shuffle = newShuffle;
-        needsRecalc = true;
-    }
+    updateSetting (shuffle, newShuffle);
 }
 
 void Clock::setFlam (double newFlam)
 {
-    if (newFlam != flam)
-    {
-        flam = newFlam;
-        needsRecalc = true;
-    }
+    updateSetting (flam, newFlam);
 }
 
 void Clock::setScale (double newScale)
 {
-    if (newScale != scale)
+    updateSetting (scale, newScale);
+}
+
+void Clock::updateSetting (double& setting, double newValue) noexcept
+{
+    // An equal value keeps the countdowns as they are.
+    if (newValue != setting)
     {
-        scale = newScale;
+        setting = newValue;
         needsRecalc = true;
     }
 }
