@@ -34,6 +34,7 @@ public:
     /** An empty pattern named "Empty": length 16, scale 4, shuffle 0, tempo 120. */
     KarvelonPattern();
 
+    /** A whole copy, the tempo included. */
     KarvelonPattern (const KarvelonPattern&) = default;
 
     /** Copies the name, length, scale, shuffle and steps, but not the tempo: a pasted pattern keeps
@@ -124,6 +125,4 @@ private:
     double tempo = defaultTempo;
     int scale = defaultScale;
     KarvelonStep steps[numTracks][numSteps];
-
-    JUCE_LEAK_DETECTOR (KarvelonPattern)
 };

@@ -17,9 +17,9 @@ void MidiManager::resetIterator()
 
 void MidiManager::feed (const juce::MidiBuffer& events)
 {
+    // Copying from position 0 drops events stamped before the block: held ahead, such an event
+    // would block every later one.
     activeBuffer->addEvents (events, 0, -1, 0);
-
-    // Events stamped before the block are skipped: held ahead, they would block every later one.
     iterator = activeBuffer->findNextSamplePosition (0);
     heldPosition = -1;
     eventHeld = false;
