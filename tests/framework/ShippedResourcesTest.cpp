@@ -66,19 +66,6 @@ bool readsWell (const juce::String& name)
     return name.isNotEmpty() && name == name.trim() && ! name.contains ("  ");
 }
 
-/** Resource texts are read byte by byte, without UTF-8 decoding: only 7-bit text survives that. */
-void expectPlainText (const juce::String& resource)
-{
-    const auto block = PluginUtilities::getPluginResource (resource);
-    ASSERT_NE (block, nullptr) << resource;
-
-    for (size_t i = 0; i < block->getSize(); ++i)
-    {
-        const auto byte = (unsigned char) (*block)[i];
-        ASSERT_TRUE (byte > 0 && byte < 128) << resource << " byte " << i;
-    }
-}
-
 int countChildren (const juce::XmlElement& root, const char* tag)
 {
     int count = 0;
@@ -88,6 +75,41 @@ int countChildren (const juce::XmlElement& root, const char* tag)
 
     return count;
 }
+
+/** Reads the shipped definitions, not whatever Resources folder a build may have beside it. */
+class ShippedDefinitions : public ::testing::Test
+{
+protected:
+    /** The resource's document, after checking that it is plain text with numEntries entries. */
+    static std::unique_ptr<juce::XmlElement> load (const char* resource, const char* entryTag, int numEntries)
+    {
+        const auto block = PluginUtilities::getPluginResource (resource);
+
+        if (block == nullptr)
+        {
+            ADD_FAILURE() << resource << " is missing";
+            return nullptr;
+        }
+
+        // Resource texts are read byte by byte, without UTF-8 decoding: only 7-bit text survives that.
+        for (size_t i = 0; i < block->getSize(); ++i)
+        {
+            const auto byte = (unsigned char) (*block)[i];
+            EXPECT_TRUE (byte > 0 && byte < 128) << resource << " byte " << i;
+        }
+
+        auto root = XmlHelpers::parse (PluginUtilities::getPluginResourceAsString (resource));
+
+        if (root == nullptr)
+            ADD_FAILURE() << resource << " is not XML";
+        else
+            EXPECT_EQ (countChildren (*root, entryTag), numEntries) << resource;
+
+        return root;
+    }
+
+    PluginBundle::ScopedResourcesFolder scoped { shippedResources };
+};
 } // namespace
 
 TEST (ShippedResources, AreFoundWithoutAnySetting)
@@ -100,20 +122,17 @@ TEST (ShippedResources, AreFoundWithoutAnySetting)
     }
 }
 
-TEST (ShippedResources, ParametersDefineEveryIndexWithItsKindAndRange)
+TEST_F (ShippedDefinitions, ParametersDefineEveryIndexWithItsKindAndRange)
 {
     constexpr int numDefined = 86;      // 0-85
     constexpr int firstLamp = 54;       // the lamps and states are bools, everything before a value in 0..1
     constexpr int numDescribed = 25;    // the sound parameters 0-24
 
-    PluginBundle::ScopedResourcesFolder scoped (shippedResources);
-    expectPlainText ("parameters.xml");
-    const auto root = XmlHelpers::parse (PluginUtilities::getPluginResourceAsString ("parameters.xml"));
+    const auto root = load ("parameters.xml", "param", numDefined);
     ASSERT_NE (root, nullptr);
 
     ParameterManager manager;
     manager.importParametersFromXml (root.get());
-    EXPECT_EQ (countChildren (*root, "param"), numDefined);
     EXPECT_EQ (manager.getNumParameters(), numDefined); // no entry skipped
 
     const auto codeNames = namesOfCodeParameters();
@@ -151,18 +170,15 @@ TEST (ShippedResources, ParametersDefineEveryIndexWithItsKindAndRange)
     }
 }
 
-TEST (ShippedResources, EventsNameEveryNumber)
+TEST_F (ShippedDefinitions, EventsNameEveryNumber)
 {
     constexpr int numDefined = 61; // 0-60
 
-    PluginBundle::ScopedResourcesFolder scoped (shippedResources);
-    expectPlainText ("events.xml");
-    const auto root = XmlHelpers::parse (PluginUtilities::getPluginResourceAsString ("events.xml"));
+    const auto root = load ("events.xml", "event", numDefined);
     ASSERT_NE (root, nullptr);
 
     EventManager events;
     events.importEventsFromXml (root.get());
-    EXPECT_EQ (countChildren (*root, "event"), numDefined);
     EXPECT_EQ (events.size(), numDefined); // no entry dropped
 
     const auto codeNames = namesOfCodeEvents();
