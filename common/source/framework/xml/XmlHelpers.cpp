@@ -1,6 +1,8 @@
 #include "XmlHelpers.h"
 
-#include <charconv>
+#include "text/NumberText.h"
+
+#include <cmath>
 
 bool XmlHelpers::hasTag (const juce::XmlElement& element, juce::StringRef tag)
 {
@@ -55,24 +57,36 @@ double XmlHelpers::getDouble (const juce::XmlElement& element, juce::StringRef n
     return index >= 0 ? element.getAttributeValue (index).getDoubleValue() : defaultValue;
 }
 
+float XmlHelpers::getFloat (const juce::XmlElement& element, juce::StringRef name, float defaultValue)
+{
+    const auto index = findAttributeIndex (element, name);
+
+    if (index < 0)
+        return defaultValue;
+
+    const auto value = NumberText::parseDouble (element.getAttributeValue (index));
+    return std::isfinite (value) ? NumberText::toFloat (value) : defaultValue;
+}
+
 int XmlHelpers::getInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue)
 {
     const auto index = findAttributeIndex (element, name);
-    return index >= 0 ? element.getAttributeValue (index).getIntValue() : defaultValue;
+    return index >= 0 ? NumberText::parseInt (element.getAttributeValue (index)) : defaultValue;
 }
 
 juce::String XmlHelpers::formatNumber (double value)
 {
-    // std::to_chars is specified as printf in the C locale, so a host that sets LC_NUMERIC to a
-    // comma locale still gets "0.25".
-    char text[64];
-    const auto result = std::to_chars (text, text + sizeof (text), value, std::chars_format::general, 9);
-    return juce::String (text, (size_t) (result.ptr - text));
+    return NumberText::format (value);
 }
 
 void XmlHelpers::setNumber (juce::XmlElement& element, const juce::Identifier& name, double value)
 {
     element.setAttribute (name, formatNumber (value));
+}
+
+void XmlHelpers::setSixDecimals (juce::XmlElement& element, const juce::Identifier& name, double value)
+{
+    element.setAttribute (name, NumberText::formatSixDecimals (value));
 }
 
 std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const juce::String& text)

@@ -37,7 +37,13 @@ struct XmlHelpers
         need a finite value check it. */
     static double getDouble (const juce::XmlElement& element, juce::StringRef name, double defaultValue = 0.0);
 
-    /** The attribute read as an integer, or defaultValue when it is absent. */
+    /** The attribute read as a number and narrowed to float, or defaultValue when it is absent or not
+        finite ("nan", "inf"); values beyond the float range are saturated. Text that is not a number
+        reads as 0.0. */
+    static float getFloat (const juce::XmlElement& element, juce::StringRef name, float defaultValue = 0.0f);
+
+    /** The attribute read as an integer (its leading decimal integer, 0 when there is none), or
+        defaultValue when it is absent. Numbers beyond the int range give the nearest int. */
     static int getInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue = 0);
 
     //==============================================================================
@@ -47,6 +53,10 @@ struct XmlHelpers
 
     /** Sets an attribute to formatNumber (value). */
     static void setNumber (juce::XmlElement& element, const juce::Identifier& name, double value);
+
+    /** Sets an attribute to the value rounded to six decimals (halves to even) and written as
+        formatNumber writes it, so 0.1f is stored as "0.1". */
+    static void setSixDecimals (juce::XmlElement& element, const juce::Identifier& name, double value);
 
     //==============================================================================
     /** Parses a document from text; nullptr when it is not well-formed XML. */
