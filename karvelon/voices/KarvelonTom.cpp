@@ -54,17 +54,6 @@ void KarvelonTom::setLevel (double v)
     levelTarget = v;
 }
 
-void KarvelonTom::followLevelOf (const KarvelonTom& other) noexcept
-{
-    levelSmoothed = other.levelSmoothed;
-    levelTarget = other.levelTarget;
-}
-
-void KarvelonTom::resumeOwnLevel() noexcept
-{
-    levelTarget = level;
-}
-
 void KarvelonTom::trigger (double velocity)
 {
     if (velocity == 0.0)

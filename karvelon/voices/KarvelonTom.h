@@ -33,10 +33,14 @@ public:
     void setLevel (double v);
 
     /** Makes this tom glide with the other's level (its target and smoothed level taken over). */
-    void followLevelOf (const KarvelonTom& other) noexcept;
+    void followLevelOf (const KarvelonTom& other) noexcept
+    {
+        levelSmoothed = other.levelSmoothed;
+        levelTarget = other.levelTarget;
+    }
 
     /** Points the level glide back at this tom's own level. */
-    void resumeOwnLevel() noexcept;
+    void resumeOwnLevel() noexcept { levelTarget = level; }
 
     /** Opens the gate at velocity x 2.645 and restarts the pitch envelope; ignored when velocity is
         exactly 0. */

@@ -2,8 +2,9 @@
 """Golden renders of the drum voices, written straight from their formulas.
 
 Plain Python floats are IEEE doubles; the few values that the voices hold in single precision are
-rounded here through struct. Every voice is a generator that keeps its state in local variables: it is
-sent (velocity, inputs) once per sample (velocity 0 means no trigger) and yields the output sample.
+rounded here through struct. Every voice is a class built for one sample rate, with a setter per parameter,
+trigger(velocity) (0 is ignored) and process(*inputs) for the next output sample; `inputs` is how many
+input signals process takes.
 
     python3 tests/reference/voices_reference.py [output-folder]
 
@@ -12,7 +13,7 @@ little-endian: the magic b"KVGR", uint32 column count, uint32 frame count, float
 frames x columns float64 values. Column 0 is the trigger velocity of the sample (0 for none), the last
 column the expected output, and any columns between are the voice's input signals.
 
-To add a voice: write its generator and add a line to VOICES.
+To add a voice: write its class and add a line to VOICES.
 """
 
 import math
@@ -115,162 +116,205 @@ def one_pole_high_pass(hz, sr):
     return pole, (pole + 1.0) * 0.5
 
 
-def bass_drum(sr, p):
-    r = rate_constants(sr)
-    k, glide_c = r["k"], r["level"]
-    F = p["tune"] + 0.5
-    u = 1.0 - p["tone"] * p["tone"]
-    a_lp = math.exp(-2.0 * math.pi * (1600.0 - 1580.0 * u) / sr)
-    gain_target = math.pow(16321.433236935407, 1.0 - p["tone"]) * 0.0001838186496918834 + 0.999816181350308
-    D = 1.0 - p["decay"] + 0.5
-    a_hp, b_hp = one_pole_high_pass(30.0, sr)
-    end, hold = Ending(k), Hold(r)
-    L = T = 0.0
-    count = P = A = Q = c_Q = 0.0
-    y = x_prev = z = 0.0
-    l1 = b1 = l2 = b2 = 0.0
-    out = None
-    while True:
-        velocity, _ = yield out
-        if velocity != 0.0:
-            end.start()
-            A, count, P, c_Q = velocity * 3.4385, sr * 0.001125, 1.0, 0.006 * k
-        L -= (L - p["level"]) * glide_c + EPS
-        T -= (T - gain_target) * glide_c + EPS
-        s = 0.0
-        if end.active:
-            if math.trunc(count) == 0 and P != 0.0:
-                P = 0.0
-            count -= 1.0
-            e = (P - Q) * A
-            c1 = 2.0 * math.sin(math.pi * 61.34 * F / sr)
-            c2 = 2.0 * math.sin(math.pi * 130.0 * F / sr)
-            l1, b1 = svf_step(e - D * 0.13 * b1, c1, l1, b1)
-            l2, b2 = svf_step(0.5 * e - 0.285 * b2, c2, l2, b2)
-            m = 0.5 * min(b2 + 0.1 * e, 1.1) + min(b1 + 0.1 * e, 1.1)
-            z = m * (1.0 - a_lp) + a_lp * z + EPS
-            Q -= (Q - P) * c_Q + EPS
-            s = hold(z)
-        s *= 0.2
-        y = s * b_hp - b_hp * x_prev + y * a_hp + EPS
-        x_prev = s
-        end.watch(y)
-        out = y * L * T
+class BassDrum:
+    inputs = 0
 
-
-def snare_drum(sr, p):
-    r = rate_constants(sr)
-    k, glide_c = r["k"], r["level"]
-    tone, tune = p["tone"], p["tune"]
-    D_t = (math.pow(100.00000220003417, 1.0 - tone) * 0.010101009876539765 - 0.01010100987653858) * 0.0077 - 0.0007
-    F_t = ((tune * 0.6660000000000013 + 1.6669999999999985) * tune + 2.662852626261615e-16) * 52.75 - 52.75
-    S = p["snappy"]
-    c_P = 0.0028 * k
-    a_c, b_c = one_pole_high_pass(3000.0, sr)
-    a_n = math.exp(-2.0 * math.pi * 3400.0 / sr)
-    w = min(2.0 * math.pi * 4100.0, 0.9 * math.pi * sr) / sr
-    b0, b1, b2, a1, a2 = band_pass(w, math.sin(w))
-    end = Ending(k)
-    L = 0.0
-    count = 0
-    G = A = N = c_N = P = 0.0
-    h_c = c_prev = g = h_n = n_prev = 0.0
-    x1 = x2 = y1 = y2 = 0.0
-    low = band = 0.0
-    out = None
-    while True:
-        velocity, (x,) = yield out
-        if velocity != 0.0:
-            end.start()
-            A = velocity * f32(2.645)
-            count, G, N, c_N, P = int(sr * 0.001125), A, 0.0, 0.02 * k, 0.0
-        L -= (L - p["level"]) * glide_c + EPS
-        if not end.active:
-            end.watch(0.0)
-            out = 0.0
-            continue
-        count -= 1
-        if count == -1:
-            G = 0.0
-        h_c = b_c * G - b_c * c_prev + h_c * a_c + EPS
-        c_prev = G
-        drive = max(h_c * 2.2 * A - 0.07 * band, -1.0)
-        c = 2.0 * math.sin(math.pi * (P * 7.7 * 60.0 + 211.0 + F_t) / sr)
-        low, band = svf_step(drive, c, low, band)
-        if band < -1.0:
-            band = (band + 1.0) * 0.5 - 1.0
-        tone_part = (1.0 / A) * band
-        g = (g - 1.0) * k * -0.2 + g
-        if x < 0.0:
-            g = 0.0
-        n = g * (N - 0.0001) if N > 0.0001 else 0.0
-        h_n = b_c * n - b_c * n_prev + h_n * a_n + EPS
-        n_prev = n
-        zb = b0 * h_n + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + EPS
-        x2, x1, y2, y1 = x1, h_n, y1, zb
-        o = (-tone_part - 2.0 * zb * S) * 0.7448 * 0.2
-        if G == 0.0:
-            c_N = (D_t + 0.0008) * k
-        P -= (P - G / A) * c_P + EPS
-        N -= (N - G) * c_N + EPS
-        end.watch(o)
-        out = o * L
-
-
-def tom(pitch_decay, base_hz, depth_hz, gain):
-    def voice(sr, p):
+    def __init__(self, sr):
         r = rate_constants(sr)
-        k, glide_c = r["k"], r["level"]
-        R = math.pow(1.7774222400038204, p["tune"]) * 0.7503001200463707 - 0.0003001200472511946
-        d = p["decay"]
-        D = math.pow(24.99999999995606, 1.0 - d) * 0.010000000000017375 - 1.5827973089844548e-14
-        D_n = (math.exp(d * 10.0 * -0.33928985789910066) * 0.0014693877550699854 + 3.0612244943244945e-05) * 0.5
-        c_P = pitch_decay * k
-        a_c, b_c = one_pole_high_pass(3000.0, sr)
-        w = 2.0 * math.pi * 230.0 / sr
-        b0, b1, b2, a1, a2 = band_pass(w, math.sin(w) * math.sinh(w * 0.08664339756999316 / math.sin(w)))
-        end, hold = Ending(k), Hold(r)
-        L = 0.0
-        count = 0
-        G = A = P = E = E_t = 0.0
-        c_E = D_n * k
-        h = h_prev = 0.0
-        x1 = x2 = y1 = y2 = 0.0
-        low = band = 0.0
-        out = None
-        while True:
-            velocity, (x,) = yield out
-            if velocity != 0.0:
-                end.start()
-                A = velocity * f32(2.645)
-                count, G, E_t, P = int(0.001125 * sr), A, A, 1.0
-                c_E = min(0.2 * r["ratio"], 1.0)
-            L -= (L - p["level"]) * glide_c + EPS
-            if not end.active:
-                end.watch(0.0)
-                out = 0.0
-                continue
-            count -= 1
-            if count == -1:
-                G = E_t = 0.0
-            if G == 0.0:
-                c_E = D_n * k
-            h = b_c * G - b_c * h_prev + h * a_c + EPS
-            h_prev = G
-            c = 2.0 * math.sin(math.pi * (base_hz * R + P * depth_hz) / sr)
-            low, band = svf_step(h * 6.5 - D * band, c, low, band)
-            if band < -1.0:
-                band = (band + 1.0) * 0.4 - 1.0
-            zb = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + EPS
-            x2, x1, y2, y1 = x1, x, y1, zb
-            o = (band + zb * 0.15 * E) * gain
-            E -= (E - E_t) * c_E + EPS
-            P -= P * c_P + EPS
-            o = hold(o) * 0.2
-            end.watch(o)
-            out = o * L
+        self.sr, self.k, self.glide_c = sr, r["k"], r["level"]
+        self.a_hp, self.b_hp = one_pole_high_pass(30.0, sr)
+        self.end, self.hold = Ending(self.k), Hold(r)
+        self.level_target = self.L = self.T = 0.0
+        self.F = self.a_lp = self.gain_target = self.D = 0.0
+        self.count = self.P = self.A = self.Q = self.c_Q = 0.0
+        self.y = self.x_prev = self.z = 0.0
+        self.l1 = self.b1 = self.l2 = self.b2 = 0.0
 
-    return voice
+    def set_tune(self, v):
+        self.F = v + 0.5
+
+    def set_tone(self, v):
+        u = 1.0 - v * v
+        self.a_lp = math.exp(-2.0 * math.pi * (1600.0 - 1580.0 * u) / self.sr)
+        self.gain_target = math.pow(16321.433236935407, 1.0 - v) * 0.0001838186496918834 + 0.999816181350308
+
+    def set_decay(self, v):
+        self.D = 1.0 - v + 0.5
+
+    def set_level(self, v):
+        self.level_target = v
+
+    def trigger(self, velocity):
+        if velocity != 0.0:
+            self.end.start()
+            self.A, self.count, self.P, self.c_Q = velocity * 3.4385, self.sr * 0.001125, 1.0, 0.006 * self.k
+
+    def process(self):
+        sr = self.sr
+        self.L -= (self.L - self.level_target) * self.glide_c + EPS
+        self.T -= (self.T - self.gain_target) * self.glide_c + EPS
+        s = 0.0
+        if self.end.active:
+            if math.trunc(self.count) == 0 and self.P != 0.0:
+                self.P = 0.0
+            self.count -= 1.0
+            e = (self.P - self.Q) * self.A
+            c1 = 2.0 * math.sin(math.pi * 61.34 * self.F / sr)
+            c2 = 2.0 * math.sin(math.pi * 130.0 * self.F / sr)
+            self.l1, self.b1 = svf_step(e - self.D * 0.13 * self.b1, c1, self.l1, self.b1)
+            self.l2, self.b2 = svf_step(0.5 * e - 0.285 * self.b2, c2, self.l2, self.b2)
+            m = 0.5 * min(self.b2 + 0.1 * e, 1.1) + min(self.b1 + 0.1 * e, 1.1)
+            self.z = m * (1.0 - self.a_lp) + self.a_lp * self.z + EPS
+            self.Q -= (self.Q - self.P) * self.c_Q + EPS
+            s = self.hold(self.z)
+        s *= 0.2
+        self.y = s * self.b_hp - self.b_hp * self.x_prev + self.y * self.a_hp + EPS
+        self.x_prev = s
+        self.end.watch(self.y)
+        return self.y * self.L * self.T
+
+
+class SnareDrum:
+    inputs = 1
+
+    def __init__(self, sr):
+        r = rate_constants(sr)
+        self.sr, self.k, self.glide_c = sr, r["k"], r["level"]
+        self.c_P = 0.0028 * self.k
+        self.a_c, self.b_c = one_pole_high_pass(3000.0, sr)
+        self.a_n = math.exp(-2.0 * math.pi * 3400.0 / sr)
+        w = min(2.0 * math.pi * 4100.0, 0.9 * math.pi * sr) / sr
+        self.bp = band_pass(w, math.sin(w))
+        self.end = Ending(self.k)
+        self.D_t = self.F_t = self.S = self.level_target = self.L = 0.0
+        self.count = 0
+        self.G = self.A = self.N = self.c_N = self.P = 0.0
+        self.h_c = self.c_prev = self.g = self.h_n = self.n_prev = 0.0
+        self.x1 = self.x2 = self.y1 = self.y2 = 0.0
+        self.low = self.band = 0.0
+
+    def set_tone(self, v):
+        self.D_t = (math.pow(100.00000220003417, 1.0 - v) * 0.010101009876539765 - 0.01010100987653858) * 0.0077 - 0.0007
+
+    def set_snappy(self, v):
+        self.S = v
+
+    def set_tune(self, v):
+        self.F_t = ((v * 0.6660000000000013 + 1.6669999999999985) * v + 2.662852626261615e-16) * 52.75 - 52.75
+
+    def set_level(self, v):
+        self.level_target = v
+
+    def trigger(self, velocity):
+        if velocity != 0.0:
+            self.end.start()
+            self.A = velocity * f32(2.645)
+            self.count, self.G, self.N, self.c_N, self.P = int(self.sr * 0.001125), self.A, 0.0, 0.02 * self.k, 0.0
+
+    def process(self, x):
+        k = self.k
+        self.L -= (self.L - self.level_target) * self.glide_c + EPS
+        if not self.end.active:
+            self.end.watch(0.0)
+            return 0.0
+        self.count -= 1
+        if self.count == -1:
+            self.G = 0.0
+        self.h_c = self.b_c * self.G - self.b_c * self.c_prev + self.h_c * self.a_c + EPS
+        self.c_prev = self.G
+        drive = max(self.h_c * 2.2 * self.A - 0.07 * self.band, -1.0)
+        c = 2.0 * math.sin(math.pi * (self.P * 7.7 * 60.0 + 211.0 + self.F_t) / self.sr)
+        self.low, self.band = svf_step(drive, c, self.low, self.band)
+        if self.band < -1.0:
+            self.band = (self.band + 1.0) * 0.5 - 1.0
+        tone_part = (1.0 / self.A) * self.band
+        self.g = (self.g - 1.0) * k * -0.2 + self.g
+        if x < 0.0:
+            self.g = 0.0
+        n = self.g * (self.N - 0.0001) if self.N > 0.0001 else 0.0
+        self.h_n = self.b_c * n - self.b_c * self.n_prev + self.h_n * self.a_n + EPS
+        self.n_prev = n
+        b0, b1, b2, a1, a2 = self.bp
+        zb = b0 * self.h_n + b1 * self.x1 + b2 * self.x2 - a1 * self.y1 - a2 * self.y2 + EPS
+        self.x2, self.x1, self.y2, self.y1 = self.x1, self.h_n, self.y1, zb
+        o = (-tone_part - 2.0 * zb * self.S) * 0.7448 * 0.2
+        if self.G == 0.0:
+            self.c_N = (self.D_t + 0.0008) * k
+        self.P -= (self.P - self.G / self.A) * self.c_P + EPS
+        self.N -= (self.N - self.G) * self.c_N + EPS
+        self.end.watch(o)
+        return o * self.L
+
+
+class Tom:
+    inputs = 1
+
+    def __init__(self, sr, pitch_decay, base_hz, depth_hz, gain):
+        r = rate_constants(sr)
+        self.sr, self.k, self.ratio, self.glide_c = sr, r["k"], r["ratio"], r["level"]
+        self.base_hz, self.depth_hz, self.gain = base_hz, depth_hz, gain
+        self.c_P = pitch_decay * self.k
+        self.a_c, self.b_c = one_pole_high_pass(3000.0, sr)
+        w = 2.0 * math.pi * 230.0 / sr
+        self.bp = band_pass(w, math.sin(w) * math.sinh(w * 0.08664339756999316 / math.sin(w)))
+        self.end, self.hold = Ending(self.k), Hold(r)
+        self.R = self.D = self.D_n = self.level_target = self.L = 0.0
+        self.count = 0
+        self.G = self.A = self.P = self.E = self.E_t = self.c_E = 0.0
+        self.h = self.h_prev = 0.0
+        self.x1 = self.x2 = self.y1 = self.y2 = 0.0
+        self.low = self.band = 0.0
+
+    def set_tune(self, v):
+        self.R = math.pow(1.7774222400038204, v) * 0.7503001200463707 - 0.0003001200472511946
+
+    def set_decay(self, v):
+        self.D = math.pow(24.99999999995606, 1.0 - v) * 0.010000000000017375 - 1.5827973089844548e-14
+        self.D_n = (math.exp(v * 10.0 * -0.33928985789910066) * 0.0014693877550699854 + 3.0612244943244945e-05) * 0.5
+
+    def set_level(self, v):
+        self.level_target = v
+
+    def trigger(self, velocity):
+        if velocity != 0.0:
+            self.end.start()
+            self.A = velocity * f32(2.645)
+            self.count, self.G, self.E_t, self.P = int(0.001125 * self.sr), self.A, self.A, 1.0
+            self.c_E = min(0.2 * self.ratio, 1.0)
+
+    def process(self, x):
+        self.L -= (self.L - self.level_target) * self.glide_c + EPS
+        if not self.end.active:
+            self.end.watch(0.0)
+            return 0.0
+        self.count -= 1
+        if self.count == -1:
+            self.G = self.E_t = 0.0
+        if self.G == 0.0:
+            self.c_E = self.D_n * self.k
+        self.h = self.b_c * self.G - self.b_c * self.h_prev + self.h * self.a_c + EPS
+        self.h_prev = self.G
+        c = 2.0 * math.sin(math.pi * (self.base_hz * self.R + self.P * self.depth_hz) / self.sr)
+        self.low, self.band = svf_step(self.h * 6.5 - self.D * self.band, c, self.low, self.band)
+        if self.band < -1.0:
+            self.band = (self.band + 1.0) * 0.4 - 1.0
+        b0, b1, b2, a1, a2 = self.bp
+        zb = b0 * x + b1 * self.x1 + b2 * self.x2 - a1 * self.y1 - a2 * self.y2 + EPS
+        self.x2, self.x1, self.y2, self.y1 = self.x1, x, self.y1, zb
+        o = (self.band + zb * 0.15 * self.E) * self.gain
+        self.E -= (self.E - self.E_t) * self.c_E + EPS
+        self.P -= self.P * self.c_P + EPS
+        o = self.hold(o) * 0.2
+        self.end.watch(o)
+        return o * self.L
+
+
+def LowTom(sr):
+    return Tom(sr, 0.00045, 132.0, 43.0, 1.3645)
+
+
+def HiTom(sr):
+    return Tom(sr, 0.0001, 199.0, 15.0, 0.955)
 
 
 def noise(frames):
@@ -282,23 +326,26 @@ def noise(frames):
     return values
 
 
-# name, generator, parameter names, number of noise inputs
+# fixture name, voice class, its parameters
 VOICES = [
-    ("bassdrum", bass_drum, ("tune", "tone", "decay", "level"), 0),
-    ("snaredrum", snare_drum, ("tone", "snappy", "tune", "level"), 1),
-    ("lowtom", tom(0.00045, 132.0, 43.0, 1.3645), ("tune", "decay", "level"), 1),
-    ("hitom", tom(0.0001, 199.0, 15.0, 0.955), ("tune", "decay", "level"), 1),
+    ("bassdrum", BassDrum, ("tune", "tone", "decay", "level")),
+    ("snaredrum", SnareDrum, ("tone", "snappy", "tune", "level")),
+    ("lowtom", LowTom, ("tune", "decay", "level")),
+    ("hitom", HiTom, ("tune", "decay", "level")),
 ]
 
 
-def render(generator, sr, parameters, inputs):
-    voice = generator(sr, {name: PARAMETER_VALUE for name in parameters})
-    next(voice)
+def render(make_voice, sr, parameters, inputs):
+    """Rows of (velocity, inputs..., output) for one voice with every parameter at PARAMETER_VALUE."""
+    voice = make_voice(sr)
+    for name in parameters:
+        getattr(voice, "set_" + name)(PARAMETER_VALUE)
     rows = []
     for i in range(FRAMES):
         velocity = TRIGGERS.get(i, 0.0)
+        voice.trigger(velocity)
         sample_inputs = tuple(column[i] for column in inputs)
-        rows.append((velocity,) + sample_inputs + (voice.send((velocity, sample_inputs)),))
+        rows.append((velocity,) + sample_inputs + (voice.process(*sample_inputs),))
     return rows
 
 
@@ -312,10 +359,10 @@ def write_fixture(path, sr, rows):
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "data", "voices")
     os.makedirs(folder, exist_ok=True)
-    for name, generator, parameters, input_count in VOICES:
+    for name, make_voice, parameters in VOICES:
         for sr in RATES:
-            inputs = [noise(FRAMES) for _ in range(input_count)]
-            rows = render(generator, sr, parameters, inputs)
+            inputs = [noise(FRAMES) for _ in range(make_voice(sr).inputs)]
+            rows = render(make_voice, sr, parameters, inputs)
             path = os.path.join(folder, "%s-%d.bin" % (name, int(sr)))
             write_fixture(path, sr, rows)
             peak = max(abs(row[-1]) for row in rows)
