@@ -78,6 +78,14 @@ struct AnyVoice
         }
     }
 
+    void setLevel (double value)
+    {
+        bassDrum.setLevel (value);
+        snareDrum.setLevel (value);
+        if (auto* t = tom())
+            t->setLevel (value);
+    }
+
     void setTune (double value)
     {
         bassDrum.setTune (value);
