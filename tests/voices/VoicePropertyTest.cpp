@@ -12,11 +12,14 @@
 
 namespace
 {
-constexpr double testRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0,
-                                 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
+constexpr double testRates[] = {8000.0,  11025.0, 16000.0,  22050.0,  32000.0,  44100.0, 48000.0,
+                                88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0};
 
 // The one-pole scale of the rate, from its definition: 2 (1 - 0.5^(44100 / sr)).
-double coefScaleAt (double sr) { return 2.0 * (1.0 - std::pow (0.5, 44100.0 / sr)); }
+double coefScaleAt (double sr)
+{
+    return 2.0 * (1.0 - std::pow (0.5, 44100.0 / sr));
+}
 
 class VoiceAtRate : public ::testing::TestWithParam<std::tuple<VoiceKind, double>>
 {
@@ -28,7 +31,7 @@ protected:
 TEST_P (VoiceAtRate, HitIsFiniteBoundedAndEnds)
 {
     // 0 gives the shortest and lowest sounds, 1 the longest decays and the highest pitches.
-    for (const auto setting : { 0.0, 1.0 })
+    for (const auto setting : {0.0, 1.0})
     {
         AnyVoice voice (kind());
         voice.setSampleRate (rate());
@@ -58,10 +61,10 @@ TEST_P (VoiceAtRate, HitIsFiniteBoundedAndEnds)
 
 struct Ringing
 {
-    double lawHz[2];        // at tune 0 and tune 1
-    double pitchOffsetHz;   // largest pitch added at the start of a hit
-    double pitchDecay;      // per-sample fall of that offset at 44.1 kHz, scaled by k at other rates
-    double settleSeconds;   // wait for the other parts of the sound to die away
+    double lawHz[2];      // at tune 0 and tune 1
+    double pitchOffsetHz; // largest pitch added at the start of a hit
+    double pitchDecay;    // per-sample fall of that offset at 44.1 kHz, scaled by k at other rates
+    double settleSeconds; // wait for the other parts of the sound to die away
 };
 
 Ringing ringingOf (VoiceKind kind)
@@ -69,11 +72,15 @@ Ringing ringingOf (VoiceKind kind)
     switch (kind)
     {
         // The second resonator is damped hard and has gone after 150 ms; the first rings on.
-        case VoiceKind::bassDrum: return { { 30.67, 92.01 }, 0.0, 0.0, 0.15 };
+        case VoiceKind::bassDrum:
+            return {{30.67, 92.01}, 0.0, 0.0, 0.15};
         // The blip stays below 0.2 x 462 Hz after the gate closes.
-        case VoiceKind::snareDrum: return { { 158.25, 281.32 }, 0.2 * 462.0, 0.0028, 0.0 };
-        case VoiceKind::lowTom: return { { 99.0, 176.0 }, 43.0, 0.00045, 0.0 };
-        case VoiceKind::hiTom: return { { 149.25, 265.33 }, 15.0, 0.0001, 0.0 };
+        case VoiceKind::snareDrum:
+            return {{158.25, 281.32}, 0.2 * 462.0, 0.0028, 0.0};
+        case VoiceKind::lowTom:
+            return {{99.0, 176.0}, 43.0, 0.00045, 0.0};
+        case VoiceKind::hiTom:
+            return {{149.25, 265.33}, 15.0, 0.0001, 0.0};
     }
     return {};
 }
@@ -105,7 +112,7 @@ TEST_P (VoiceAtRate, RingsAtTheTuneLaw)
     const auto ringing = ringingOf (kind());
     const auto sr = rate();
 
-    for (const auto tune : { 0.0, 1.0 })
+    for (const auto tune : {0.0, 1.0})
     {
         const auto lawHz = ringing.lawHz[(int) tune];
 
@@ -137,8 +144,10 @@ TEST_P (VoiceAtRate, RingsAtTheTuneLaw)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Voices, VoiceAtRate, ::testing::Combine (::testing::ValuesIn (allVoiceKinds), ::testing::ValuesIn (testRates)),
+INSTANTIATE_TEST_SUITE_P (Voices, VoiceAtRate,
+                          ::testing::Combine (::testing::ValuesIn (allVoiceKinds), ::testing::ValuesIn (testRates)),
                           [] (const auto& info) {
-                              return nameOf (std::get<0> (info.param)) + std::to_string ((int) std::get<1> (info.param));
+                              return nameOf (std::get<0> (info.param)) +
+                                     std::to_string ((int) std::get<1> (info.param));
                           });
 } // namespace
