@@ -35,6 +35,7 @@ void KarvelonBassDrum::setTune (double t)
 {
     tune = t;
     pitchFactor = t + pitchFactorAtTuneZero;
+    updateResonatorFrequencies();
 }
 
 void KarvelonBassDrum::setTone (double t)
@@ -125,9 +126,9 @@ double KarvelonBassDrum::process()
         excitation = (pulseGate - pulseSmoothed) * pulseAmplitude;
         const auto e = excitation;
 
-        // Recomputed every sample so that tune and decay act at once on a ringing drum.
+        // Taken every sample so that decay acts at once on a ringing drum; the resonator frequencies
+        // follow the tune as soon as it is set.
         damping1 = damping * damping1PerDamping;
-        updateResonatorFrequencies();
 
         resonate (e - damping1 * band1, frequency1, low1, band1);
         output1 = band1 + clickFeedthrough * e;
