@@ -163,16 +163,6 @@ void BasePlugin::initialize()
         loadMidiCCMap (userDefinedMidiCCMapFile);
 }
 
-juce::String BasePlugin::getPresetFileExtension() const
-{
-    return ("." + getPluginShortName() + "prs").toLowerCase();
-}
-
-juce::String BasePlugin::getPresetBankFileExtension() const
-{
-    return ("." + getPluginShortName() + "prsb").toLowerCase();
-}
-
 //==============================================================================
 const juce::String BasePlugin::getParameterName (int i)
 {
