@@ -815,13 +815,17 @@ void BasePlugin::setPresetStoringType (PresetStoringType type)
 }
 
 //==============================================================================
+// The list is walked on the render thread too (a program change applies a preset), so changing it
+// takes the same lock as the walk.
 void BasePlugin::addPresetManagerListener (PresetManagerListener* listener)
 {
+    const juce::ScopedLock sl (presetListenerLock);
     presetListeners.addIfNotAlreadyThere (listener);
 }
 
 void BasePlugin::removePresetManagerListener (PresetManagerListener* listener)
 {
+    const juce::ScopedLock sl (presetListenerLock);
     presetListeners.removeFirstMatchingValue (listener);
 }
 
