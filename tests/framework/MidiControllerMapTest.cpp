@@ -1,3 +1,4 @@
+#include "../support/MidiLearnRecorder.h"
 #include "../support/TestPlugin.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,6 @@
 
 namespace
 {
-/** Writes down the choices and links that MIDI learn reports (the state calls are left out). */
-struct ChoiceRecorder final : MidiLearnListener
-{
-    void midiLearnStateChanged (MidiLearn*) override {}
-    void midiLearnSetAssignment (int cc, int p) override { calls.push_back ("assign " + std::to_string (cc) + " " + std::to_string (p)); }
-    void midiLearnUnsetAssignment (int cc, int p) override { calls.push_back ("unset " + std::to_string (cc) + " " + std::to_string (p)); }
-    void midiLearnSetMidiCC (int cc) override { calls.push_back ("cc " + std::to_string (cc)); }
-    void midiLearnSetParameter (int p) override { calls.push_back ("param " + std::to_string (p)); }
-
-    std::vector<std::string> calls;
-};
-
 /** A started-up test plug-in whose parameters 0..24 can be learned, as the product's can. */
 class MidiControllerMapTest : public ::testing::Test
 {
@@ -64,7 +53,7 @@ public: // the cases' steps reach the helpers through a reference to the fixture
     float value (int i) { return plugin->getParameterManager().getParameterAsFloat (i); }
 
     std::unique_ptr<TestPlugin> plugin;
-    ChoiceRecorder recorder;
+    MidiLearnRecorder recorder { false };
 };
 
 using Strings = std::vector<std::string>;

@@ -626,21 +626,6 @@ void BasePlugin::removeGroup (int g)
         groups.remove (g);
 }
 
-void BasePlugin::makeCurrent (const GenericPreset* record)
-{
-    const int p = indexOfPreset (record);
-
-    if (p == noEntry)
-        return;
-
-    currentPreset = p;
-
-    if (getPresetChangingType() == normal)
-        setCurrentPresetImmediately();
-    else
-        sendPresetChangeRequest();
-}
-
 void BasePlugin::moveGroup (int from, int to)
 {
     const GenericPreset* current = lookUpCurrentPreset();
@@ -689,7 +674,7 @@ void BasePlugin::moveGroup (int from, int to)
         }
     }
 
-    makeCurrent (current);
+    setCurrentPreset (indexOfPreset (current)); // the current preset follows its record
 }
 
 void BasePlugin::movePreset (int fromPreset, int toPreset, int fromGroup, int toGroup)
@@ -718,7 +703,7 @@ void BasePlugin::movePreset (int fromPreset, int toPreset, int fromGroup, int to
         }
     }
 
-    makeCurrent (current);
+    setCurrentPreset (indexOfPreset (current)); // the current preset follows its record
 }
 
 void BasePlugin::resetPresets()

@@ -405,7 +405,6 @@ private:
     void applyPresetValue (int i, float value);
     void reachMidiLearn (int i);
     GenericPreset* lookUpCurrentPreset() const;
-    void makeCurrent (const GenericPreset* record);
     int indexOfPreset (const void* record) const;
     int indexOfGroup (const void* record) const;
     int firstPresetInGroupLocked (int g) const;
