@@ -247,7 +247,10 @@ void BasePlugin::updateParameterAsBool (int i, bool value)
 void BasePlugin::updateParameterAsString (int i, const juce::String& text)
 {
     parameters.setParameterAsString (i, text);
-    storeAndTellHost (i, text.getFloatValue());
+
+    // Internal texts (the preset name on every program change) are not parsed for a number nobody gets.
+    if (juce::isPositiveAndBelow (i, numHostParameters))
+        storeAndTellHost (i, text.getFloatValue());
 }
 
 void BasePlugin::processParameterAsFloat01 (int i, float value)
