@@ -66,6 +66,14 @@ TEST (BoolParameter, ConvertsByItsWordAndThresholdRules)
     EXPECT_EQ (off.getValueAsFloat(), 0.0f);
     EXPECT_EQ (off.getValueAsInt(), 0);
     EXPECT_EQ (off.getValueAsString(), "false");
+
+    // A word written as a literal follows the word rule too, not the pointer's truth.
+    struct Word { const char* word; bool expected; };
+    const Word words[] = { { "false", false }, { "off", false }, { "YES", false }, { "", false },
+                           { "on", true },     { "1", true } };
+
+    for (const auto& w : words)
+        EXPECT_EQ (BoolParameter (1, "b", "", w.word).getValueAsBool(), w.expected) << w.word;
 }
 
 TEST (IntParameter, ConvertsIntoItsRange)

@@ -17,6 +17,10 @@ public:
     /** The value from a word, by the rule of setValueAsString. */
     BoolParameter (int index, const juce::String& name, const juce::String& description, const juce::String& value);
 
+    /** The same for a literal word: without it, C++ would take a literal such as "false" as a non-null
+        pointer, that is as the bool true. */
+    BoolParameter (int index, const juce::String& name, const juce::String& description, const char* value);
+
     /** 1.0 when true, else 0.0. */
     float getValueAsFloat() const override;
     float getValueAsFloat01() const override;
