@@ -45,5 +45,5 @@ public:
     static bool isTrueWord (const juce::String& word);
 
 private:
-    bool value;
+    std::atomic<bool> value;
 };
