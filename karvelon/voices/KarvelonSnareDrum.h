@@ -24,7 +24,7 @@ public:
     /** How much of the noise part is mixed in, linear. */
     void setSnappy (double s);
 
-    /** Pitch: the resonator rests at 158.25 Hz at 0 and 281.32 Hz at 1 (211 Hz at about 0.39). */
+    /** Pitch: the resonator rests at 158.25 Hz at 0, 211 Hz at 0.5 and 281.32 Hz at 1. */
     void setTune (double t);
 
     /** Output gain, linear. */

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -67,6 +68,52 @@ INSTANTIATE_TEST_SUITE_P (Voices, IgnoredCallTest,
                           ::testing::Combine (::testing::ValuesIn (allVoiceKinds), ::testing::ValuesIn (ignoredCalls)),
                           [] (const auto& info)
                           { return nameOf (std::get<0> (info.param)) + std::get<1> (info.param).name; });
+
+//==============================================================================
+// A new rate silences a sounding voice at once. The toms also start their level glide again from 0; the
+// bass drum and the snare keep the level they had glided to.
+template <typename Probe>
+class RateChange : public ::testing::Test
+{
+};
+
+using RateChangeProbes =
+    ::testing::Types<BassDrumProbe, SnareDrumProbe, TomProbe<KarvelonLowTom>, TomProbe<KarvelonHiTom>>;
+TYPED_TEST_SUITE (RateChange, RateChangeProbes);
+
+TYPED_TEST (RateChange, SilencesAtOnceAndOnlyTheTomsRestartTheirLevel)
+{
+    TypeParam voice;
+    auto next = [&voice]
+    {
+        if constexpr (std::is_base_of_v<KarvelonBassDrum, TypeParam>)
+            return voice.process();
+        else
+            return voice.processInput (0.0);
+    };
+
+    voice.setSampleRate (44100.0);
+    voice.setLevel (1.0);
+
+    for (int i = 0; i < 3000; ++i)
+        next();
+
+    voice.trigger (1.0);
+
+    for (int i = 0; i < 100; ++i)
+        next();
+
+    // 3100 samples of a 0.002 glide: 1 - 0.998^3100 = 0.998.
+    const auto levelBefore = voice.levelSmoothed;
+    ASSERT_TRUE (voice.isActive());
+    ASSERT_GT (levelBefore, 0.99);
+
+    voice.setSampleRate (48000.0);
+
+    EXPECT_FALSE (voice.isActive());
+    EXPECT_EQ (voice.levelSmoothed, (std::is_base_of_v<KarvelonTom, TypeParam> ? 0.0 : levelBefore));
+    EXPECT_LT (std::abs (next()), 1e-15);
+}
 
 //==============================================================================
 // The hold stage freezes a signal at its entry value each time it passes through 0.25..0.35, for at most

@@ -13,6 +13,7 @@
 struct BassDrumProbe : KarvelonBassDrum
 {
     using KarvelonBassDrum::damping1;
+    using KarvelonBassDrum::levelSmoothed;
     using KarvelonBassDrum::lowPassPole;
     using KarvelonBassDrum::pitchFactor;
     using KarvelonBassDrum::pulseGate;
@@ -23,6 +24,7 @@ struct SnareDrumProbe : KarvelonSnareDrum
 {
     using KarvelonSnareDrum::frequency;
     using KarvelonSnareDrum::gate;
+    using KarvelonSnareDrum::levelSmoothed;
     using KarvelonSnareDrum::noiseEnvelopeCoefficient;
     using KarvelonSnareDrum::pitchEnvelope;
 };
@@ -34,6 +36,7 @@ struct TomProbe : Tom
     using KarvelonTom::damping;
     using KarvelonTom::frequency;
     using KarvelonTom::gate;
+    using KarvelonTom::levelSmoothed;
     using KarvelonTom::noiseEnvelope;
     using KarvelonTom::noiseEnvelopeCoefficient;
     using KarvelonTom::pitchEnvelope;
