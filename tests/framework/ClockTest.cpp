@@ -381,3 +381,45 @@ TEST (Clock, AListenerMayRemoveItselfWhileCalled)
     EXPECT_EQ (c.stateCalls, 1);
     clock.removeClockListener (&a);
 }
+
+TEST (Clock, AStepThatFiresDuringADeliveryReachesTheListenersStillToBeCalled)
+{
+    // The render thread may fire the first step while the start is being delivered. Stand-in: the
+    // listener called first (the last added) ticks the clock from its state callback.
+    struct TickingListener final : public ClockListener
+    {
+        void clockStateChanged (Clock* clock) override
+        {
+            ++stateCalls;
+
+            if (stateCalls == 1)
+                clock->tick();
+        }
+
+        void clockTickOccured (Clock*) override { ++tickCalls; }
+
+        int stateCalls = 0;
+        int tickCalls = 0;
+    };
+
+    Clock clock;
+    configure (clock, {});
+    RecordingListener earlier;
+    TickingListener ticking;
+    clock.addClockListener (&earlier);
+    clock.addClockListener (&ticking);
+
+    clock.start (false);
+    ASSERT_EQ (clock.getStepCounter(), 0);
+    clock.handleUpdateNowIfNeeded();
+
+    // The step mark is looked at for each listener when it is called, after its state report.
+    ASSERT_EQ (clock.getStepCounter(), 1);
+    EXPECT_EQ (ticking.stateCalls, 1);
+    EXPECT_EQ (ticking.tickCalls, 1);
+    EXPECT_EQ (earlier.stateCalls, 1);
+    EXPECT_EQ (earlier.tickCalls, 1);
+
+    clock.removeClockListener (&ticking);
+    clock.removeClockListener (&earlier);
+}

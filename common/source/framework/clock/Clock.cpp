@@ -256,19 +256,18 @@ void Clock::handleAsyncUpdate()
     const juce::ScopedLock sl (lock);
 
     // The marks stay set: a delivery may stand for several starts and steps, and listeners read the
-    // clock's state instead of counting calls.
-    const auto stateChanged = statePending.load (std::memory_order_relaxed);
-    const auto stepOccurred = tickPending.load (std::memory_order_relaxed);
-
+    // clock's state instead of counting calls. They are looked at for each call, so a step that the
+    // render thread fires during the walk already reaches the listeners not yet called.
+    //
     // A listener may remove itself or others while it is called.
     for (int i = listeners.size(); --i >= 0;)
     {
         auto* listener = listeners.getUnchecked (i);
 
-        if (stateChanged)
+        if (statePending.load (std::memory_order_relaxed))
             listener->clockStateChanged (this);
 
-        if (stepOccurred)
+        if (tickPending.load (std::memory_order_relaxed))
             listener->clockTickOccured (this);
 
         i = juce::jmin (i, listeners.size());
