@@ -7,11 +7,11 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double epsilon = 1e-20;
 
-constexpr double pulseRepeatsPerSecond = 1.1;  // the period of the band-limited impulse train, in 1/s
-constexpr double fallingEdgeFraction = 0.982;  // the falling impulse trails the rising one by 0.018 periods
-constexpr double startPhase = -60.1;           // about 60 samples from a trigger to the rising edge
+constexpr double pulseRepeatsPerSecond = 1.1; // the period of the band-limited impulse train, in 1/s
+constexpr double fallingEdgeFraction = 0.982; // the falling impulse trails the rising one by 0.018 periods
+constexpr double startPhase = -60.1;          // about 60 samples from a trigger to the rising edge
 constexpr double integratorLeak = 0.997;
-constexpr double followerCoefficient = 0.001;  // times k
+constexpr double followerCoefficient = 0.001; // times k
 constexpr double outputGain = 0.25;
 } // namespace
 
@@ -26,14 +26,14 @@ void DrumMachineCore::trigger (int instrument, float)
 {
     applyPendingPulseReset();
 
-    if (triggerOutputOn.load (std::memory_order_relaxed)
-        && instrument == triggerOutputInstrument.load (std::memory_order_relaxed))
+    if (triggerOutputOn.load (std::memory_order_relaxed) &&
+        instrument == triggerOutputInstrument.load (std::memory_order_relaxed))
         pulsePhase = startPhase;
 }
 
 void DrumMachineCore::setSampleRate (float sampleRate)
 {
-    if (! SampleRate::isUsable (sampleRate))
+    if (!SampleRate::isUsable (sampleRate))
         return;
 
     rate.setSampleRate (sampleRate);
@@ -62,8 +62,8 @@ void DrumMachineCore::clearTriggerState()
 void DrumMachineCore::applyPendingPulseReset()
 {
     // The generator's state belongs to the render thread; other threads only ask for the reset.
-    if (pulseResetPending.load (std::memory_order_relaxed)
-        && pulseResetPending.exchange (false, std::memory_order_acquire))
+    if (pulseResetPending.load (std::memory_order_relaxed) &&
+        pulseResetPending.exchange (false, std::memory_order_acquire))
         resetPulse();
 }
 

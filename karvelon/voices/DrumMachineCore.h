@@ -69,14 +69,14 @@ private:
     void resetPulse();
     void applyPendingPulseReset();
 
-    std::atomic<bool> triggerOutputOn { false };
-    std::atomic<int> triggerOutputInstrument { 0 };
-    std::atomic<bool> pulseResetPending { false };
+    std::atomic<bool> triggerOutputOn{false};
+    std::atomic<int> triggerOutputInstrument{0};
+    std::atomic<bool> pulseResetPending{false};
 
-    double pulsePeriod = 0.0;    // P = sr / 1.1, samples
-    double harmonicCount = 0.0;  // M, the odd number of harmonics of the band-limited impulses
-    double pulseOffset = 0.0;    // d, samples from the rising impulse's period start to the falling one
-    double pulsePhase = 0.0;     // n; P while idle
+    double pulsePeriod = 0.0;   // P = sr / 1.1, samples
+    double harmonicCount = 0.0; // M, the odd number of harmonics of the band-limited impulses
+    double pulseOffset = 0.0;   // d, samples from the rising impulse's period start to the falling one
+    double pulsePhase = 0.0;    // n; P while idle
     double blitSum = 0.0;
     double pulseIntegrator = 0.0;
     double pulseLowpass = 0.0;

@@ -45,20 +45,20 @@ public:
     static double decayFactorOf (double decay) noexcept;
 
 private:
-    double amplitude = 0.0;  // velocity times the cymbal's gain
+    double amplitude = 0.0; // velocity times the cymbal's gain
     double gateCountdown = 0.0;
     double gate = 0.0;
-    EnvelopeCoefficients coefficients {};
+    EnvelopeCoefficients coefficients{};
     double envA = 0.0;
     double envB = 0.0;
-    double brightAmplitude = 0.0;  // E1
+    double brightAmplitude = 0.0; // E1
     double envC = 0.0;
     double envD = 0.0;
-    double darkAmplitude = 0.0;    // E2
+    double darkAmplitude = 0.0; // E2
     double levelTarget = 0.0;
     double levelSmoothed = 0.0;
     double toneSmoothed = 0.0;
-    double decayFactor = 0.0;      // Dc
+    double decayFactor = 0.0; // Dc
     double toneTarget = 0.0;
     double level = 0.0, tone = 0.0, decay = 0.0;
     MetalPath brightPath;

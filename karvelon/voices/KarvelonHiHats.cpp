@@ -6,7 +6,7 @@
 namespace
 {
 // Both hats share one shape; the closed hat has a path state of its own.
-const MetalPath::Shape hatShape { -500.0, 0.5, 51522.119518872605 /* 2 pi 8200 Hz */, 1.8, MetalPath::Limiter::soft };
+const MetalPath::Shape hatShape{-500.0, 0.5, 51522.119518872605 /* 2 pi 8200 Hz */, 1.8, MetalPath::Limiter::soft};
 
 constexpr double hatGain = 2.187;
 constexpr double closedGateValue = 0.723;
@@ -134,7 +134,7 @@ double KarvelonHiHats::processInputOH (double metal1)
 {
     glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
 
-    if (! active)
+    if (!active)
     {
         openOutput = 0.0;
         return 0.0;
@@ -150,7 +150,7 @@ double KarvelonHiHats::processInputCH (double metal1)
 {
     glide (levelSmoothedCH, levelTargetCH, rate.levelSmoothing);
 
-    if (! active)
+    if (!active)
     {
         closedOutput = 0.0;
         return 0.0;
@@ -166,7 +166,7 @@ double KarvelonHiHats::processInput (double metal1)
 {
     glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
 
-    if (! active)
+    if (!active)
     {
         sharedOutput = 0.0;
         followPeak (0.0);

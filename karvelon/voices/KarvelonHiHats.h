@@ -80,18 +80,18 @@ private:
     double openGate = 0.0;
     double openDecayDrive = 0.0;
 
-    double closedEnvelope = 0.0;  // e_c, at most 1
+    double closedEnvelope = 0.0; // e_c, at most 1
     double closedVelocity = 0.0;
     double closedGateCountdown = 0.0;
-    double closedGate = 0.0;      // 0.723 while open
-    double closedRaw = 0.0;       // r_c
-    double closedCoef = 0.0;      // c_c
+    double closedGate = 0.0; // 0.723 while open
+    double closedRaw = 0.0;  // r_c
+    double closedCoef = 0.0; // c_c
 
-    double openFast = 0.0;        // e1
-    double openFastCoef = 0.0;    // c_1
-    double openSlow = 0.0;        // e2
+    double openFast = 0.0;     // e1
+    double openFastCoef = 0.0; // c_1
+    double openSlow = 0.0;     // e2
     double openReleaseCoef = 0.0;
-    double openEnvelope = 0.0;    // e_o
+    double openEnvelope = 0.0; // e_o
 
     MetalPath openPath;
     MetalPath closedPath;

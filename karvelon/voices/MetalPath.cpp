@@ -7,7 +7,7 @@
 namespace
 {
 constexpr double fixedEpsilon = 1e-20;
-constexpr double accumulatorRate = 192000.0;  // the accumulator's scale was tuned for this rate
+constexpr double accumulatorRate = 192000.0; // the accumulator's scale was tuned for this rate
 } // namespace
 
 MetalPath::MetalPath (const Shape& s)
@@ -49,8 +49,8 @@ double MetalPath::process (double metal, double amplitude, double epsilon)
     // has ended costs no exponential.
     const double f = amplitude == 0.0 ? 0.0 : ((junction (x, epsilon) - 1.0) / shape.divisor) * amplitude;
 
-    double acc = leakFactor * accumulator + f * 0.7 + amplitude * 0.05
-               + amplitude * amplitude * amplitude * amplitude * 0.01 + epsilon;
+    double acc = leakFactor * accumulator + f * 0.7 + amplitude * 0.05 +
+                 amplitude * amplitude * amplitude * amplitude * 0.01 + epsilon;
     if (acc < 0.0)
         acc *= 0.1;
     accumulator = acc;

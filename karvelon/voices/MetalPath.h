@@ -18,17 +18,17 @@ public:
     /** How the filtered signal is limited before it is added back. */
     enum class Limiter
     {
-        soft,  // a cubic soft clip scaled by the amplitude, added three times
-        cubed  // the cube of the soft clip, added once, independent of the amplitude
+        soft, // a cubic soft clip scaled by the amplitude, added three times
+        cubed // the cube of the soft clip, added once, independent of the amplitude
     };
 
     /** The constants of one path. */
     struct Shape
     {
-        double divisor;                 // K of the nonlinearity (negative)
-        double leak;                    // accumulator leak per sample, times k
-        double cornerRadiansPerSecond;  // high-pass corner, 2 pi f
-        double qDivisor;                // alpha = sin (w) / qDivisor
+        double divisor;                // K of the nonlinearity (negative)
+        double leak;                   // accumulator leak per sample, times k
+        double cornerRadiansPerSecond; // high-pass corner, 2 pi f
+        double qDivisor;               // alpha = sin (w) / qDivisor
         Limiter limiter;
     };
 
@@ -62,8 +62,8 @@ public:
 private:
     Shape shape;
 
-    double leakFactor = 1.0;  // 1 - leak k
-    double rateScale = 0.0;   // 192000 / sr
+    double leakFactor = 1.0; // 1 - leak k
+    double rateScale = 0.0;  // 192000 / sr
 
     double accumulator = 0.0;
     HighPass highPass;

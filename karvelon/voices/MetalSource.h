@@ -50,13 +50,13 @@ public:
 private:
     struct Oscillator
     {
-        double period = 0.0;         // samples
-        double highThreshold = 0.0;  // whole samples of the period before the wave goes high
-        double phase = 0.0;          // samples
-        double output = 0.0;         // +-0.5
+        double period = 0.0;        // samples
+        double highThreshold = 0.0; // whole samples of the period before the wave goes high
+        double phase = 0.0;         // samples
+        double output = 0.0;        // +-0.5
     };
 
-    std::array<Oscillator, numOscillators> oscillators {};
+    std::array<Oscillator, numOscillators> oscillators{};
     double metal = 0.0;
     double metal1 = 0.0;
     double metal2 = 0.0;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 /**
@@ -24,7 +24,7 @@ public:
     void set (int index, float value) noexcept
     {
         values[(std::size_t) index].store (value, std::memory_order_relaxed);
-        pending.fetch_or (std::uint32_t { 1 } << index, std::memory_order_release);
+        pending.fetch_or (std::uint32_t{1} << index, std::memory_order_release);
     }
 
     /** Calls apply (index, value) for every index set since the last call. One consuming thread. */
@@ -42,6 +42,6 @@ public:
     }
 
 private:
-    std::array<std::atomic<float>, numParameters> values {};
-    std::atomic<std::uint32_t> pending { 0 };
+    std::array<std::atomic<float>, numParameters> values{};
+    std::atomic<std::uint32_t> pending{0};
 };
