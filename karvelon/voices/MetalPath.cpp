@@ -28,6 +28,11 @@ void MetalPath::setSampleRate (const SampleRate& rate)
 
 double MetalPath::junction (double x, double offset)
 {
+    // Below -37.5, e^x is under 2^-54 and e^x - 1 rounds to exactly -1: the same quotient without the
+    // exponential, which the negative half of the metal signal mostly takes.
+    if (x + offset < -37.5)
+        return -x;
+
     const double denominator = std::exp (x + offset) - 1.0;
     return denominator == 0.0 ? 1.0 : x / denominator;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -158,4 +160,42 @@ TEST (TriggerPulse, ChoosingAnotherInstrumentLetsThePulseRunOn)
 
     EXPECT_EQ (a, b);
     EXPECT_EQ (changed.getTriggerOutputInstrument(), 4);
+}
+
+// The options menu switches the output from the message thread while the render thread triggers and
+// pulses; the resets it asks for are carried out by the render thread's next calls.
+TEST (TriggerPulse, SwitchesFromAnotherThreadAreCarriedOutByTheRenderThread)
+{
+    DrumMachineCore core (nullptr);
+    core.setSampleRate (44100.0f);
+    std::atomic<bool> switching{true};
+
+    std::thread options (
+        [&]
+        {
+            for (int n = 0; n < 2000; ++n)
+            {
+                core.setTriggerOutputInstrument (n % 3);
+                core.setTriggerOutputState (n % 2 == 0);
+            }
+            core.setTriggerOutputInstrument (1);
+            core.setTriggerOutputState (true);
+            switching = false;
+        });
+
+    for (int i = 0; switching; ++i)
+    {
+        core.trigger (i % 3, 1.0f);
+        core.processTriggerOutput();
+    }
+    options.join();
+
+    EXPECT_TRUE (core.isTriggerOutputOn());
+    EXPECT_EQ (core.getTriggerOutputInstrument(), 1);
+
+    core.clearTriggerState();
+    core.trigger (0, 1.0f);
+    EXPECT_LT (peakOf (renderPulse (core, 2000, {})), 1e-15) << "instrument 0 is no longer chosen";
+    core.trigger (1, 1.0f);
+    EXPECT_GT (peakOf (renderPulse (core, 2000, {})), 0.2) << "instrument 1 is";
 }
