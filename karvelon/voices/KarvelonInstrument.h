@@ -83,8 +83,8 @@ protected:
     double holdSmoothed = 0.0;  // glide output after the hold stage
     double holdCountdown = 0.0; // samples left in the current hold
     bool holding = false;
-    bool risingLatch = false;   // a hold was started while rising through the band
-    bool fallingLatch = false;  // a hold was started while falling through the band
+    bool risingLatch = false;  // a hold was started while rising through the band
+    bool fallingLatch = false; // a hold was started while falling through the band
     double heldValue = 0.0;
     double holdSmoothing = 0.0; // glide coefficient after the hold stage: 0.25 k
     double lastHoldInput = 0.0;

@@ -67,7 +67,7 @@ void KarvelonSnareDrum::trigger (double velocity)
 
 void KarvelonSnareDrum::setSampleRate (double sampleRate)
 {
-    if (! SampleRate::isUsable (sampleRate))
+    if (!SampleRate::isUsable (sampleRate))
         return;
 
     KarvelonInstrument::setSampleRate (sampleRate);
@@ -106,7 +106,7 @@ double KarvelonSnareDrum::processInput (double noise)
 {
     glide (levelSmoothed, levelTarget, rate.levelSmoothing);
 
-    if (! active)
+    if (!active)
     {
         followPeak (0.0);
         return 0.0;
@@ -154,8 +154,8 @@ double KarvelonSnareDrum::processInput (double noise)
 
     gatedNoise = noiseEnvelope > noiseThreshold ? noiseGate * (noiseEnvelope - noiseThreshold) : 0.0;
 
-    noiseHighPassOutput = noiseHighPassGain * gatedNoise - noiseHighPassGain * noiseHighPassPreviousInput
-                          + noiseHighPassOutput * noiseHighPassPole + epsilon;
+    noiseHighPassOutput = noiseHighPassGain * gatedNoise - noiseHighPassGain * noiseHighPassPreviousInput +
+                          noiseHighPassOutput * noiseHighPassPole + epsilon;
     noiseHighPassPreviousInput = gatedNoise;
 
     snappyBand = noiseBandPass.process (noiseHighPassOutput);

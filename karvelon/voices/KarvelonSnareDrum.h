@@ -42,7 +42,7 @@ public:
 protected:
     double tone = 0.0, snappy = 0.0, tune = 0.0, level = 0.0;
 
-    double toneDecay = 0.0;    // D_t: added to the noise envelope's decay once the gate closes
+    double toneDecay = 0.0; // D_t: added to the noise envelope's decay once the gate closes
     double snappyTarget = 0.0;
     double tuneOffsetHz = 0.0; // F_t
     double levelTarget = 0.0;

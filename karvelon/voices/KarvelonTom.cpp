@@ -72,7 +72,7 @@ void KarvelonTom::trigger (double velocity)
 
 void KarvelonTom::setSampleRate (double sampleRate)
 {
-    if (! SampleRate::isUsable (sampleRate))
+    if (!SampleRate::isUsable (sampleRate))
         return;
 
     KarvelonInstrument::setSampleRate (sampleRate);
@@ -104,7 +104,7 @@ double KarvelonTom::processInput (double noise)
 {
     glide (levelSmoothed, levelTarget, rate.levelSmoothing);
 
-    if (! active)
+    if (!active)
     {
         followPeak (0.0);
         return 0.0;
@@ -123,7 +123,8 @@ double KarvelonTom::processInput (double noise)
     clickPreviousInput = gate;
     drive = clickOutput * driveGain;
 
-    frequency = 2.0 * std::sin (pi * (baseFrequency * tuneRatio + pitchEnvelope * pitchEnvelopeDepth) / rate.sampleRate);
+    frequency =
+        2.0 * std::sin (pi * (baseFrequency * tuneRatio + pitchEnvelope * pitchEnvelopeDepth) / rate.sampleRate);
 
     const auto in = drive - damping * band + epsilon;
     low = frequency * band + low + epsilon;

@@ -21,29 +21,39 @@ inline std::string nameOf (VoiceKind kind)
 {
     switch (kind)
     {
-        case VoiceKind::bassDrum: return "bassdrum";
-        case VoiceKind::snareDrum: return "snaredrum";
-        case VoiceKind::lowTom: return "lowtom";
-        case VoiceKind::hiTom: return "hitom";
+        case VoiceKind::bassDrum:
+            return "bassdrum";
+        case VoiceKind::snareDrum:
+            return "snaredrum";
+        case VoiceKind::lowTom:
+            return "lowtom";
+        case VoiceKind::hiTom:
+            return "hitom";
     }
     return {};
 }
 
-constexpr VoiceKind allVoiceKinds[] = { VoiceKind::bassDrum, VoiceKind::snareDrum, VoiceKind::lowTom,
-                                        VoiceKind::hiTom };
+constexpr VoiceKind allVoiceKinds[] = {VoiceKind::bassDrum, VoiceKind::snareDrum, VoiceKind::lowTom, VoiceKind::hiTom};
 
 struct AnyVoice
 {
-    explicit AnyVoice (VoiceKind k) : kind (k) {}
+    explicit AnyVoice (VoiceKind k)
+        : kind (k)
+    {
+    }
 
     KarvelonInstrument& voice()
     {
         switch (kind)
         {
-            case VoiceKind::bassDrum: return bassDrum;
-            case VoiceKind::snareDrum: return snareDrum;
-            case VoiceKind::lowTom: return lowTom;
-            case VoiceKind::hiTom: break;
+            case VoiceKind::bassDrum:
+                return bassDrum;
+            case VoiceKind::snareDrum:
+                return snareDrum;
+            case VoiceKind::lowTom:
+                return lowTom;
+            case VoiceKind::hiTom:
+                break;
         }
         return hiTom;
     }
@@ -78,6 +88,14 @@ struct AnyVoice
         }
     }
 
+    void setLevel (double value)
+    {
+        bassDrum.setLevel (value);
+        snareDrum.setLevel (value);
+        if (auto* t = tom())
+            t->setLevel (value);
+    }
+
     void setTune (double value)
     {
         bassDrum.setTune (value);
@@ -91,7 +109,10 @@ struct AnyVoice
     bool isActive() { return voice().isActive(); }
 
     /** The next sample; the bass drum takes no input. */
-    double next (double input) { return kind == VoiceKind::bassDrum ? bassDrum.process() : voice().processInput (input); }
+    double next (double input)
+    {
+        return kind == VoiceKind::bassDrum ? bassDrum.process() : voice().processInput (input);
+    }
 
     VoiceKind kind;
     KarvelonBassDrum bassDrum;

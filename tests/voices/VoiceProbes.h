@@ -17,12 +17,10 @@ struct BassDrumProbe : KarvelonBassDrum
     using KarvelonBassDrum::pitchFactor;
     using KarvelonBassDrum::pulseGate;
     using KarvelonBassDrum::toneGainTarget;
-    using KarvelonInstrument::peak;
 };
 
 struct SnareDrumProbe : KarvelonSnareDrum
 {
-    using KarvelonInstrument::peak;
     using KarvelonSnareDrum::frequency;
     using KarvelonSnareDrum::gate;
     using KarvelonSnareDrum::noiseEnvelopeCoefficient;
@@ -32,7 +30,6 @@ struct SnareDrumProbe : KarvelonSnareDrum
 template <typename Tom>
 struct TomProbe : Tom
 {
-    using KarvelonInstrument::peak;
     using KarvelonTom::amplitude;
     using KarvelonTom::damping;
     using KarvelonTom::frequency;
@@ -41,6 +38,16 @@ struct TomProbe : Tom
     using KarvelonTom::noiseEnvelopeCoefficient;
     using KarvelonTom::pitchEnvelope;
 };
+
+/** The peak follower of any voice. */
+inline double peakOf (const KarvelonInstrument& voice)
+{
+    struct Peek : KarvelonInstrument
+    {
+        static double of (const KarvelonInstrument& v) { return v.*(&Peek::peak); }
+    };
+    return Peek::of (voice);
+}
 
 /** The hold stage on its own, with its glide opened fully so that the output shows the held value. */
 struct HoldProbe : KarvelonInstrument
