@@ -67,6 +67,8 @@ void coreSounding (benchmark::State& state)
     reportPerSample (state);
 }
 
+// Idle from the start (second argument 0), or after every voice was hit once and left to die away for a
+// minute of audio (1): the two must cost the same.
 void coreIdle (benchmark::State& state)
 {
     const DenormalFlushGuard guard;
@@ -74,21 +76,12 @@ void coreIdle (benchmark::State& state)
     prepare (core, state.range (0) != 0);
     std::array<double, KarvelonCore::numVoiceOutputs> out{};
 
-    for (auto _ : state)
-        renderBlock (core, out);
-    reportPerSample (state);
-}
-
-// Every voice hit once and left to die away for a minute of audio before the measurement.
-void coreIdleAfterSounding (benchmark::State& state)
-{
-    const DenormalFlushGuard guard;
-    KarvelonCore core (nullptr);
-    prepare (core, state.range (0) != 0);
-    std::array<double, KarvelonCore::numVoiceOutputs> out{};
-    triggerAll (core);
-    for (int i = 0; i < (int) sampleRate * 60 / blockSize; ++i)
-        renderBlock (core, out);
+    if (state.range (1) != 0)
+    {
+        triggerAll (core);
+        for (int i = 0; i < (int) sampleRate * 60 / blockSize; ++i)
+            renderBlock (core, out);
+    }
 
     for (auto _ : state)
         renderBlock (core, out);
@@ -96,7 +89,7 @@ void coreIdleAfterSounding (benchmark::State& state)
 }
 } // namespace
 
-// Argument: 0 = hi-hats separate, 1 = hi-hats linked.
+// First argument: 0 = hi-hats separate, 1 = hi-hats linked. Separate hi-hats never end by design (only
+// the shared path runs an end-of-sound follower), so after sounding they keep computing.
 BENCHMARK (coreSounding)->ArgName ("hatsLinked")->Arg (0)->Arg (1);
-BENCHMARK (coreIdle)->ArgName ("hatsLinked")->Arg (0)->Arg (1);
-BENCHMARK (coreIdleAfterSounding)->ArgName ("hatsLinked")->Arg (0)->Arg (1);
+BENCHMARK (coreIdle)->ArgNames ({"hatsLinked", "afterSounding"})->ArgsProduct ({{0, 1}, {0, 1}});
