@@ -56,7 +56,7 @@ public:
     /** The instrument whose triggers start a pulse. */
     int getTriggerOutputInstrument() const noexcept { return triggerOutputInstrument.load (std::memory_order_relaxed); }
 
-    /** The next sample of the trigger pulse, about -0.27..0.26. Render thread, while the output is on. */
+    /** The next sample of the trigger pulse, within about -0.3..0.3. Render thread, while the output is on. */
     double processTriggerOutput();
 
     /** The owner given at construction. */
