@@ -35,6 +35,7 @@ void KarvelonBassDrum::setTune (double t)
 {
     tune = t;
     pitchFactor = t + pitchFactorAtTuneZero;
+    updateResonatorFrequencies();
 }
 
 void KarvelonBassDrum::setTone (double t)
@@ -76,10 +77,8 @@ void KarvelonBassDrum::setSampleRate (double sampleRate)
 
     KarvelonInstrument::setSampleRate (sampleRate);
 
-    highPassPole = std::exp (-twoPi * highPassHz / rate.sampleRate);
-    highPassGain = (highPassPole + 1.0) * 0.5;
-    highPassOutput = 0.0;
-    highPassPreviousInput = 0.0;
+    outputHighPass.setCorner (highPassHz, rate.sampleRate);
+    outputHighPass.reset();
 
     updateLowPass();
     lowPassState = 0.0;
@@ -127,24 +126,18 @@ double KarvelonBassDrum::process()
         excitation = (pulseGate - pulseSmoothed) * pulseAmplitude;
         const auto e = excitation;
 
-        // Recomputed every sample so that tune and decay act at once on a ringing drum.
+        // Taken every sample so that decay acts at once on a ringing drum; the resonator frequencies
+        // follow the tune as soon as it is set.
         damping1 = damping * damping1PerDamping;
-        updateResonatorFrequencies();
 
-        const auto in1 = e - damping1 * band1 + epsilon;
-        low1 = frequency1 * band1 + low1 + epsilon;
-        const auto highPass1 = in1 - low1 + epsilon;
-        band1 = highPass1 * frequency1 + band1 + epsilon;
+        resonate (e - damping1 * band1, frequency1, low1, band1);
         output1 = band1 + clickFeedthrough * e;
 
         if (output1 > resonatorCeiling)
             output1 = resonatorCeiling;
 
         input2 = resonator2Drive * e;
-        const auto in2 = input2 - damping2 * band2 + epsilon;
-        low2 = frequency2 * band2 + low2 + epsilon;
-        const auto highPass2 = in2 - low2 + epsilon;
-        band2 = highPass2 * frequency2 + band2 + epsilon;
+        resonate (input2 - damping2 * band2, frequency2, low2, band2);
         output2 = band2 + clickFeedthrough * e;
 
         if (output2 > resonatorCeiling)
@@ -160,9 +153,7 @@ double KarvelonBassDrum::process()
 
     s = s * voiceGain;
 
-    highPassOutput = s * highPassGain - highPassGain * highPassPreviousInput + highPassOutput * highPassPole + epsilon;
-    highPassPreviousInput = s;
-
-    followPeak (highPassOutput);
-    return highPassOutput * levelSmoothed * toneGainSmoothed;
+    const auto y = outputHighPass.process (s);
+    followPeak (y);
+    return y * levelSmoothed * toneGainSmoothed;
 }

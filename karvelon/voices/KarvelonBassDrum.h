@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KarvelonInstrument.h"
+#include "OnePoleHighPass.h"
 
 /**
     The bass drum: a velocity-scaled click rings two resonators tuned in a fixed ratio; their sum passes a
@@ -54,10 +55,7 @@ protected:
     double pulseSmoothed = 0.0;
     double pulseSmoothing = 0.0;
 
-    double highPassOutput = 0.0;
-    double highPassPreviousInput = 0.0;
-    double highPassPole = 0.0;
-    double highPassGain = 0.0;
+    OnePoleHighPass outputHighPass;
 
     double lowPassState = 0.0;
     double lowPassPole = 0.0;

@@ -72,6 +72,17 @@ protected:
             active = false;
     }
 
+    /** One step of the state-variable resonator that rings in the bass drum, snare drum and toms: drive
+        is its input with the damping term already subtracted, frequency its coefficient 2 sin (pi f / sr);
+        low and band are its states. */
+    static void resonate (double drive, double frequency, double& low, double& band) noexcept
+    {
+        const auto in = drive + epsilon;
+        low = frequency * band + low + epsilon;
+        const auto highPass = in - low + epsilon;
+        band = highPass * frequency + band + epsilon;
+    }
+
     /** Length of the trigger gate at the current rate, in samples (not yet truncated). */
     double gateSamples() const noexcept { return rate.sampleRate * gateSeconds; }
 

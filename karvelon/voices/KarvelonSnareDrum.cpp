@@ -5,7 +5,6 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 2.0 * pi;
 
 constexpr double amplitudePerVelocity = 2.6449999809265137; // 2.645 in single precision
 constexpr double noiseAttackAtReferenceRate = 0.02;
@@ -82,14 +81,13 @@ void KarvelonSnareDrum::setSampleRate (double sampleRate)
     damping = resonatorDamping;
     low = band = 0.0;
 
-    clickPole = std::exp (-twoPi * clickHighPassHz / sr);
-    clickGain = (clickPole + 1.0) * 0.5;
-    clickOutput = clickPreviousInput = 0.0;
+    clickHighPass.setCorner (clickHighPassHz, sr);
+    clickHighPass.reset();
 
     // The noise high-pass shares the click high-pass's gain.
-    noiseHighPassPole = std::exp (-twoPi * noiseHighPassHz / sr);
-    noiseHighPassGain = clickGain;
-    noiseHighPassOutput = noiseHighPassPreviousInput = 0.0;
+    noiseHighPass.setCorner (noiseHighPassHz, sr);
+    noiseHighPass.gain = clickHighPass.gain;
+    noiseHighPass.reset();
 
     // Below 8200 Hz the centre would pass the Nyquist limit and the filter would diverge.
     const auto w = BandPass::limitCentre (noiseBandCentreRadians / sr);
@@ -120,12 +118,7 @@ double KarvelonSnareDrum::processInput (double noise)
         noiseEnvelopeCoefficient = noiseReleaseFloorAtReferenceRate * k;
     }
 
-    const auto gateNow = gate;
-
-    clickOutput = clickGain * gate - clickGain * clickPreviousInput + clickOutput * clickPole + epsilon;
-    clickPreviousInput = gateNow;
-
-    drive = clickOutput * driveGain * amplitude;
+    drive = clickHighPass.process (gate) * driveGain * amplitude;
     resonatorInput = drive - damping * band;
 
     if (resonatorInput < -1.0)
@@ -134,10 +127,7 @@ double KarvelonSnareDrum::processInput (double noise)
     // The blip lifts the pitch by up to 462 Hz (7.7 x 60), rounded in the order written.
     frequency = 2.0 * std::sin (pi * (pitchEnvelope * 7.7 * 60.0 + restingHz + tuneOffsetHz) / rate.sampleRate);
 
-    const auto in = resonatorInput + epsilon;
-    low = frequency * band + low + epsilon;
-    const auto highPass = in - low + epsilon;
-    band = highPass * frequency + band + epsilon;
+    resonate (resonatorInput, frequency, low, band);
 
     // A soft knee below -1 keeps hard hits from folding over.
     if (band < -1.0)
@@ -154,18 +144,14 @@ double KarvelonSnareDrum::processInput (double noise)
 
     gatedNoise = noiseEnvelope > noiseThreshold ? noiseGate * (noiseEnvelope - noiseThreshold) : 0.0;
 
-    noiseHighPassOutput = noiseHighPassGain * gatedNoise - noiseHighPassGain * noiseHighPassPreviousInput +
-                          noiseHighPassOutput * noiseHighPassPole + epsilon;
-    noiseHighPassPreviousInput = gatedNoise;
-
-    snappyBand = noiseBandPass.process (noiseHighPassOutput);
+    snappyBand = noiseBandPass.process (noiseHighPass.process (gatedNoise));
 
     const auto output = (-toneOutput - 2.0 * snappyBand * snappyTarget) * mixGain * voiceGain;
 
     if (gate == 0.0)
         noiseEnvelopeCoefficient = (toneDecay + noiseReleaseFloorAtReferenceRate) * k;
 
-    glide (pitchEnvelope, gateNow / amplitude, pitchEnvelopeCoefficient);
+    glide (pitchEnvelope, gate / amplitude, pitchEnvelopeCoefficient);
     glide (noiseEnvelope, gate, noiseEnvelopeCoefficient);
 
     followPeak (output);

@@ -2,6 +2,7 @@
 
 #include "BandPass.h"
 #include "KarvelonInstrument.h"
+#include "OnePoleHighPass.h"
 
 #include <cstdint>
 
@@ -57,18 +58,12 @@ protected:
     double pitchEnvelope = 0.0;
     double pitchEnvelopeCoefficient = 0.0;
 
-    double clickOutput = 0.0;
-    double clickPreviousInput = 0.0;
-    double clickPole = 0.0;
-    double clickGain = 0.0;
+    OnePoleHighPass clickHighPass;
 
     double noiseGate = 0.0;
     double gatedNoise = 0.0;
 
-    double noiseHighPassOutput = 0.0;
-    double noiseHighPassPreviousInput = 0.0;
-    double noiseHighPassPole = 0.0;
-    double noiseHighPassGain = 0.0;
+    OnePoleHighPass noiseHighPass;
 
     BandPass noiseBandPass;
     double snappyBand = 0.0; // band-passed noise

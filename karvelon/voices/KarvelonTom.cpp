@@ -6,7 +6,6 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 2.0 * pi;
 
 constexpr double amplitudePerVelocity = 2.6449999809265137; // 2.645 in single precision
 constexpr double noiseAttackPerRateRatio = 0.2;
@@ -87,9 +86,8 @@ void KarvelonTom::setSampleRate (double sampleRate)
     damping = dampingFor (decay);
     low = band = 0.0;
 
-    clickPole = std::exp (-twoPi * clickHighPassHz / sr);
-    clickGain = (clickPole + 1.0) * 0.5;
-    clickOutput = clickPreviousInput = 0.0;
+    clickHighPass.setCorner (clickHighPassHz, sr);
+    clickHighPass.reset();
 
     const auto w = noiseBandCentreRadians / sr;
     noiseBandPass.setCoefficients (w, std::sin (w) * std::sinh (w * noiseBandwidthTerm / std::sin (w)));
@@ -119,17 +117,12 @@ double KarvelonTom::processInput (double noise)
     if (gate == 0.0)
         noiseEnvelopeCoefficient = noiseDecay * rate.coefScale;
 
-    clickOutput = clickGain * gate - clickGain * clickPreviousInput + clickOutput * clickPole + epsilon;
-    clickPreviousInput = gate;
-    drive = clickOutput * driveGain;
+    drive = clickHighPass.process (gate) * driveGain;
 
     frequency =
         2.0 * std::sin (pi * (baseFrequency * tuneRatio + pitchEnvelope * pitchEnvelopeDepth) / rate.sampleRate);
 
-    const auto in = drive - damping * band + epsilon;
-    low = frequency * band + low + epsilon;
-    const auto highPass = in - low + epsilon;
-    band = highPass * frequency + band + epsilon;
+    resonate (drive - damping * band, frequency, low, band);
 
     // A soft knee below -1 keeps hard hits from folding over.
     if (band < -1.0)

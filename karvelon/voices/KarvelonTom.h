@@ -2,6 +2,7 @@
 
 #include "BandPass.h"
 #include "KarvelonInstrument.h"
+#include "OnePoleHighPass.h"
 
 #include <cstdint>
 
@@ -73,10 +74,7 @@ protected:
     double pitchEnvelopeDepth; // Hz
     double outputGain;
 
-    double clickOutput = 0.0;
-    double clickPreviousInput = 0.0;
-    double clickPole = 0.0;
-    double clickGain = 0.0;
+    OnePoleHighPass clickHighPass;
 
     double noiseEnvelope = 0.0;
     double noiseEnvelopeTarget = 0.0;
