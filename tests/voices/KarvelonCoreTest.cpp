@@ -41,7 +41,6 @@ double peakOf (const std::vector<Frame>& frames, int output, int from = 0)
     return p;
 }
 
-const Hits everyVoiceAtOnce{{0, {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {4, 1.0f}, {5, 1.0f}, {6, 1.0f}}}};
 
 // Every voice once, the closed hat after the open one so that the hats are both heard.
 const Hits everyVoiceInTurn{
