@@ -41,7 +41,6 @@ double peakOf (const std::vector<Frame>& frames, int output, int from = 0)
     return p;
 }
 
-
 // Every voice once, the closed hat after the open one so that the hats are both heard.
 const Hits everyVoiceInTurn{
     {0, {{0, 1.0f}, {5, 0.8f}}}, {300, {{1, 0.9f}, {4, 1.0f}}}, {600, {{2, 0.7f}, {3, 0.6f}}}, {1500, {{6, 0.75f}}}};
