@@ -64,8 +64,8 @@ double MetalPath::process (double metal, double amplitude, double epsilon)
 
     if (shape.limiter == Limiter::soft)
     {
-        const double v = softClip (h * 15.0 + epsilon) * 0.25;
-        output = v * amplitude * 3.0 + h;
+        // The limited part is scaled by the amplitude; with none, v * 0 * 3 + h is exactly h (h is never -0).
+        output = amplitude == 0.0 ? h : softClip (h * 15.0 + epsilon) * 0.25 * amplitude * 3.0 + h;
     }
     else
     {
