@@ -1,16 +1,16 @@
-// Offline render host: plays a short demonstration of the voices (each at several velocities and
-// parameter settings) and writes it to a WAV file.
+// Offline render host: plays a short demonstration of the seven voices through the voice core (each at
+// several velocities and parameter settings, then the hi-hat choke and the linked toms and hi-hats) and
+// writes it to a four-channel WAV file: the voices on channels 1-2, the trigger pulse that follows the bass
+// drum on 3-4.
 //
 //     karvelon_render [output.wav]
 
-#include "KarvelonBassDrum.h"
-#include "KarvelonHiTom.h"
-#include "KarvelonLowTom.h"
-#include "KarvelonSnareDrum.h"
+#include "KarvelonCore.h"
 #include "dsp/DenormalFlushGuard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -20,15 +20,19 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 256;
-constexpr double outputGain = 2.0;     // the master gain at half volume
+constexpr float masterVolume = 0.5f;   // a master gain of 2
 constexpr double settleSeconds = 0.25; // parameters change this long before a hit: levels and tone glide
+constexpr int numChannels = 4;         // the voices on 1-2, the trigger pulse (following the bass drum) on 3-4
 
 enum Voice
 {
-    bassDrum,
-    snareDrum,
-    lowTom,
-    hiTom
+    bassDrum = KarvelonCore::bassDrumVoice,
+    snareDrum = KarvelonCore::snareDrumVoice,
+    lowTom = KarvelonCore::lowTomVoice,
+    hiTom = KarvelonCore::hiTomVoice,
+    cymbal = KarvelonCore::cymbalVoice,
+    openHiHat = KarvelonCore::openHiHatVoice,
+    closedHiHat = KarvelonCore::closedHiHatVoice
 };
 
 struct Hit
@@ -37,109 +41,109 @@ struct Hit
     Voice voice;
     double velocity;
     double setting; // every parameter of the voice but its level
+    bool linked;    // toms or hi-hats linked (ignored by the other voices)
 };
 
-// Each voice: three velocities at the middle setting, then the setting at 0 and 1.
+// Each voice: three velocities at the middle setting, then the setting at 0 and 1. Then an open hi-hat
+// choked by a closed one, with the hats separate and linked, and both toms together, separate and linked.
 std::vector<Hit> demonstration()
 {
     std::vector<Hit> hits;
     double t = 0.5;
 
-    for (const auto voice : {bassDrum, snareDrum, lowTom, hiTom})
+    for (const auto voice : {bassDrum, snareDrum, lowTom, hiTom, cymbal, openHiHat, closedHiHat})
     {
         for (const auto& [velocity, setting] : {std::pair{1.0, 0.5}, {0.6, 0.5}, {0.3, 0.5}, {1.0, 0.0}, {1.0, 1.0}})
         {
-            hits.push_back ({t, voice, velocity, setting});
-            t += 0.6;
+            hits.push_back ({t, voice, velocity, setting, false});
+            t += voice == cymbal || voice == openHiHat ? 1.2 : 0.6;
         }
 
         t += 0.4;
     }
 
-    return hits;
-}
-
-// White noise in [-0.75, 0.75) for the snare and the toms.
-struct Noise
-{
-    double next()
+    for (const bool linked : {false, true})
     {
-        state = state * 1664525u + 1013904223u;
-        return (state / 4294967296.0 - 0.5) * 1.5;
+        hits.push_back ({t, openHiHat, 1.0, 1.0, linked});
+        hits.push_back ({t + 0.3, closedHiHat, 0.8, 0.5, linked});
+        hits.push_back ({t + 1.0, lowTom, 1.0, 0.5, linked});
+        hits.push_back ({t + 1.0, hiTom, 1.0, 0.5, linked});
+        t += 2.0;
     }
 
-    std::uint32_t state = 0x67452301u;
-};
+    return hits;
+}
 
 struct Voices
 {
     Voices()
     {
-        for (const auto v : {bassDrum, snareDrum, lowTom, hiTom})
-            voice (v).setSampleRate (sampleRate);
+        core.setSampleRate ((float) sampleRate);
 
-        bass.setLevel (1.0);
-        snare.setLevel (1.0);
-        low.setLevel (1.0);
-        high.setLevel (1.0);
+        for (int level = KarvelonCore::bassDrumLevel; level <= KarvelonCore::closedHiHatLevel; ++level)
+            core.setParameter (level, 1.0f);
+
+        core.setParameter (KarvelonCore::masterVolume, masterVolume);
+        core.setTriggerOutputInstrument (bassDrum);
+        core.setTriggerOutputState (true);
     }
 
     void setUp (const Hit& hit)
     {
-        const auto s = hit.setting;
+        const auto s = (float) hit.setting;
+        const auto linked = hit.linked ? 1.0f : 0.0f;
 
         switch (hit.voice)
         {
             case bassDrum:
-                bass.setTune (s);
-                bass.setTone (s);
-                bass.setDecay (s);
+                core.setParameter (KarvelonCore::bassDrumTune, s);
+                core.setParameter (KarvelonCore::bassDrumTone, s);
+                core.setParameter (KarvelonCore::bassDrumDecay, s);
                 break;
             case snareDrum:
-                snare.setTune (s);
-                snare.setTone (s);
-                snare.setSnappy (s);
+                core.setParameter (KarvelonCore::snareDrumTune, s);
+                core.setParameter (KarvelonCore::snareDrumTone, s);
+                core.setParameter (KarvelonCore::snareDrumSnappy, s);
                 break;
             case lowTom:
-                low.setTune (s);
-                low.setDecay (s);
+                core.setParameter (KarvelonCore::lowTomTune, s);
+                core.setParameter (KarvelonCore::lowTomDecay, s);
+                core.setParameter (KarvelonCore::tomsLinkedSwitch, linked);
                 break;
             case hiTom:
-                high.setTune (s);
-                high.setDecay (s);
+                core.setParameter (KarvelonCore::hiTomTune, s);
+                core.setParameter (KarvelonCore::hiTomDecay, s);
+                core.setParameter (KarvelonCore::tomsLinkedSwitch, linked);
+                break;
+            case cymbal:
+                core.setParameter (KarvelonCore::cymbalTone, s);
+                core.setParameter (KarvelonCore::cymbalDecay, s);
+                break;
+            case openHiHat:
+                core.setParameter (KarvelonCore::openHiHatDecay, s);
+                core.setParameter (KarvelonCore::hiHatsLinkedSwitch, linked);
+                break;
+            case closedHiHat:
+                core.setParameter (KarvelonCore::closedHiHatDecay, s);
+                core.setParameter (KarvelonCore::hiHatsLinkedSwitch, linked);
                 break;
         }
     }
 
-    void play (const Hit& hit) { voice (hit.voice).trigger (hit.velocity); }
+    void play (const Hit& hit) { core.trigger (hit.voice, (float) hit.velocity); }
 
-    KarvelonInstrument& voice (Voice v)
+    /** The sum of the seven voice outputs, and the trigger pulse. */
+    std::pair<double, double> next()
     {
-        switch (v)
-        {
-            case bassDrum:
-                return bass;
-            case snareDrum:
-                return snare;
-            case lowTom:
-                return low;
-            case hiTom:
-                break;
-        }
-        return high;
+        core.process (outputs.data());
+        double mix = 0.0;
+        for (const auto o : outputs)
+            mix += o;
+        return {mix, core.processTriggerOutput()};
     }
 
-    double next()
-    {
-        const auto n = noise.next();
-        return bass.process() + snare.processInput (n) + low.processInput (n) + high.processInput (n);
-    }
-
-    KarvelonBassDrum bass;
-    KarvelonSnareDrum snare;
-    KarvelonLowTom low;
-    KarvelonHiTom high;
-    Noise noise;
+    KarvelonCore core{nullptr};
+    std::array<double, KarvelonCore::numVoiceOutputs> outputs{};
 };
 } // namespace
 
@@ -150,7 +154,7 @@ int main (int argc, char** argv)
 
     const auto hits = demonstration();
     const auto frames = (int) ((hits.back().seconds + 2.0) * sampleRate);
-    juce::AudioBuffer<float> buffer (2, frames);
+    juce::AudioBuffer<float> buffer (numChannels, frames);
 
     Voices voices;
     size_t nextHit = 0, nextSetUp = 0;
@@ -168,9 +172,12 @@ int main (int argc, char** argv)
             while (nextHit < hits.size() && hits[nextHit].seconds * sampleRate <= i)
                 voices.play (hits[nextHit++]);
 
-            const auto sample = (float) (voices.next() * outputGain);
+            const auto [mix, pulse] = voices.next();
+            const auto sample = (float) mix;
             buffer.setSample (0, i, sample);
             buffer.setSample (1, i, sample);
+            buffer.setSample (2, i, (float) pulse);
+            buffer.setSample (3, i, (float) pulse);
             peak = std::max (peak, std::abs (sample));
         }
     }
@@ -187,7 +194,7 @@ int main (int argc, char** argv)
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     if (stream->openedOk())
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, numChannels, 24, {}, 0));
 
     if (writer != nullptr)
         stream.release(); // the writer owns it now
@@ -199,8 +206,8 @@ int main (int argc, char** argv)
     }
 
     writer.reset();
-    std::cout << "Wrote " << file.getFullPathName() << " (" << hits.size() << " hits, "
-              << juce::String (frames / sampleRate, 1) << " s, peak "
+    std::cout << "Wrote " << file.getFullPathName() << " (" << hits.size() << " hits, voices on channels 1-2, "
+              << "trigger pulse on 3-4, " << juce::String (frames / sampleRate, 1) << " s, peak "
               << juce::String (juce::Decibels::gainToDecibels (peak), 1) << " dBFS)\n";
     return 0;
 }
