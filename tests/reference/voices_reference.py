@@ -386,7 +386,7 @@ def metal_path(sr, k, K, leak, w_sr, q_div, cubed):
             den = math.inf
         ratio = 1.0 if den == 0.0 else x / den  # the limit where e^x - 1 rounds to 0
         f = ((ratio - 1.0) / K) * e
-        acc = (1.0 - leak * k) * st["acc"] + f * 0.7 + e * 0.05 + e ** 4 * 0.01 + eps
+        acc = (1.0 - leak * k) * st["acc"] + f * 0.7 + e * 0.05 + e * e * e * e * 0.01 + eps
         if acc < 0.0:
             acc *= 0.1
         st["acc"] = acc
@@ -398,11 +398,11 @@ def metal_path(sr, k, K, leak, w_sr, q_div, cubed):
             if y < -1.0:
                 v = -0.125
             else:
-                wv = 1.0 if y > 1.0 else (y - y ** 3 / 3.0) * 1.5
-                v = wv ** 3 * 0.125 + EPS
+                wv = 1.0 if y > 1.0 else (y - y * y * y / 3.0) * 1.5
+                v = wv * wv * wv * 0.125 + EPS
             return v + h
         y = h * 15.0 + eps
-        v = -0.25 if y < -1.0 else 0.25 if y > 1.0 else (y - y ** 3 / 3.0) * 1.5 * 0.25
+        v = -0.25 if y < -1.0 else 0.25 if y > 1.0 else (y - y * y * y / 3.0) * 1.5 * 0.25
         return v * e * 3.0 + h
 
     return run
