@@ -45,7 +45,13 @@ void KarvelonCymbal::setDecay (double d)
     decayFactor = decayFactorOf (d);
 
     if (gate == 0.0)
-        coefficients = releaseCoefficients (decayFactor, rate.coefScale);
+    {
+        // Turning the control while the cymbal rings multiplies in the order Dc x k x 0.001, which
+        // can differ in the last bit from the gate's 0.001 k x Dc away from 44.1 kHz.
+        const double k = rate.coefScale;
+        coefficients = releaseCoefficients (decayFactor, k);
+        coefficients.a = decayFactor * k * 0.001;
+    }
 }
 
 void KarvelonCymbal::trigger (double velocity)
