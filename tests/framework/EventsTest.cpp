@@ -1,6 +1,6 @@
 #include "events/EventController.h"
 #include "events/EventManager.h"
-#include "xml/XmlHelpers.h"
+#include "../support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +31,12 @@ TEST (IntStringRelationMap, KeepsEveryNumberAndTextInOneRelation)
     EXPECT_TRUE (map.addRelation (6, "five"));
 }
 
-namespace
-{
-std::unique_ptr<juce::XmlElement> parse (const char* text)
-{
-    auto root = XmlHelpers::parse (juce::String (text));
-    EXPECT_NE (root, nullptr) << text;
-    return root;
-}
-} // namespace
-
 TEST (EventManager, ImportsEntriesByTheFirstComesFirstRule)
 {
     EventManager events;
     events.addEvent ("Left Over", 99);
 
-    const auto root = parse (R"(<eventsmap>
+    const auto root = parseXmlText (R"(<eventsmap>
           <EVENT NAME="Mute" UID="3"/>
           <event name="Solo" uid="3"/>
           <event name="Mute" uid="4"/>
@@ -78,7 +68,7 @@ TEST (EventManager, ImportsEntriesByTheFirstComesFirstRule)
 TEST (EventManager, AnEntryWithoutAttributesIsTheEmptyNameAtZero)
 {
     EventManager events;
-    const auto root = parse ("<EventsMap><event/><event name=\"Late\" uid=\"0\"/></EventsMap>");
+    const auto root = parseXmlText ("<EventsMap><event/><event name=\"Late\" uid=\"0\"/></EventsMap>");
     events.importEventsFromXml (root.get());
     EXPECT_EQ (events.size(), 1);
     EXPECT_TRUE (events.containsEvent (juce::String()));
@@ -94,7 +84,7 @@ TEST (EventManager, AnotherRootEmptiesTheManager)
     {
         EventManager events;
         events.addEvent ("Earlier", 1000);
-        const auto root = parse (text);
+        const auto root = parseXmlText (text);
         events.importEventsFromXml (root.get());
         EXPECT_EQ (events.size(), 0) << text;
     }

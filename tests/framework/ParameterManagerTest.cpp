@@ -4,7 +4,7 @@
 #include "parameters/IntParameter.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/StringParameter.h"
-#include "xml/XmlHelpers.h"
+#include "../support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -128,22 +128,12 @@ TEST (ParameterManager, MarkingDirtyMakesTheNextBoolSetNotifyOnce)
     lamp->cancelPendingUpdate();
 }
 
-namespace
-{
-std::unique_ptr<juce::XmlElement> parse (const char* text)
-{
-    auto root = XmlHelpers::parse (juce::String (text));
-    EXPECT_NE (root, nullptr) << text;
-    return root;
-}
-} // namespace
-
 TEST (ParameterManager, ImportsGoodEntriesAndSkipsBadOnes)
 {
     ParameterManager manager;
     manager.addParameter (new BoolParameter (1000, "Left Over", "", false), true);
 
-    const auto root = parse (R"(<pluginparameters>
+    const auto root = parseXmlText (R"(<pluginparameters>
           <PARAM INDEX="0" NAME="Level" DESC="How loud" VALUE="0.8"/>
           <param name="No Index" value="1"/>
           <param index="1" name="" value="1"/>
@@ -212,7 +202,7 @@ TEST (ParameterManager, AnotherRootLeavesNoParameter)
 {
     ParameterManager manager;
     manager.addParameter (new BoolParameter (1, "Earlier", "", false), true);
-    const auto root = parse (R"(<EventsMap><param index="0" name="Level"/></EventsMap>)");
+    const auto root = parseXmlText (R"(<EventsMap><param index="0" name="Level"/></EventsMap>)");
     manager.importParametersFromXml (root.get());
     EXPECT_EQ (manager.getNumParameters(), 0);
 }
