@@ -1,21 +1,6 @@
 # JUCE's modules compiled once, into one static library that everything else links.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
-add_library(karvelon_juce STATIC)
-target_link_libraries(karvelon_juce
-    PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::juce_audio_basics
-        juce::juce_audio_formats
-        juce::juce_audio_processors
-        juce::juce_recommended_config_flags
-)
-
 set(KARVELON_JUCE_DEFINITIONS
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
@@ -30,20 +15,42 @@ set(KARVELON_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1>
 )
-target_compile_definitions(karvelon_juce PUBLIC ${KARVELON_JUCE_DEFINITIONS})
-target_compile_options(karvelon_juce PRIVATE -w)
-
-# Re-export what the module targets carry, so users see the same headers and settings.
-foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
-                        juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors)
-    target_include_directories(karvelon_juce SYSTEM PUBLIC
-        $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_definitions(karvelon_juce PUBLIC
-        $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
-endforeach()
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KARVELON_JUCE_SYSTEM REQUIRED IMPORTED_TARGET
     freetype2 libpng libjpeg zlib x11 xext xinerama xrandr)
 find_package(Threads REQUIRED)
-target_link_libraries(karvelon_juce PUBLIC PkgConfig::KARVELON_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+# Makes a static library of JUCE's modules named `name`; further arguments are extra compile options
+# (a sanitizer that must see inside JUCE, for instance).
+function(karvelon_add_juce_library name)
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE
+            juce::juce_core
+            juce::juce_events
+            juce::juce_data_structures
+            juce::juce_graphics
+            juce::juce_gui_basics
+            juce::juce_gui_extra
+            juce::juce_audio_basics
+            juce::juce_audio_formats
+            juce::juce_audio_processors
+            juce::juce_recommended_config_flags
+    )
+    target_compile_definitions(${name} PUBLIC ${KARVELON_JUCE_DEFINITIONS})
+    target_compile_options(${name} PRIVATE -w ${ARGN})
+
+    # Re-export what the module targets carry, so users see the same headers and settings.
+    foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+                            juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors)
+        target_include_directories(${name} SYSTEM PUBLIC
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${name} PUBLIC
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+
+    target_link_libraries(${name} PUBLIC PkgConfig::KARVELON_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)
+endfunction()
+
+karvelon_add_juce_library(karvelon_juce)

@@ -17,12 +17,14 @@ Override& getOverride()
 
 juce::File findDefaultResourcesFolder()
 {
-    const auto besideBinary = juce::File::getSpecialLocation (juce::File::currentApplicationFile)
-                                  .getParentDirectory()
-                                  .getChildFile ("Resources");
+    // Beside the binary, or one level up as in a bundle whose binary sits in Contents/<platform>/
+    // next to Contents/Resources.
+    const auto binaryFolder = juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();
 
-    if (besideBinary.isDirectory())
-        return besideBinary;
+    for (const auto& candidate : { binaryFolder.getChildFile ("Resources"),
+                                   binaryFolder.getParentDirectory().getChildFile ("Resources") })
+        if (candidate.isDirectory())
+            return candidate;
 
 #ifdef KARVELON_RESOURCES_DIR
     const juce::File sourceTree (KARVELON_RESOURCES_DIR);

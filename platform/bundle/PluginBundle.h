@@ -6,8 +6,9 @@
     Finds the files that the plug-in bundle carries in its Resources folder.
 
     A built plug-in, tool or test finds its Resources folder without any setting: first a folder named
-    "Resources" beside the running executable or shared object, then the source tree's resources/
-    folder that the build was made from. Tests point the lookup at a fixture folder with
+    "Resources" beside the running executable or shared object, or beside the folder that holds it
+    (a bundle's Contents/Resources), then the source tree's resources/ folder that the build was made
+    from. Tests point the lookup at a fixture folder with
     ScopedResourcesFolder.
 
     A resource is found only inside that folder: names with a path separator, "." and ".." find

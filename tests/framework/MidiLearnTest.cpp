@@ -1,4 +1,4 @@
-#include "midi/MidiLearn.h"
+#include "../support/MidiLearnRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +8,6 @@
 
 namespace
 {
-/** Writes down every call in order, with the state that each state-change call saw. */
-struct RecordingListener final : MidiLearnListener
-{
-    void midiLearnStateChanged (MidiLearn* learn) override { calls.push_back ("state " + std::to_string (learn->state.load())); }
-    void midiLearnSetAssignment (int cc, int p) override { calls.push_back ("assign " + std::to_string (cc) + " " + std::to_string (p)); }
-    void midiLearnUnsetAssignment (int cc, int p) override { calls.push_back ("unset " + std::to_string (cc) + " " + std::to_string (p)); }
-    void midiLearnSetMidiCC (int cc) override { calls.push_back ("cc " + std::to_string (cc)); }
-    void midiLearnSetParameter (int p) override { calls.push_back ("param " + std::to_string (p)); }
-
-    std::vector<std::string> calls;
-};
-
 class MidiLearnTest : public ::testing::Test
 {
 protected:
@@ -68,7 +56,7 @@ protected:
     }
 
     MidiLearn learn;
-    RecordingListener listener;
+    MidiLearnRecorder listener { true };
 };
 
 using Strings = std::vector<std::string>;

@@ -296,3 +296,24 @@ TEST_F (PresetsTest, SwitchingToAutomaticStoresThePresentValues)
     plugin->setPresetStoringType (BasePlugin::automatic);
     EXPECT_FLOAT_EQ (plugin->getPreset (2)->getParam (0), 0.875f);
 }
+
+TEST_F (PresetsTest, RestoredPresetNumberIsPublishedWithoutApplyingValues)
+{
+    giveValues (7, 0.125f, 0.875f);
+    plugin->setPresetName (7, "Seven");
+    auto* record = plugin->getPreset (7);
+
+    plugin->setCurrentPresetNumber (7);
+    EXPECT_EQ (plugin->getCurrentPreset(), 7);
+    EXPECT_EQ (plugin->getParameterManager().getParameterAsString (1001), "Seven");
+    EXPECT_FLOAT_EQ (value (0), 0.5f);
+
+    plugin->setCurrentPresetNumber (200);
+    EXPECT_EQ (plugin->getCurrentPreset(), 7);
+
+    // Records are found wherever they are; a record that is not in the bank is nobody.
+    plugin->setPresetName (static_cast<const void*> (record), "Renamed");
+    EXPECT_EQ (plugin->getPresetName (7), "Renamed");
+    EXPECT_EQ (plugin->getParameterManager().getParameterAsString (1001), "Renamed");
+    EXPECT_EQ (plugin->getPresetName (static_cast<const void*> (&plugin->getDefaultPreset())), "");
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 
 TEST (XmlHelpers, MatchesTagsAndAttributesIgnoringCase)
@@ -31,11 +32,28 @@ TEST (XmlHelpers, WritesNumbersWithNineSignificantDigitsInAnyLocale)
     const Case cases[] = { { 0.25, "0.25" }, { 120.0, "120" }, { 97.5, "97.5" }, { 1e-7, "1e-07" },
                            { 0.1f, "0.100000001" }, { 1.0 / 3.0, "0.333333333" }, { -2.5, "-2.5" } };
 
-    // A comma locale must not leak into the documents; not every machine has one, which only
-    // weakens the check, never breaks it.
-    const char* previous = std::setlocale (LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    std::setlocale (LC_NUMERIC, "de_DE.UTF-8");
+    // A host may run with a comma locale; it must not leak into the documents. scripts/setup
+    // generates this locale.
+    struct ScopedNumericLocale
+    {
+        explicit ScopedNumericLocale (const char* name)
+        {
+            const char* previous = std::setlocale (LC_NUMERIC, nullptr);
+            saved = previous != nullptr ? previous : "C";
+            active = std::setlocale (LC_NUMERIC, name) != nullptr;
+        }
+
+        ~ScopedNumericLocale() { std::setlocale (LC_NUMERIC, saved.c_str()); }
+
+        std::string saved;
+        bool active = false;
+    };
+
+    const ScopedNumericLocale comma ("de_DE.UTF-8");
+    ASSERT_TRUE (comma.active);
+    char printed[16];
+    std::snprintf (printed, sizeof (printed), "%g", 0.25);
+    ASSERT_STREQ (printed, "0,25"); // the C library's own formatting does follow it
 
     for (const auto& c : cases)
         EXPECT_EQ (XmlHelpers::formatNumber (c.value), juce::String (c.text)) << c.value;
@@ -43,6 +61,7 @@ TEST (XmlHelpers, WritesNumbersWithNineSignificantDigitsInAnyLocale)
     // Preset values: rounded to six decimals, halves to even, then written as above.
     const Case rounded[] = { { 0.1f, "0.1" }, { 0.5, "0.5" }, { 0.1234567, "0.123457" },
                              { 0.0000005, "0" }, { 0.0000015, "2e-06" }, { 0.0000025, "2e-06" },
+                             { 0.1234565, "0.123456" }, { 0.0000125, "1.2e-05" },
                              { -0.7f, "-0.7" }, { 120.0, "120" }, { 1.0 / 3.0, "0.333333" } };
 
     for (const auto& c : rounded)
@@ -51,8 +70,6 @@ TEST (XmlHelpers, WritesNumbersWithNineSignificantDigitsInAnyLocale)
         XmlHelpers::setSixDecimals (e, "value", c.value);
         EXPECT_EQ (e.getStringAttribute ("value"), juce::String (c.text)) << c.value;
     }
-
-    std::setlocale (LC_NUMERIC, saved.c_str());
 }
 
 TEST (XmlHelpers, ReadsNumbersThatNoConversionCanBreak)

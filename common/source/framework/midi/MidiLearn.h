@@ -15,7 +15,8 @@
     Controller messages drive it on the render thread, host parameter changes on host threads, the timer
     and the menus on the message thread. Every transition and its listener calls run under one short
     lock; no call waits for the message thread. The state and tick fields are atomics that a display may
-    read at any time; the tick at which a state begins is written before the state.
+    read at any time; the tick at which a state begins is written before the state, so a reader that
+    loads state first and stateStartTick second never pairs a new state with an earlier state's tick.
 */
 class MidiLearn : public juce::Timer
 {

@@ -163,16 +163,6 @@ void BasePlugin::initialize()
         loadMidiCCMap (userDefinedMidiCCMapFile);
 }
 
-juce::String BasePlugin::getPresetFileExtension() const
-{
-    return ("." + getPluginShortName() + "prs").toLowerCase();
-}
-
-juce::String BasePlugin::getPresetBankFileExtension() const
-{
-    return ("." + getPluginShortName() + "prsb").toLowerCase();
-}
-
 //==============================================================================
 const juce::String BasePlugin::getParameterName (int i)
 {
@@ -257,7 +247,10 @@ void BasePlugin::updateParameterAsBool (int i, bool value)
 void BasePlugin::updateParameterAsString (int i, const juce::String& text)
 {
     parameters.setParameterAsString (i, text);
-    storeAndTellHost (i, text.getFloatValue());
+
+    // Internal texts (the preset name on every program change) are not parsed for a number nobody gets.
+    if (juce::isPositiveAndBelow (i, numHostParameters))
+        storeAndTellHost (i, text.getFloatValue());
 }
 
 void BasePlugin::processParameterAsFloat01 (int i, float value)
@@ -636,21 +629,6 @@ void BasePlugin::removeGroup (int g)
         groups.remove (g);
 }
 
-void BasePlugin::makeCurrent (const GenericPreset* record)
-{
-    const int p = indexOfPreset (record);
-
-    if (p == noEntry)
-        return;
-
-    currentPreset = p;
-
-    if (getPresetChangingType() == normal)
-        setCurrentPresetImmediately();
-    else
-        sendPresetChangeRequest();
-}
-
 void BasePlugin::moveGroup (int from, int to)
 {
     const GenericPreset* current = lookUpCurrentPreset();
@@ -699,7 +677,7 @@ void BasePlugin::moveGroup (int from, int to)
         }
     }
 
-    makeCurrent (current);
+    setCurrentPreset (indexOfPreset (current)); // the current preset follows its record
 }
 
 void BasePlugin::movePreset (int fromPreset, int toPreset, int fromGroup, int toGroup)
@@ -728,7 +706,7 @@ void BasePlugin::movePreset (int fromPreset, int toPreset, int fromGroup, int to
         }
     }
 
-    makeCurrent (current);
+    setCurrentPreset (indexOfPreset (current)); // the current preset follows its record
 }
 
 void BasePlugin::resetPresets()
@@ -825,13 +803,17 @@ void BasePlugin::setPresetStoringType (PresetStoringType type)
 }
 
 //==============================================================================
+// The list is walked on the render thread too (a program change applies a preset), so changing it
+// takes the same lock as the walk.
 void BasePlugin::addPresetManagerListener (PresetManagerListener* listener)
 {
+    const juce::ScopedLock sl (presetListenerLock);
     presetListeners.addIfNotAlreadyThere (listener);
 }
 
 void BasePlugin::removePresetManagerListener (PresetManagerListener* listener)
 {
+    const juce::ScopedLock sl (presetListenerLock);
     presetListeners.removeFirstMatchingValue (listener);
 }
 

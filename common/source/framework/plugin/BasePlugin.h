@@ -4,6 +4,7 @@
 #include "midi/MidiLearn.h"
 #include "midi/MidiLearnListener.h"
 #include "parameters/ParameterManager.h"
+#include "plugin/DocumentConventions.h"
 #include "plugin/SoftwareDesignation.h"
 #include "presets/GenericPreset.h"
 #include "presets/GenericPresetGroup.h"
@@ -36,6 +37,7 @@
 class BasePlugin : public juce::AudioProcessor
                  , public MidiLearnListener
                  , public SoftwareDesignation
+                 , public DocumentConventions
 {
 public:
     /** Whether value changes flow back into the current preset. */
@@ -97,12 +99,7 @@ public:
     virtual void initialize();
 
     //==============================================================================
-    /** The plug-in's name: names the support folder and the settings file and marks its documents. */
-    virtual juce::String getPluginName() const { return "BasePlugin"; }
-
-    /** The short name that forms the file extensions. */
-    virtual juce::String getPluginShortName() const { return "XX"; }
-
+    /** The plug-in's name (getPluginName): it also names the support folder and the settings file. */
     const juce::String getName() const override { return getPluginName(); }
 
     juce::String getSoftwareName() override { return getPluginName(); }
@@ -372,12 +369,6 @@ public:
     /** Reads a controller-map file into the map. */
     virtual void loadMidiCCMap (const juce::File& file) {}
 
-    /** The preset file extension: "." + short name + "prs", in lower case. */
-    juce::String getPresetFileExtension() const;
-
-    /** The preset bank file extension: "." + short name + "prsb", in lower case. */
-    juce::String getPresetBankFileExtension() const;
-
     //==============================================================================
     // Settings carried by the user settings file; read and written on the message thread only.
 
@@ -414,7 +405,6 @@ private:
     void applyPresetValue (int i, float value);
     void reachMidiLearn (int i);
     GenericPreset* lookUpCurrentPreset() const;
-    void makeCurrent (const GenericPreset* record);
     int indexOfPreset (const void* record) const;
     int indexOfGroup (const void* record) const;
     int firstPresetInGroupLocked (int g) const;
