@@ -30,7 +30,8 @@ struct ParseCase
 };
 } // namespace
 
-// JUCE's parser recurses once per nesting level and on DTD entities; these texts crashed it unguarded.
+// JUCE's parser recurses once per nesting level and on DTD entities (these texts crashed it unguarded),
+// and reads a document cut off inside a closing tag as if it were whole.
 TEST (XmlHelpersSafety, RefusesWhatWouldExhaustTheStackAndAcceptsOrdinaryDocuments)
 {
     const ParseCase cases[] = {
@@ -47,6 +48,12 @@ TEST (XmlHelpersSafety, RefusesWhatWouldExhaustTheStackAndAcceptsOrdinaryDocumen
         { "tags inside a quoted value", "<a v=\"" + repeated ("&lt;b&gt;", 1000) + "\" w = '" + repeated ("<b>", 500) + "'/>", true },
         { "comments, CDATA and instructions", "<?xml version=\"1.0\"?><!-- <a><a> --><a><![CDATA[<b><b>]]><?pi <c>?></a>", true },
         { "self-closing tags with attributes", "<a>" + repeated ("<b x=\"1\" y='/'/>", 1000) + "</a>", true },
+        { "a lone self-closing root", "<a/>", true },
+        { "cut inside a closing tag", "<a><b x=\"1\"/></", false },
+        { "cut inside the root's closing tag", "<a><b/></a", false },
+        { "cut after an element", "<a><b/>", false },
+        { "cut inside a start tag", "<a><b x=\"1\"", false },
+        { "cut inside a comment", "<a/><!-- note", false },
     };
 
     for (const auto& c : cases)

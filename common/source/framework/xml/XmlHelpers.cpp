@@ -151,11 +151,14 @@ const char* skipStartTag (const char* text, bool& selfClosing)
     }
 }
 
-/** True when JUCE's parser can be given the text safely: no DTD or other declaration, and no element
-    nested deeper than maxDepth. Markup characters are ASCII, so the UTF-8 bytes are scanned as they are;
-    the scan counts every start tag that JUCE could open, so it never sees less nesting than JUCE would. */
-bool isSafeToParse (const char* text, int maxDepth)
+/** True when JUCE's parser can be given the text safely and the text is a whole document: no DTD or
+    other declaration, no element nested deeper than maxDepth, and nothing cut off (JUCE's parser
+    accepts a document that ends inside a closing tag, so a truncated file would be read in part).
+    Markup characters are ASCII, so the UTF-8 bytes are scanned as they are; the scan counts every start
+    tag that JUCE could open, so it never sees less nesting than JUCE would. */
+bool isWholeAndSafeToParse (const char* text, int maxDepth)
 {
+    const char* const end = text + std::strlen (text);
     int depth = 0;
 
     while (*text != 0)
@@ -184,15 +187,19 @@ bool isSafeToParse (const char* text, int maxDepth)
             if (! selfClosing && ++depth > maxDepth)
                 return false;
         }
+
+        // Markup that never ends.
+        if (text == end && text[-1] != '>')
+            return false;
     }
 
-    return true;
+    return depth == 0;
 }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const juce::String& text)
 {
-    if (! isSafeToParse (text.toRawUTF8(), maxNestingDepth))
+    if (! isWholeAndSafeToParse (text.toRawUTF8(), maxNestingDepth))
         return nullptr;
 
     return juce::XmlDocument::parse (text);

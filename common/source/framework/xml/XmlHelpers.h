@@ -63,7 +63,8 @@ struct XmlHelpers
         and XmlElement's destructor recurse once per level, so a hostile file could exhaust the stack. */
     static constexpr int maxNestingDepth = 100;
 
-    /** Parses a document from text; nullptr when it is not well-formed XML, nests deeper than
+    /** Parses a document from text; nullptr when it is not well-formed XML, is cut short (JUCE
+        alone would read a document that ends inside a closing tag), nests deeper than
         maxNestingDepth or carries a DTD (none of our documents does, and JUCE expands its entities
         recursively). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
