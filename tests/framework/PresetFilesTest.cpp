@@ -296,3 +296,30 @@ TEST_F (PresetFilesTest, ControllerMapWrittenNamesEveryHostParameterAndReadsBack
     EXPECT_EQ (plugin->getMidiCCMapEntry (1), 2);
     EXPECT_EQ (plugin->findMidiCCForParameter (1), -1);
 }
+
+TEST_F (PresetFilesTest, NotPresetableParametersDocumentCarriesOnlyThoseParameters)
+{
+    plugin->processParameterAsFloat01 (2, 0.375f);
+    const auto document = plugin->dumpNotPresetableParamsToXml();
+    EXPECT_EQ (document->getTagName(), "NotPresetableParams");
+    ASSERT_EQ (document->getNumChildElements(), 1);
+    EXPECT_EQ (document->getChildElement (0)->getStringAttribute ("name"), "Param 2");
+    EXPECT_EQ (document->getChildElement (0)->getStringAttribute ("value"), "0.375");
+
+    struct Case
+    {
+        const char* document;
+        float expected;
+    };
+
+    const Case cases[] = { { R"(<NotPresetParams><param name="Param 2" value="0.75"/></NotPresetParams>)", 0.75f },
+                           { R"(<notpresetableparams><param name="Param 2" value="inf"/><param name="Param 2" value="-4"/></notpresetableparams>)", 0.0f },
+                           { R"(<NotPresetable><param name="Param 2" value="0.5"/></NotPresetable>)", 0.375f } };
+
+    for (const auto& c : cases)
+    {
+        plugin->processParameterAsFloat01 (2, 0.375f);
+        plugin->readNotPresetableParamsFromXml (*parseXmlText (c.document));
+        EXPECT_FLOAT_EQ (plugin->getParameter (2), c.expected) << c.document;
+    }
+}
