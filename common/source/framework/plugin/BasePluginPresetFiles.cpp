@@ -222,33 +222,15 @@ std::unique_ptr<juce::XmlElement> BasePlugin::exportMidiCCMapToXml()
 std::unique_ptr<juce::XmlElement> BasePlugin::dumpNotPresetableParamsToXml()
 {
     auto document = std::make_unique<juce::XmlElement> (notPresetableParamsTag);
-
-    for (int i = numPresetable; i < numHostParameters; ++i)
-    {
-        auto* param = document->createNewChildElement (paramTag);
-        param->setAttribute ("name", parameters.findParameterName (i));
-        XmlHelpers::setNumber (*param, "value", parameters.getParameterAsFloat (i));
-    }
-
+    DocumentValue::appendParams (*document, parameters, numPresetable, numHostParameters);
     return document;
 }
 
 void BasePlugin::readNotPresetableParamsFromXml (const juce::XmlElement& e)
 {
-    if (! isXmlTagOfNotPresetableParams (e))
-        return;
-
-    for (auto* param = XmlHelpers::findChild (e, paramTag); param != nullptr;
-         param = XmlHelpers::findNextSibling (*param, paramTag))
-    {
-        const int index = parameters.findParameterIndex (XmlHelpers::getString (*param, "name"));
-
-        if (index < 0)
-            continue;
-
-        if (const auto value = DocumentValue::read (*param, parameters.findParameter (index)))
-            processParameterAsFloat01 (index, *value);
-    }
+    // The same rules as the state's parameter values.
+    if (isXmlTagOfNotPresetableParams (e))
+        importParametersStateFromXml (e);
 }
 
 //==============================================================================

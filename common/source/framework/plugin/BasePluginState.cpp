@@ -72,14 +72,7 @@ void BasePlugin::importCurrentProgramStateInformationFromXml (const juce::XmlEle
 std::unique_ptr<juce::XmlElement> BasePlugin::exportParametersStateToXml()
 {
     auto document = std::make_unique<juce::XmlElement> (parametersStateTag);
-
-    for (int i = 0; i < numHostParameters; ++i)
-    {
-        auto* param = document->createNewChildElement (paramTag);
-        param->setAttribute ("name", parameters.findParameterName (i));
-        XmlHelpers::setNumber (*param, "value", parameters.getParameterAsFloat (i));
-    }
-
+    DocumentValue::appendParams (*document, parameters, 0, numHostParameters);
     return document;
 }
 

@@ -28,3 +28,13 @@ float DocumentValue::limitToRange (const Parameter* p, float value)
 
     return value;
 }
+
+void DocumentValue::appendParams (juce::XmlElement& parent, ParameterManager& parameters, int first, int end)
+{
+    for (int i = first; i < end; ++i)
+    {
+        auto* param = parent.createNewChildElement ("param");
+        param->setAttribute ("name", parameters.findParameterName (i));
+        XmlHelpers::setNumber (*param, "value", parameters.getParameterAsFloat (i));
+    }
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/Parameter.h"
+#include "parameters/ParameterManager.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,4 +20,7 @@ struct DocumentValue
 
     /** value limited to p's range when p is an int or float parameter; otherwise value itself. */
     static float limitToRange (const Parameter* p, float value);
+
+    /** Appends one "param" element (the parameter's name and own value) for each index first..end-1. */
+    static void appendParams (juce::XmlElement& parent, ParameterManager& parameters, int first, int end);
 };
