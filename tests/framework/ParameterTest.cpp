@@ -66,6 +66,14 @@ TEST (BoolParameter, ConvertsByItsWordAndThresholdRules)
     EXPECT_EQ (off.getValueAsFloat(), 0.0f);
     EXPECT_EQ (off.getValueAsInt(), 0);
     EXPECT_EQ (off.getValueAsString(), "false");
+
+    // A word written as a literal follows the word rule too, not the pointer's truth.
+    struct Word { const char* word; bool expected; };
+    const Word words[] = { { "false", false }, { "off", false }, { "YES", false }, { "", false },
+                           { "on", true },     { "1", true } };
+
+    for (const auto& w : words)
+        EXPECT_EQ (BoolParameter (1, "b", "", w.word).getValueAsBool(), w.expected) << w.word;
 }
 
 TEST (IntParameter, ConvertsIntoItsRange)
@@ -269,6 +277,45 @@ TEST (Parameter, NotifiesOnlyWhenTheValueChanges)
     StringParameter s (1, "s", "", "Name");
     EXPECT_TRUE (notifies (s, asString ("name")));                  // case-sensitive
     EXPECT_FALSE (notifies (s, asString ("name")));
+}
+
+TEST (Parameter, SettingTheValueItHoldsNeverWaitsForItsListeners)
+{
+    // The render thread republishes lamps that mostly hold their value already; it must not wait while
+    // the message thread runs the parameter's listeners under its lock.
+    struct SlowListener : ParameterListener
+    {
+        void parameterChanged (Parameter*) override
+        {
+            entered.signal();
+            release.wait (2000);
+        }
+
+        juce::WaitableEvent entered, release;
+    };
+
+    struct Case { const char* what; std::unique_ptr<Parameter> p; Setter same; };
+    Case cases[] = { { "bool", std::make_unique<BoolParameter> (1, "b", "", true), asBool (true) },
+                     { "int", std::make_unique<IntParameter> (1, "i", "", 0, 10, 4), asInt (4) },
+                     { "float", std::make_unique<FloatParameter> (1, "f", "", 0.0f, 1.0f, 0.5f), asFloat (0.5f) } };
+
+    for (auto& c : cases)
+    {
+        SlowListener listener;
+        c.p->addParameterListener (&listener);
+        std::thread delivery ([&] { c.p->sendParameterChangeMessage(); });
+        ASSERT_TRUE (listener.entered.wait (2000)) << c.what;
+
+        const auto startMs = juce::Time::getMillisecondCounterHiRes();
+        c.same (*c.p);
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - startMs;
+
+        listener.release.signal();
+        delivery.join();
+        c.p->removeParameterListener (&listener);
+        EXPECT_LT (elapsedMs, 1000.0) << c.what;
+        EXPECT_FALSE (c.p->isUpdatePending()) << c.what;
+    }
 }
 
 TEST (Parameter, TheDirtyFlagForcesOneNotificationOfABoolOnly)

@@ -13,3 +13,8 @@ void SampleRate::setSampleRate (double sr)
     nyquist = sr * 0.5;
     levelSmoothing = coefScale * 0.002;
 }
+
+bool SampleRate::isUsable (double sr) noexcept
+{
+    return std::isfinite (sr) && sr > 0.0;
+}

@@ -17,6 +17,10 @@ struct SampleRate
     /** Stores sr (Hz) and recomputes every derived field, k before its cube and levelSmoothing. */
     void setSampleRate (double sr);
 
+    /** True for a rate the coefficients can be derived from: finite and above 0 Hz. Owners keep their
+        previous rate when given any other value. */
+    static bool isUsable (double sr) noexcept;
+
     /** The rate every constant of the synthesis was tuned at. */
     static constexpr double referenceRate = 44100.0;
 

@@ -13,6 +13,12 @@ BoolParameter::BoolParameter (int index, const juce::String& name, const juce::S
 {
 }
 
+BoolParameter::BoolParameter (int index, const juce::String& name, const juce::String& description,
+                              const char* initialValue)
+    : BoolParameter (index, name, description, juce::String (initialValue))
+{
+}
+
 bool BoolParameter::isTrueWord (const juce::String& word)
 {
     return word == "true" || word == "1" || word == "on" || word == "yes";

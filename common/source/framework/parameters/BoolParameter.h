@@ -17,6 +17,10 @@ public:
     /** The value from a word, by the rule of setValueAsString. */
     BoolParameter (int index, const juce::String& name, const juce::String& description, const juce::String& value);
 
+    /** The same for a literal word: without it, C++ would take a literal such as "false" as a non-null
+        pointer, that is as the bool true. */
+    BoolParameter (int index, const juce::String& name, const juce::String& description, const char* value);
+
     /** 1.0 when true, else 0.0. */
     float getValueAsFloat() const override;
     float getValueAsFloat01() const override;
@@ -41,5 +45,5 @@ public:
     static bool isTrueWord (const juce::String& word);
 
 private:
-    bool value;
+    std::atomic<bool> value;
 };

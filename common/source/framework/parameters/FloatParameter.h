@@ -46,5 +46,5 @@ private:
 
     const float maximum;
     const float minimum;
-    float value;
+    std::atomic<float> value;
 };

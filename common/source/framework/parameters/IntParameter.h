@@ -43,5 +43,5 @@ private:
 
     const int maximum;
     const int minimum;
-    int value;
+    std::atomic<int> value;
 };

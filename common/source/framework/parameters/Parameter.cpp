@@ -48,7 +48,8 @@ void Parameter::stopEdit()
 
 bool Parameter::isEdited() const
 {
-    return read (edited);
+    const juce::ScopedLock sl (lock);
+    return edited;
 }
 
 void Parameter::markDirty()

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 /**
     A named, indexed value that the host, the editor and the plug-in share.
 
@@ -69,14 +71,19 @@ public:
 
 protected:
     /** Stores newValue into field under the lock and posts the update, unless it equals the value
-        held; with honourDirtyFlag a set dirty flag forces the store and is cleared by it. */
-    template <typename ValueType>
-    void store (ValueType& field, const ValueType& newValue, bool honourDirtyFlag = false)
-    {
-        const juce::ScopedLock sl (lock);
+        held; with honourDirtyFlag a set dirty flag forces the store and is cleared by it.
 
-        if (newValue == field && ! (honourDirtyFlag && dirty))
+        The comparison takes no lock: setting the value a parameter already holds (a lamp republished
+        every block by the render thread) never waits for listeners that run under the lock. */
+    template <typename ValueType>
+    void store (std::atomic<ValueType>& field, ValueType newValue, bool honourDirtyFlag = false)
+    {
+        static_assert (std::atomic<ValueType>::is_always_lock_free, "setters may run on the render thread");
+
+        if (newValue == field.load() && ! (honourDirtyFlag && dirty.load()))
             return;
+
+        const juce::ScopedLock sl (lock);
 
         if (honourDirtyFlag)
             dirty = false;
@@ -85,9 +92,27 @@ protected:
         triggerAsyncUpdate();
     }
 
+    /** The same for a text, which can only be compared under the lock. */
+    void store (juce::String& field, const juce::String& newValue)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (newValue == field)
+            return;
+
+        field = newValue;
+        triggerAsyncUpdate();
+    }
+
     /** Reads field under the lock. */
     template <typename ValueType>
-    ValueType read (const ValueType& field) const
+    ValueType read (const std::atomic<ValueType>& field) const
+    {
+        const juce::ScopedLock sl (lock);
+        return field.load();
+    }
+
+    juce::String read (const juce::String& field) const
     {
         const juce::ScopedLock sl (lock);
         return field;
@@ -100,7 +125,7 @@ private:
     const juce::String name;
     const juce::String description;
     bool edited = false;
-    bool dirty = false;
+    std::atomic<bool> dirty { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Parameter)
 };

@@ -1,0 +1,425 @@
+#include "clock/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct ClockSettings
+{
+    double sampleRate = 44100.0;
+    double tempo = 120.0;
+    double scale = 4.0;
+    double shuffle = 0.0;
+    double flam = 0.0;
+};
+
+void configure (Clock& clock, const ClockSettings& settings)
+{
+    clock.setSampleRate (settings.sampleRate);
+    clock.setTempo (settings.tempo);
+    clock.setScale (settings.scale);
+    clock.setShuffle (settings.shuffle);
+    clock.setFlam (settings.flam);
+}
+
+struct Run
+{
+    std::vector<long> steps;
+    std::vector<long> graces;
+};
+
+/** Ticks and polls the grace point once per sample, as the render loop does. */
+Run runFor (Clock& clock, long numSamples, long firstSample = 0)
+{
+    Run run;
+
+    for (long s = firstSample; s < firstSample + numSamples; ++s)
+    {
+        if (clock.tick())
+            run.steps.push_back (s);
+
+        if (clock.isGraceNote())
+            run.graces.push_back (s);
+    }
+
+    return run;
+}
+
+/** Where step k lies on an exact grid, in samples: pairs of steps, the odd one delayed by the shuffle. */
+double idealStepSample (const ClockSettings& settings, int k)
+{
+    const auto samplesPerStep = 60.0 * settings.sampleRate / settings.tempo / settings.scale;
+    const auto pair = k / 2;
+    return (2.0 * pair + (k % 2 == 1 ? 1.0 + settings.shuffle : 0.0)) * samplesPerStep;
+}
+} // namespace
+
+//==============================================================================
+TEST (Clock, FiresStepsOnTheTruncatedSamplesOfTheGrid)
+{
+    // 120 BPM at 44.1 kHz is 22050 samples per beat, 5512.5 per 16th; each countdown is truncated
+    // from the position just after the previous step. Half a step of shuffle delays the odd step
+    // to 1.5 steps (8268.75 samples).
+    struct Case { double shuffle; std::vector<long> expected; };
+    const Case cases[] = { { 0.0, { 0, 5512, 11025, 16537, 22049 } },
+                           { 0.5, { 0, 8268, 11024 } } };
+
+    for (const auto& c : cases)
+    {
+        Clock clock;
+        configure (clock, { 44100.0, 120.0, 4.0, c.shuffle, 0.0 });
+        clock.start (false);
+
+        const auto run = runFor (clock, c.expected.back() + 1);
+        EXPECT_EQ (run.steps, c.expected) << "shuffle " << c.shuffle;
+        EXPECT_EQ (clock.getStepCounter(), (int) c.expected.size());
+    }
+}
+
+TEST (Clock, StaysOnTheGridOverManySteps)
+{
+    const ClockSettings cases[] = { { 44100.0, 120.0, 4.0, 0.0, 0.0 },
+                                    { 48000.0, 97.5, 3.0, 0.3, 0.0 },
+                                    { 96000.0, 300.0, 8.0, 0.8, 0.0 },
+                                    { 22050.0, 133.3, 6.0, 0.5, 0.0 } };
+    constexpr int numSteps = 400;
+
+    for (const auto& settings : cases)
+    {
+        Clock clock;
+        configure (clock, settings);
+        clock.start (false);
+
+        const auto run = runFor (clock, (long) idealStepSample (settings, numSteps) + 1);
+        ASSERT_GE (run.steps.size(), (size_t) numSteps) << settings.sampleRate;
+
+        // Truncation puts a step at most two samples early, never late, and errors do not build up.
+        for (int k = 0; k < numSteps; ++k)
+        {
+            const auto ideal = idealStepSample (settings, k);
+            EXPECT_LE ((double) run.steps[(size_t) k], ideal + 1.0e-6) << settings.sampleRate << " step " << k;
+            EXPECT_GT ((double) run.steps[(size_t) k], ideal - 2.0) << settings.sampleRate << " step " << k;
+        }
+    }
+}
+
+TEST (Clock, GracePointsFollowTheStepsByTheFlam)
+{
+    struct Case { double shuffle; double flam; };
+    const Case cases[] = { { 0.0, 0.0 }, { 0.5, 0.0 }, { 0.0, 0.5 }, { 0.3, 0.25 } };
+    constexpr double samplesPerStep = 5512.5;
+
+    for (const auto& c : cases)
+    {
+        Clock clock;
+        configure (clock, { 44100.0, 120.0, 4.0, c.shuffle, c.flam });
+        clock.start (false);
+        const auto run = runFor (clock, 100000);
+
+        ASSERT_GT (run.steps.size(), 10u);
+
+        if (c.flam == 0.0)
+        {
+            EXPECT_EQ (run.graces, run.steps) << "shuffle " << c.shuffle;
+            continue;
+        }
+
+        // The window may end between the last step and its grace point.
+        ASSERT_LE (run.graces.size(), run.steps.size());
+        ASSERT_GE (run.graces.size() + 1, run.steps.size());
+
+        for (size_t i = 0; i < run.graces.size(); ++i)
+            EXPECT_NEAR ((double) (run.graces[i] - run.steps[i]), c.flam * samplesPerStep, 2.0)
+                << c.flam << " step " << i;
+    }
+}
+
+TEST (Clock, StartRestartsOnlyWhenAsked)
+{
+    Clock clock;
+    configure (clock, {});
+    clock.start (false);
+    runFor (clock, 3000);
+    ASSERT_EQ (clock.getStepCounter(), 1);
+
+    // Already running: the count and the countdown go on, and the second step comes at 5512.
+    clock.start (false);
+    auto run = runFor (clock, 2600, 3000);
+    EXPECT_EQ (run.steps, std::vector<long> ({ 5512 }));
+    EXPECT_EQ (clock.getStepCounter(), 2);
+
+    // A restart fires at once from position 0 and counts from there.
+    clock.start (true);
+    EXPECT_EQ (clock.getPpqPosition(), 0.0);
+    run = runFor (clock, 5600, 0);
+    EXPECT_EQ (run.steps, std::vector<long> ({ 0, 5512 }));
+    EXPECT_EQ (clock.getStepCounter(), 2);
+}
+
+TEST (Clock, RecomputesOnlyWhenASettingChanges)
+{
+    // The nearer-previous-step mark is refreshed only by a recomputation: just after step 0 the
+    // position is nearer step 0; by sample 4000 (0.18 beats) it is nearer step 1 at 0.25.
+    Clock clock;
+    configure (clock, {});
+    clock.start (false);
+    runFor (clock, 4000);
+    ASSERT_TRUE (clock.isNearerPreviousStep());
+
+    clock.setTempo (120.0);
+    clock.setSampleRate (44100.0);
+    clock.setScale (4.0);
+    clock.tick();
+    EXPECT_TRUE (clock.isNearerPreviousStep());
+
+    clock.setTempo (121.0);
+    clock.tick();
+    EXPECT_FALSE (clock.isNearerPreviousStep());
+}
+
+TEST (Clock, AStoppedClockDoesNotAdvance)
+{
+    Clock clock;
+    configure (clock, {});
+    EXPECT_FALSE (clock.tick());
+    EXPECT_FALSE (clock.isGraceNote());
+    EXPECT_EQ (clock.getPpqPosition(), 0.0);
+
+    clock.start (false);
+    runFor (clock, 5000);
+    clock.stop();
+    EXPECT_FALSE (clock.isRunning());
+
+    const auto position = clock.getPpqPosition();
+    const auto run = runFor (clock, 20000);
+    EXPECT_TRUE (run.steps.empty());
+    EXPECT_TRUE (run.graces.empty());
+    EXPECT_EQ (clock.getPpqPosition(), position);
+    EXPECT_EQ (clock.getStepCounter(), 1);
+}
+
+TEST (Clock, UnusableTempoOrRateNeverReachesTheGrid)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const double badValues[] = { 0.0, -120.0, nan, inf, -inf };
+
+    for (const auto bad : badValues)
+    {
+        // A clock that keeps running at 120 BPM whatever the host or a file says.
+        Clock clock;
+        configure (clock, {});
+        clock.start (false);
+        runFor (clock, 100);
+        clock.setTempo (bad);
+        clock.setSampleRate (bad);
+        clock.needCalculations();
+        EXPECT_EQ (runFor (clock, 11100, 100).steps, std::vector<long> ({ 5512, 11025 })) << bad;
+
+        // A clock that never had a usable tempo stays put and fires nothing.
+        Clock untimed;
+        untimed.setSampleRate (44100.0);
+        untimed.setScale (4.0);
+        untimed.setTempo (bad);
+        untimed.start (false);
+        const auto run = runFor (untimed, 1000);
+        EXPECT_TRUE (run.steps.empty()) << bad;
+        EXPECT_TRUE (run.graces.empty()) << bad;
+        EXPECT_EQ (untimed.getPpqPosition(), 0.0) << bad;
+
+        // Once it gets one, it starts on the grid.
+        untimed.setTempo (120.0);
+        EXPECT_EQ (runFor (untimed, 5600).steps, std::vector<long> ({ 0, 5512 })) << bad;
+
+        EXPECT_EQ (Clock::getPpqAmountPerFrame (44100.0, bad), 0.0) << bad;
+        EXPECT_EQ (Clock::getPpqAmountPerFrame (bad, 120.0), 0.0) << bad;
+    }
+
+    EXPECT_DOUBLE_EQ (Clock::getPpqAmountPerFrame (44100.0, 120.0), 1.0 / 22050.0);
+}
+
+TEST (Clock, AFarPositionSaturatesTheCountdownAndAJumpBackResumes)
+{
+    Clock clock;
+    configure (clock, {});
+    clock.start (false);
+    runFor (clock, 10);
+
+    // Ten billion beats before the grid is more samples than a 32-bit countdown holds.
+    clock.setPpqPosition (-1.0e10);
+    EXPECT_TRUE (runFor (clock, 100000).steps.empty());
+
+    clock.setPpqPosition (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE (runFor (clock, 100000).steps.empty());
+
+    // Back a little before the odd step at 0.25 beats, after an even one: it fires 2205 samples on.
+    clock.setPpqPosition (0.15);
+    EXPECT_EQ (runFor (clock, 3000).steps, std::vector<long> ({ 2205 }));
+}
+
+TEST (Clock, ARefusedStepWaitsForTheNextRecomputation)
+{
+    Clock clock;
+    configure (clock, {});
+    clock.start (false);
+    runFor (clock, 1);
+
+    // 0.001 beats before the odd step: it falls due within 0.005 beats of step 0 and is refused,
+    // and nothing fires until a setting changes, however long that takes.
+    clock.setPpqPosition (0.249);
+    EXPECT_TRUE (runFor (clock, 10000000).steps.empty());
+
+    clock.needCalculations();
+    EXPECT_FALSE (runFor (clock, 6000).steps.empty());
+}
+
+//==============================================================================
+namespace
+{
+struct RecordingListener final : public ClockListener
+{
+    void clockStateChanged (Clock*) override
+    {
+        ++stateCalls;
+        calledOffMessageThread |= ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+
+    void clockTickOccured (Clock* clock) override
+    {
+        ++tickCalls;
+        calledOffMessageThread |= ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+
+        if (removeOnTick != nullptr)
+            clock->removeClockListener (removeOnTick);
+    }
+
+    int stateCalls = 0;
+    int tickCalls = 0;
+    bool calledOffMessageThread = false;
+    ClockListener* removeOnTick = nullptr;
+};
+} // namespace
+
+TEST (Clock, TellsListenersOnTheMessageThreadLastAddedFirst)
+{
+    Clock clock;
+    configure (clock, {});
+    std::vector<int> order;
+
+    struct OrderListener final : public ClockListener
+    {
+        OrderListener (int i, std::vector<int>& o) : id (i), log (o) {}
+        void clockStateChanged (Clock*) override { log.push_back (id); }
+        void clockTickOccured (Clock*) override {}
+        int id;
+        std::vector<int>& log;
+    };
+
+    OrderListener first (1, order), second (2, order);
+    RecordingListener recorder;
+    clock.addClockListener (&first);
+    clock.addClockListener (&second);
+    clock.addClockListener (&recorder);
+    clock.addClockListener (&second);
+
+    // The render thread starts the clock and fires a step; the test thread is the message thread.
+    std::thread renderThread ([&clock] {
+        clock.start (false);
+        clock.tick();
+    });
+    renderThread.join();
+    EXPECT_EQ (recorder.stateCalls, 0);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (recorder.stateCalls, 1);
+    EXPECT_EQ (recorder.tickCalls, 1);
+    EXPECT_FALSE (recorder.calledOffMessageThread);
+    EXPECT_EQ (order, std::vector<int> ({ 2, 1 }));
+
+    // Nothing new: nobody is called again.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (recorder.stateCalls, 1);
+
+    // A stop is delivered with the step report too, which once made stays made.
+    clock.stop();
+    clock.handleUpdateNowIfNeeded();
+    EXPECT_EQ (recorder.stateCalls, 2);
+    EXPECT_EQ (recorder.tickCalls, 2);
+
+    clock.removeClockListener (&recorder);
+    clock.removeClockListener (&first);
+    clock.removeClockListener (&second);
+}
+
+TEST (Clock, AListenerMayRemoveItselfWhileCalled)
+{
+    Clock clock;
+    configure (clock, {});
+    RecordingListener a, b, c;
+    clock.addClockListener (&a);
+    clock.addClockListener (&b);
+    clock.addClockListener (&c);
+
+    // c is called first, b next; each leaves while called, and the walk still reaches a once.
+    c.removeOnTick = &c;
+    b.removeOnTick = &b;
+    clock.start (false);
+    clock.tick();
+    clock.handleUpdateNowIfNeeded();
+    EXPECT_EQ (c.tickCalls, 1);
+    EXPECT_EQ (b.tickCalls, 1);
+    EXPECT_EQ (a.tickCalls, 1);
+
+    clock.stop();
+    clock.handleUpdateNowIfNeeded();
+    EXPECT_EQ (a.stateCalls, 2);
+    EXPECT_EQ (b.stateCalls, 1);
+    EXPECT_EQ (c.stateCalls, 1);
+    clock.removeClockListener (&a);
+}
+
+TEST (Clock, AStepThatFiresDuringADeliveryReachesTheListenersStillToBeCalled)
+{
+    // The render thread may fire the first step while the start is being delivered. Stand-in: the
+    // listener called first (the last added) ticks the clock from its state callback.
+    struct TickingListener final : public ClockListener
+    {
+        void clockStateChanged (Clock* clock) override
+        {
+            ++stateCalls;
+
+            if (stateCalls == 1)
+                clock->tick();
+        }
+
+        void clockTickOccured (Clock*) override { ++tickCalls; }
+
+        int stateCalls = 0;
+        int tickCalls = 0;
+    };
+
+    Clock clock;
+    configure (clock, {});
+    RecordingListener earlier;
+    TickingListener ticking;
+    clock.addClockListener (&earlier);
+    clock.addClockListener (&ticking);
+
+    clock.start (false);
+    ASSERT_EQ (clock.getStepCounter(), 0);
+    clock.handleUpdateNowIfNeeded();
+
+    // The step mark is looked at for each listener when it is called, after its state report.
+    ASSERT_EQ (clock.getStepCounter(), 1);
+    EXPECT_EQ (ticking.stateCalls, 1);
+    EXPECT_EQ (ticking.tickCalls, 1);
+    EXPECT_EQ (earlier.stateCalls, 1);
+    EXPECT_EQ (earlier.tickCalls, 1);
+
+    clock.removeClockListener (&ticking);
+    clock.removeClockListener (&earlier);
+}
