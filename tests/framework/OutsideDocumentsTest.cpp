@@ -8,13 +8,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 
 #ifndef KARVELON_MUTATION_CASES
- #define KARVELON_MUTATION_CASES 4000
+#define KARVELON_MUTATION_CASES 4000
 #endif
 
 namespace
@@ -31,7 +31,10 @@ Bytes wrapAsBlob (const Bytes& text, juce::uint32 declaredLength)
     return blob + text + '\0';
 }
 
-Bytes wrapAsBlob (const Bytes& text) { return wrapAsBlob (text, (juce::uint32) text.size()); }
+Bytes wrapAsBlob (const Bytes& text)
+{
+    return wrapAsBlob (text, (juce::uint32) text.size());
+}
 
 Bytes repeated (const Bytes& piece, int times)
 {
@@ -68,19 +71,52 @@ void writeBytes (const juce::File& file, const Bytes& bytes)
 }
 
 const Channel channels[] = {
-    { "state blob", [] (BasePlugin& p, const Bytes& b, const juce::File&) { const auto blob = wrapAsBlob (b); p.setStateInformation (blob.data(), (int) blob.size()); } },
-    { "raw state bytes", [] (BasePlugin& p, const Bytes& b, const juce::File&) { p.setStateInformation (b.data(), (int) b.size()); } },
-    { "program blob", [] (BasePlugin& p, const Bytes& b, const juce::File&) { const auto blob = wrapAsBlob (b); p.setCurrentProgramStateInformation (blob.data(), (int) blob.size()); } },
-    { "settings file", [] (BasePlugin& p, const Bytes& b, const juce::File& f) { writeBytes (f, b); p.loadUserSettings (f); } },
-    { "preset file", [] (BasePlugin& p, const Bytes& b, const juce::File& f) { writeBytes (f, b); p.loadCurrentPreset (f); p.loadPreset (f, 77); } },
-    { "bank file", [] (BasePlugin& p, const Bytes& b, const juce::File& f) { writeBytes (f, b); p.loadPresetBank (f); } },
-    { "map file", [] (BasePlugin& p, const Bytes& b, const juce::File& f) { writeBytes (f, b); p.loadMidiCCMap (f); } },
+    { "state blob",
+      [] (BasePlugin& p, const Bytes& b, const juce::File&)
+      {
+          const auto blob = wrapAsBlob (b);
+          p.setStateInformation (blob.data(), (int) blob.size());
+      } },
+    { "raw state bytes",
+      [] (BasePlugin& p, const Bytes& b, const juce::File&) { p.setStateInformation (b.data(), (int) b.size()); } },
+    { "program blob",
+      [] (BasePlugin& p, const Bytes& b, const juce::File&)
+      {
+          const auto blob = wrapAsBlob (b);
+          p.setCurrentProgramStateInformation (blob.data(), (int) blob.size());
+      } },
+    { "settings file",
+      [] (BasePlugin& p, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          p.loadUserSettings (f);
+      } },
+    { "preset file",
+      [] (BasePlugin& p, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          p.loadCurrentPreset (f);
+          p.loadPreset (f, 77);
+      } },
+    { "bank file",
+      [] (BasePlugin& p, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          p.loadPresetBank (f);
+      } },
+    { "map file",
+      [] (BasePlugin& p, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          p.loadMidiCCMap (f);
+      } },
 };
 
 /** Everything a document can change, as text. */
 juce::String snapshot (BasePlugin& plugin)
 {
-    return XmlHelpers::toText (*plugin.exportPluginStateInformationToXml()) + XmlHelpers::toText (*plugin.exportUserSettingsToXml());
+    return XmlHelpers::toText (*plugin.exportPluginStateInformationToXml()) +
+           XmlHelpers::toText (*plugin.exportUserSettingsToXml());
 }
 
 /** A plug-in whose parameters show the current preset, so a re-applied preset changes nothing. */
@@ -91,7 +127,8 @@ std::unique_ptr<NamedTestPlugin> startSettled (const juce::File& support)
     return plugin;
 }
 
-const char* const presetOf = R"(<Preset application="TestPlugin" name="p"><param name="Param 0" value="0.5"/></Preset>)";
+const char* const presetOf =
+    R"(<Preset application="TestPlugin" name="p"><param name="Param 0" value="0.5"/></Preset>)";
 } // namespace
 
 TEST (OutsideDocuments, MalformedInputsLeaveAWholePluginAndRefusedOnesChangeNothing)
@@ -105,8 +142,8 @@ TEST (OutsideDocuments, MalformedInputsLeaveAWholePluginAndRefusedOnesChangeNoth
     };
 
     const Bytes hugeValue (4 * 1024 * 1024, '7');
-    const Bytes bigBank = "<PresetBank name=\"big\"><PresetGroup name=\"all\">" + repeated (presetOf, 10000) + "</PresetGroup>"
-                        + repeated ("<PresetGroup/>", 10000) + "</PresetBank>";
+    const Bytes bigBank = "<PresetBank name=\"big\"><PresetGroup name=\"all\">" + repeated (presetOf, 10000) +
+                          "</PresetGroup>" + repeated ("<PresetGroup/>", 10000) + "</PresetBank>";
     const Bytes stateStart = R"(<PluginState application="TestPlugin">)";
 
     const Input inputs[] = {
@@ -115,20 +152,42 @@ TEST (OutsideDocuments, MalformedInputsLeaveAWholePluginAndRefusedOnesChangeNoth
         { "binary garbage", randomBytes (4096, 1), true },
         { "binary garbage with a state's start", stateStart + randomBytes (4096, 2), true },
         { "deep nesting", stateStart + repeated ("<ParametersState>", 300000), true },
-        { "recursive entity", R"(<!DOCTYPE a [<!ENTITY y "&.y;">]><PluginState application="TestPlugin" x="&y;"/>)", true },
-        { "wrong root", R"(<PluginStat application="TestPlugin"><ParametersState><param name="Param 0" value="0.9"/></ParametersState></PluginStat>)", true },
-        { "foreign application", R"(<PluginState application="Other"><ParametersState><param name="Param 0" value="0.9"/></ParametersState></PluginState>)", true },
-        { "truncated state", R"(<PluginState application="TestPlugin"><ParametersState><param name="Param 0" value="0.9"/></Parame)", true },
-        { "huge attribute values", "<PluginState application=\"TestPlugin\"><ParametersState><param name=\"" + hugeValue + "\" value=\"1\"/><param name=\"Param 1\" value=\""
-                                     + hugeValue + "\"/></ParametersState><PresetsState currentPreset=\"" + hugeValue + "\"/></PluginState>", false, true },
-        { "non-finite state values", R"(<PluginState application="TestPlugin"><ParametersState><param name="Param 0" value="nan"/><param name="Param 1" value="inf"/><param name="Param 2" value="-1e400"/></ParametersState></PluginState>)", false },
-        { "non-finite preset values", R"(<Preset application="TestPlugin" name="n"><param name="Param 0" value="NaN"/><param name="Param 1" value="-Infinity"/></Preset>)", false },
-        { "out-of-range indices", R"(<PluginState application="TestPlugin"><PresetsState currentPreset="200"/><PresetsState currentPreset="-3"/><MidiCCMap application="TestPlugin"><assign param="Param 0" CC="999"/><assign param="Param 0" CC="-2"/><assign param="Midi Activity" CC="3"/></MidiCCMap></PluginState>)", false },
+        { "recursive entity", R"(<!DOCTYPE a [<!ENTITY y "&.y;">]><PluginState application="TestPlugin" x="&y;"/>)",
+          true },
+        { "wrong root",
+          R"(<PluginStat application="TestPlugin"><ParametersState><param name="Param 0" value="0.9"/></ParametersState></PluginStat>)",
+          true },
+        { "foreign application",
+          R"(<PluginState application="Other"><ParametersState><param name="Param 0" value="0.9"/></ParametersState></PluginState>)",
+          true },
+        { "truncated state",
+          R"(<PluginState application="TestPlugin"><ParametersState><param name="Param 0" value="0.9"/></Parame)",
+          true },
+        { "huge attribute values",
+          "<PluginState application=\"TestPlugin\"><ParametersState><param name=\"" + hugeValue +
+              "\" value=\"1\"/><param name=\"Param 1\" value=\"" + hugeValue +
+              "\"/></ParametersState><PresetsState currentPreset=\"" + hugeValue + "\"/></PluginState>",
+          false, true },
+        { "non-finite state values",
+          R"(<PluginState application="TestPlugin"><ParametersState><param name="Param 0" value="nan"/><param name="Param 1" value="inf"/><param name="Param 2" value="-1e400"/></ParametersState></PluginState>)",
+          false },
+        { "non-finite preset values",
+          R"(<Preset application="TestPlugin" name="n"><param name="Param 0" value="NaN"/><param name="Param 1" value="-Infinity"/></Preset>)",
+          false },
+        { "out-of-range indices",
+          R"(<PluginState application="TestPlugin"><PresetsState currentPreset="200"/><PresetsState currentPreset="-3"/><MidiCCMap application="TestPlugin"><assign param="Param 0" CC="999"/><assign param="Param 0" CC="-2"/><assign param="Midi Activity" CC="3"/></MidiCCMap></PluginState>)",
+          false },
         { "10,000 presets in a bank", bigBank, false },
-        { "10,000 presets in a state", stateStart + "<PresetsState currentPreset=\"127\">" + bigBank + "</PresetsState></PluginState>", false },
-        { "10 MB state", stateStart + "<ParametersState>" + repeated (R"(<param name="Param 1" value="0.25"/>)", 280000) + "</ParametersState></PluginState>", false, true },
+        { "10,000 presets in a state",
+          stateStart + "<PresetsState currentPreset=\"127\">" + bigBank + "</PresetsState></PluginState>", false },
+        { "10 MB state",
+          stateStart + "<ParametersState>" + repeated (R"(<param name="Param 1" value="0.25"/>)", 280000) +
+              "</ParametersState></PluginState>",
+          false, true },
         { "10 MB of garbage", randomBytes (10 * 1024 * 1024, 3), true, true },
-        { "relative and odd paths", R"(<UserSettings application="TestPlugin"><PluginDirectories><RecentlyUsed dir="../.."/></PluginDirectories><ResourcesSettings><Presets default="userDefinedPresets" file="~/bank"/><MidiCCMap default="userDefinedMidiCCMap" file=""/></ResourcesSettings></UserSettings>)", false },
+        { "relative and odd paths",
+          R"(<UserSettings application="TestPlugin"><PluginDirectories><RecentlyUsed dir="../.."/></PluginDirectories><ResourcesSettings><Presets default="userDefinedPresets" file="~/bank"/><MidiCCMap default="userDefinedMidiCCMap" file=""/></ResourcesSettings></UserSettings>)",
+          false },
     };
 
     const juce::TemporaryFile support ("support"), file ("document");
@@ -139,7 +198,8 @@ TEST (OutsideDocuments, MalformedInputsLeaveAWholePluginAndRefusedOnesChangeNoth
 
         for (const auto& channel : channels)
         {
-            if (input.big && channel.name != channels[0].name && channel.name != channels[1].name && channel.name != channels[5].name)
+            if (input.big && channel.name != channels[0].name && channel.name != channels[1].name &&
+                channel.name != channels[5].name)
                 continue;
 
             const auto before = snapshot (*plugin);
@@ -163,15 +223,16 @@ TEST (OutsideDocuments, BlobHeadersThatLieAreRefused)
 {
     const juce::TemporaryFile support ("support");
     auto plugin = startSettled (support.getFile());
-    const Bytes state = R"(<PluginState application="TestPlugin"><ParametersState><param name="Param 0" value="0.9"/></ParametersState></PluginState>)";
+    const Bytes state =
+        R"(<PluginState application="TestPlugin"><ParametersState><param name="Param 0" value="0.9"/></ParametersState></PluginState>)";
     const auto before = snapshot (*plugin);
 
     const Bytes blobs[] = {
         wrapAsBlob (state, 0),
-        wrapAsBlob (state, 0x80000000u),       // a negative length
-        wrapAsBlob (state, 40),                // the text cut short: not a whole document
-        wrapAsBlob (state).substr (0, 8),      // a header alone
-        wrapAsBlob (state).substr (0, 60),     // the blob cut short
+        wrapAsBlob (state, 0x80000000u),                // a negative length
+        wrapAsBlob (state, 40),                         // the text cut short: not a whole document
+        wrapAsBlob (state).substr (0, 8),               // a header alone
+        wrapAsBlob (state).substr (0, 60),              // the blob cut short
         Bytes ("XC2!") + wrapAsBlob (state).substr (4), // another magic number
     };
 
@@ -236,7 +297,8 @@ Bytes mutate (Bytes text, std::mt19937& random)
 
                     if (aEnd != Bytes::npos && bEnd != Bytes::npos && aEnd < b)
                     {
-                        const auto first = text.substr (a + 2, aEnd - a - 2), second = text.substr (b + 2, bEnd - b - 2);
+                        const auto first = text.substr (a + 2, aEnd - a - 2),
+                                   second = text.substr (b + 2, bEnd - b - 2);
                         text.replace (b + 2, second.size(), first);
                         text.replace (a + 2, first.size(), second);
                     }

@@ -59,7 +59,8 @@ TEST_F (PluginStateTest, SavedStateHoldsEveryHostParameterTheBankAndTheMap)
         const auto* param = parametersState->getChildElement (i);
         EXPECT_EQ (param->getTagName(), "param");
         EXPECT_EQ (param->getStringAttribute ("name"), names[i]) << i;
-        EXPECT_FLOAT_EQ ((float) param->getDoubleAttribute ("value"), plugin->getParameterManager().getParameterAsFloat (i));
+        EXPECT_FLOAT_EQ ((float) param->getDoubleAttribute ("value"),
+                         plugin->getParameterManager().getParameterAsFloat (i));
     }
 
     const auto* presetsState = state->getChildElement (1);
@@ -119,7 +120,8 @@ TEST_F (PluginStateTest, RestoredStateReproducesParametersBankCurrentPresetAndMa
         EXPECT_EQ (restored->getPresetName (p), plugin->getPresetName (p));
 
         for (int i = 0; i < 24; ++i)
-            ASSERT_NEAR (restored->getPreset (p)->getParam (i), plugin->getPreset (p)->getParam (i), 5e-7) << p << " " << i;
+            ASSERT_NEAR (restored->getPreset (p)->getParam (i), plugin->getPreset (p)->getParam (i), 5e-7)
+                << p << " " << i;
     }
 
     for (int cc = 0; cc < BasePlugin::numMidiControllers; ++cc)
@@ -136,12 +138,14 @@ TEST_F (PluginStateTest, RestoredCurrentPresetKeepsTheStatesValuesAndOutOfRangeK
     for (const auto& c : { Case { 7, 7 }, Case { 200, 2 }, Case { -1, 2 } })
     {
         plugin->setCurrentPreset (2);
-        const auto text = juce::String (R"(<PluginState application="Karvelon">
+        const auto text =
+            juce::String (R"(<PluginState application="Karvelon">
               <ParametersState><param name="Bass Drum Level" value="0.3"/><param name="Master Volume" value="0.75"/></ParametersState>
-              <PresetsState currentPreset=")") + juce::String (c.currentPreset) + R"(">
-                <PresetBank name="Restored"><PresetGroup name="All">)"
-                          + juce::String::repeatedString (R"(<Preset application="Karvelon" name="p"/>)", 7)
-                          + R"(<Preset application="Karvelon" name="Seven"><param name="Bass Drum Level" value="0.9"/></Preset>
+              <PresetsState currentPreset=")") +
+            juce::String (c.currentPreset) + R"(">
+                <PresetBank name="Restored"><PresetGroup name="All">)" +
+            juce::String::repeatedString (R"(<Preset application="Karvelon" name="p"/>)", 7) +
+            R"(<Preset application="Karvelon" name="Seven"><param name="Bass Drum Level" value="0.9"/></Preset>
                 </PresetGroup></PresetBank>
               </PresetsState>
             </PluginState>)";
@@ -156,7 +160,8 @@ TEST_F (PluginStateTest, RestoredCurrentPresetKeepsTheStatesValuesAndOutOfRangeK
 
         if (c.expectedCurrent == 7)
         {
-            EXPECT_EQ (plugin->getParameterManager().getParameterAsString (BasePlugin::currentPresetNameIndex), "Seven");
+            EXPECT_EQ (plugin->getParameterManager().getParameterAsString (BasePlugin::currentPresetNameIndex),
+                       "Seven");
         }
     }
 }
@@ -173,8 +178,8 @@ TEST_F (PluginStateTest, RestoredMapIsMergedIntoThePresentOne)
           <MidiCCMap application="Other"><assign param="Snare Drum Level" CC="30"/></MidiCCMap>
         </PluginState>)"));
 
-    EXPECT_EQ (plugin->getMidiCCMapEntry (1), 2);   // not cleared, and -1 keeps its controller
-    EXPECT_EQ (plugin->getMidiCCMapEntry (7), -1);  // the parameter moved to controller 20
+    EXPECT_EQ (plugin->getMidiCCMapEntry (1), 2);  // not cleared, and -1 keeps its controller
+    EXPECT_EQ (plugin->getMidiCCMapEntry (7), -1); // the parameter moved to controller 20
     EXPECT_EQ (plugin->getMidiCCMapEntry (20), 0);
     EXPECT_EQ (plugin->getMidiCCMapEntry (30), -1); // another plug-in's map inside ours is skipped
 }
@@ -213,7 +218,10 @@ TEST_F (PluginStateTest, CurrentProgramStateIsTheCurrentPreset)
     EXPECT_EQ (document->getNumChildElements(), 24);
 
     juce::MemoryBlock other;
-    StateBlob::encode (*parseXmlText (R"(<Preset application="Karvelon" name="Host"><param name="Snare Drum Level" value="0.0625"/></Preset>)"), other);
+    StateBlob::encode (
+        *parseXmlText (
+            R"(<Preset application="Karvelon" name="Host"><param name="Snare Drum Level" value="0.0625"/></Preset>)"),
+        other);
     plugin->setCurrentProgramStateInformation (other.getData(), (int) other.getSize());
 
     EXPECT_EQ (plugin->getCurrentPresetName(), "Host");

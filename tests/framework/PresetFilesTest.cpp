@@ -29,8 +29,9 @@ TEST_F (PresetFilesTest, WritesEachValueRoundedToSixDecimalsUnderItsParameterNam
         const char* written;
     };
 
-    const Case cases[] = { { 0.1f, "0.1" }, { 0.3333333f, "0.333333" }, { 1.0f, "1" }, { 0.5f, "0.5" },
-                           { 0.1234567f, "0.123457" }, { 0.0000004f, "0" }, { 120.0f, "120" } };
+    const Case cases[] = { { 0.1f, "0.1" },  { 0.3333333f, "0.333333" }, { 1.0f, "1" },
+                           { 0.5f, "0.5" },  { 0.1234567f, "0.123457" }, { 0.0000004f, "0" },
+                           { 120.0f, "120" } };
 
     for (const auto& c : cases)
     {
@@ -66,17 +67,35 @@ TEST_F (PresetFilesTest, ReadsOnlyThisPluginsPresetsAndOnlyFiniteValuesInRange)
 
     // The preset holds "Before", 0.2, 0.3 before each document.
     const Case cases[] = {
-        { "own preset", R"(<Preset application="TestPlugin" name="A"><param name="Param 0" value="0.7"/><param name="Param 1" value="0.9"/></Preset>)", "A", 0.7f, 0.9f },
-        { "application in another case", R"(<Preset application="TESTPLUGIN" name="A"><param name="Param 0" value="0.7"/></Preset>)", "A", 0.7f, 0.3f },
-        { "tags and attributes in another case", R"(<PRESET Application="testplugin" NAME="A"><Param Name="Param 1" VALUE="0.9"/></PRESET>)", "A", 0.2f, 0.9f },
+        { "own preset",
+          R"(<Preset application="TestPlugin" name="A"><param name="Param 0" value="0.7"/><param name="Param 1" value="0.9"/></Preset>)",
+          "A", 0.7f, 0.9f },
+        { "application in another case",
+          R"(<Preset application="TESTPLUGIN" name="A"><param name="Param 0" value="0.7"/></Preset>)", "A", 0.7f,
+          0.3f },
+        { "tags and attributes in another case",
+          R"(<PRESET Application="testplugin" NAME="A"><Param Name="Param 1" VALUE="0.9"/></PRESET>)", "A", 0.2f,
+          0.9f },
         { "no application", R"(<Preset name="A"><param name="Param 0" value="0.7"/></Preset>)", "Before", 0.2f, 0.3f },
-        { "another plug-in's", R"(<Preset application="Other" name="A"><param name="Param 0" value="0.7"/></Preset>)", "Before", 0.2f, 0.3f },
-        { "another root", R"(<PresetBank application="TestPlugin" name="A"><param name="Param 0" value="0.7"/></PresetBank>)", "Before", 0.2f, 0.3f },
-        { "no name", R"(<Preset application="TestPlugin"><param name="Param 0" value="0.7"/></Preset>)", "unnamed", 0.7f, 0.3f },
-        { "unknown, not presetable and internal names", R"(<Preset application="TestPlugin" name="A"><param name="Nope" value="0.7"/><param name="Param 2" value="0.7"/><param name="Current Preset Name" value="0.7"/><param name="Param 1" value="0.6"/></Preset>)", "A", 0.2f, 0.6f },
-        { "non-finite values", R"(<Preset application="TestPlugin" name="A"><param name="Param 0" value="nan"/><param name="Param 1" value="-inf"/></Preset>)", "A", 0.2f, 0.3f },
-        { "values beyond the range and the float range", R"(<Preset application="TestPlugin" name="A"><param name="Param 0" value="5"/><param name="Param 1" value="-1e300"/></Preset>)", "A", 1.0f, 0.0f },
-        { "no value and no number", R"(<Preset application="TestPlugin" name="A"><param name="Param 0"/><param name="Param 1" value="loud"/></Preset>)", "A", 0.0f, 0.0f },
+        { "another plug-in's", R"(<Preset application="Other" name="A"><param name="Param 0" value="0.7"/></Preset>)",
+          "Before", 0.2f, 0.3f },
+        { "another root",
+          R"(<PresetBank application="TestPlugin" name="A"><param name="Param 0" value="0.7"/></PresetBank>)", "Before",
+          0.2f, 0.3f },
+        { "no name", R"(<Preset application="TestPlugin"><param name="Param 0" value="0.7"/></Preset>)", "unnamed",
+          0.7f, 0.3f },
+        { "unknown, not presetable and internal names",
+          R"(<Preset application="TestPlugin" name="A"><param name="Nope" value="0.7"/><param name="Param 2" value="0.7"/><param name="Current Preset Name" value="0.7"/><param name="Param 1" value="0.6"/></Preset>)",
+          "A", 0.2f, 0.6f },
+        { "non-finite values",
+          R"(<Preset application="TestPlugin" name="A"><param name="Param 0" value="nan"/><param name="Param 1" value="-inf"/></Preset>)",
+          "A", 0.2f, 0.3f },
+        { "values beyond the range and the float range",
+          R"(<Preset application="TestPlugin" name="A"><param name="Param 0" value="5"/><param name="Param 1" value="-1e300"/></Preset>)",
+          "A", 1.0f, 0.0f },
+        { "no value and no number",
+          R"(<Preset application="TestPlugin" name="A"><param name="Param 0"/><param name="Param 1" value="loud"/></Preset>)",
+          "A", 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -96,7 +115,8 @@ TEST_F (PresetFilesTest, ReadsOnlyThisPluginsPresetsAndOnlyFiniteValuesInRange)
 
 TEST_F (PresetFilesTest, PresetFileAppliesAtOnceOnlyToTheCurrentPreset)
 {
-    const char* document = R"(<Preset application="TestPlugin" name="Loaded"><param name="Param 0" value="0.875"/><param name="Param 1" value="0.125"/></Preset>)";
+    const char* document =
+        R"(<Preset application="TestPlugin" name="Loaded"><param name="Param 0" value="0.875"/><param name="Param 1" value="0.125"/></Preset>)";
     ASSERT_TRUE (file.getFile().replaceWithText (document));
     plugin->setCurrentPreset (2);
 
@@ -135,7 +155,9 @@ TEST_F (PresetFilesTest, BankFillsGroupsInOrderAndLeavesTheRestNotUsed)
       </PresetBank>)");
 
     EXPECT_EQ (plugin->getBankName(), "Kits");
-    const std::vector<std::pair<juce::String, int>> expectedGroups { { "A", 3 }, { "group 2", 2 }, { "group 3", 0 }, { "Not used", 123 } };
+    const std::vector<std::pair<juce::String, int>> expectedGroups {
+        { "A", 3 }, { "group 2", 2 }, { "group 3", 0 }, { "Not used", 123 }
+    };
     ASSERT_EQ (plugin->getNumOfGroups(), (int) expectedGroups.size());
 
     for (int g = 0; g < plugin->getNumOfGroups(); ++g)
@@ -177,7 +199,8 @@ TEST_F (PresetFilesTest, BankBeyond128PresetsKeepsTheFirst128AndStillAppendsLate
     for (int p = 0; p < 130; ++p)
         text << "<Preset application=\"TestPlugin\" name=\"p" << p << "\"/>";
 
-    text << "</PresetGroup><PresetGroup name=\"Late\"><Preset application=\"TestPlugin\" name=\"late\"/></PresetGroup></PresetBank>";
+    text << "</PresetGroup><PresetGroup name=\"Late\"><Preset application=\"TestPlugin\" "
+            "name=\"late\"/></PresetGroup></PresetBank>";
     readBank (text.toRawUTF8());
 
     ASSERT_EQ (plugin->getNumOfGroups(), 2);
@@ -235,11 +258,17 @@ TEST_F (PresetFilesTest, ControllerMapAddsItsAssignmentsWithoutClearingAndTheLat
 
     // Before each document, controller 9 drives "Param 1".
     const Case cases[] = {
-        { "two parameters on controller 7", R"(<assign param="Param 0" CC="7"/><assign param="Param 1" CC="7"/>)", { { 7, 1 } } },
+        { "two parameters on controller 7",
+          R"(<assign param="Param 0" CC="7"/><assign param="Param 1" CC="7"/>)",
+          { { 7, 1 } } },
         { "a parameter moves to a new controller", R"(<assign param="Param 1" CC="20"/>)", { { 20, 1 } } },
-        { "no controller leaves the existing one", R"(<assign param="Param 1" CC="-1"/><assign param="Param 0" CC="-1"/>)", { { 9, 1 } } },
+        { "no controller leaves the existing one",
+          R"(<assign param="Param 1" CC="-1"/><assign param="Param 0" CC="-1"/>)",
+          { { 9, 1 } } },
         { "missing controller reads as 0", R"(<assign param="Param 2"/>)", { { 0, 2 }, { 9, 1 } } },
-        { "outside 0..127, unknown, internal or no parameter", R"(<assign param="Param 0" CC="128"/><assign param="Param 0" CC="4294967303"/><assign param="Nope" CC="3"/><assign param="Midi Activity" CC="4"/><assign CC="5"/><ASSIGN PARAM="Param 2" cc="6"/>)", { { 6, 2 }, { 9, 1 } } },
+        { "outside 0..127, unknown, internal or no parameter",
+          R"(<assign param="Param 0" CC="128"/><assign param="Param 0" CC="4294967303"/><assign param="Nope" CC="3"/><assign param="Midi Activity" CC="4"/><assign CC="5"/><ASSIGN PARAM="Param 2" cc="6"/>)",
+          { { 6, 2 }, { 9, 1 } } },
     };
 
     for (const auto& c : cases)
@@ -264,7 +293,8 @@ TEST_F (PresetFilesTest, ControllerMapAddsItsAssignmentsWithoutClearingAndTheLat
     }
 
     plugin->clearMidiCCMap();
-    plugin->importMidiCCMapFromXml (*parseXmlText (R"(<MidiCCMap application="Other"><assign param="Param 0" CC="7"/></MidiCCMap>)"));
+    plugin->importMidiCCMapFromXml (
+        *parseXmlText (R"(<MidiCCMap application="Other"><assign param="Param 0" CC="7"/></MidiCCMap>)"));
     plugin->importMidiCCMapFromXml (*parseXmlText (R"(<MidiCCMap><assign param="Param 0" CC="7"/></MidiCCMap>)"));
     EXPECT_EQ (plugin->getMidiCCMapEntry (7), -1);
 }
@@ -280,7 +310,9 @@ TEST_F (PresetFilesTest, ControllerMapWrittenNamesEveryHostParameterAndReadsBack
     EXPECT_EQ (document->getTagName(), "MidiCCMap");
     EXPECT_EQ (document->getStringAttribute ("application"), "TestPlugin");
 
-    const std::vector<std::pair<const char*, const char*>> expected { { "Param 0", "64" }, { "Param 1", "-1" }, { "Param 2", "1" } };
+    const std::vector<std::pair<const char*, const char*>> expected { { "Param 0", "64" },
+                                                                      { "Param 1", "-1" },
+                                                                      { "Param 2", "1" } };
     ASSERT_EQ (document->getNumChildElements(), (int) expected.size());
 
     for (int i = 0; i < (int) expected.size(); ++i)
@@ -312,9 +344,12 @@ TEST_F (PresetFilesTest, NotPresetableParametersDocumentCarriesOnlyThoseParamete
         float expected;
     };
 
-    const Case cases[] = { { R"(<NotPresetParams><param name="Param 2" value="0.75"/></NotPresetParams>)", 0.75f },
-                           { R"(<notpresetableparams><param name="Param 2" value="inf"/><param name="Param 2" value="-4"/></notpresetableparams>)", 0.0f },
-                           { R"(<NotPresetable><param name="Param 2" value="0.5"/></NotPresetable>)", 0.375f } };
+    const Case cases[] = {
+        { R"(<NotPresetParams><param name="Param 2" value="0.75"/></NotPresetParams>)", 0.75f },
+        { R"(<notpresetableparams><param name="Param 2" value="inf"/><param name="Param 2" value="-4"/></notpresetableparams>)",
+          0.0f },
+        { R"(<NotPresetable><param name="Param 2" value="0.5"/></NotPresetable>)", 0.375f }
+    };
 
     for (const auto& c : cases)
     {

@@ -19,8 +19,10 @@ protected:
 
     void readSettings (const juce::String& children, const char* root = "UserSettings application=\"TestPlugin\"")
     {
-        plugin->importUserSettingsFromXml (*parseXmlText (("<" + juce::String (root) + ">" + children + "</"
-                                                           + juce::String (root).upToFirstOccurrenceOf (" ", false, false) + ">").toRawUTF8()));
+        plugin->importUserSettingsFromXml (
+            *parseXmlText (("<" + juce::String (root) + ">" + children + "</" +
+                            juce::String (root).upToFirstOccurrenceOf (" ", false, false) + ">")
+                               .toRawUTF8()));
     }
 
     juce::TemporaryFile folder { "settings" };
@@ -73,7 +75,8 @@ TEST_F (UserSettingsTest, WrittenSettingsCarryFoldersStartUpFilesAndOnlyTheOffer
         EXPECT_EQ (map->getTagName(), "MidiCCMap");
         EXPECT_FALSE (map->hasAttribute ("application"));
 
-        EXPECT_EQ (presets->getStringAttribute ("default", "(none)"), c.presetsWord != nullptr ? c.presetsWord : "(none)");
+        EXPECT_EQ (presets->getStringAttribute ("default", "(none)"),
+                   c.presetsWord != nullptr ? c.presetsWord : "(none)");
         EXPECT_EQ (presets->getStringAttribute ("file", "(none)"), c.presetsFile ? "/banks/mine.xxprsb" : "(none)");
         EXPECT_EQ (map->getStringAttribute ("default", "(none)"), c.mapWord != nullptr ? c.mapWord : "(none)");
         EXPECT_EQ (map->getStringAttribute ("file", "(none)"), c.mapFile ? "/maps/mine.xxccmap" : "(none)");
@@ -103,14 +106,30 @@ TEST_F (UserSettingsTest, ReadsWordsAndPathsByTheirRules)
     // Before each document: presets mode 2 with /before.xxprsb, map mode 1, recent folder = the test folder.
     const juce::File before ("/before.xxprsb"), home = folder.getFile();
     const Case cases[] = {
-        { "exact words", R"(<ResourcesSettings><Presets default="factoryPresets" file="/x"/><MidiCCMap default="noMapping"/></ResourcesSettings>)", 0, before, 0, home },
-        { "words in another case change nothing", R"(<ResourcesSettings><Presets default="FactoryPresets"/><MidiCCMap default="NoMapping"/></ResourcesSettings>)", 2, before, 1, home },
-        { "tags in another case", R"(<resourcessettings><PRESETS DEFAULT="clearPresets"/></resourcessettings>)", 1, before, 1, home },
-        { "user-defined file", R"(<ResourcesSettings><Presets default="userDefinedPresets" file="/banks/b.xxprsb"/></ResourcesSettings>)", 2, juce::File ("/banks/b.xxprsb"), 1, home },
-        { "relative or missing file names none", R"(<ResourcesSettings><Presets default="userDefinedPresets" file="banks/b.xxprsb"/></ResourcesSettings>)", 2, juce::File(), 1, home },
+        { "exact words",
+          R"(<ResourcesSettings><Presets default="factoryPresets" file="/x"/><MidiCCMap default="noMapping"/></ResourcesSettings>)",
+          0, before, 0, home },
+        { "words in another case change nothing",
+          R"(<ResourcesSettings><Presets default="FactoryPresets"/><MidiCCMap default="NoMapping"/></ResourcesSettings>)",
+          2, before, 1, home },
+        { "tags in another case", R"(<resourcessettings><PRESETS DEFAULT="clearPresets"/></resourcessettings>)", 1,
+          before, 1, home },
+        { "user-defined file",
+          R"(<ResourcesSettings><Presets default="userDefinedPresets" file="/banks/b.xxprsb"/></ResourcesSettings>)", 2,
+          juce::File ("/banks/b.xxprsb"), 1, home },
+        { "relative or missing file names none",
+          R"(<ResourcesSettings><Presets default="userDefinedPresets" file="banks/b.xxprsb"/></ResourcesSettings>)", 2,
+          juce::File(), 1, home },
         { "elements outside ResourcesSettings", R"(<Presets default="clearPresets"/>)", 2, before, 1, home },
-        { "last usable recent folder", "<PluginDirectories><RecentlyUsed dir=\"" + existing.getFullPathName() + "\"/><RecentlyUsed dir=\"/no/such/folder\"/><RecentlyUsed dir=\"recent\"/><RecentlyUsed/></PluginDirectories>", 2, before, 1, existing },
-        { "a file is no recent folder", "<PluginDirectories><RecentlyUsed dir=\"" + juce::File ("/etc/hostname").getFullPathName() + "\"/></PluginDirectories>", 2, before, 1, home },
+        { "last usable recent folder",
+          "<PluginDirectories><RecentlyUsed dir=\"" + existing.getFullPathName() +
+              "\"/><RecentlyUsed dir=\"/no/such/folder\"/><RecentlyUsed "
+              "dir=\"recent\"/><RecentlyUsed/></PluginDirectories>",
+          2, before, 1, existing },
+        { "a file is no recent folder",
+          "<PluginDirectories><RecentlyUsed dir=\"" + juce::File ("/etc/hostname").getFullPathName() +
+              "\"/></PluginDirectories>",
+          2, before, 1, home },
     };
 
     for (const auto& c : cases)
@@ -175,8 +194,11 @@ TEST_F (UserSettingsTest, SettingsFileIsCreatedWithItsFolderAndReadAtTheNextStar
 
 TEST_F (UserSettingsTest, MissingUnreadableOrForeignSettingsLeaveTheDefaults)
 {
-    const juce::String texts[] = { "", "not xml", "<UserSettings application=\"Other\"><ResourcesSettings><Presets default=\"clearPresets\"/></ResourcesSettings></UserSettings>",
-                                   "<Settings application=\"TestPlugin\"><ResourcesSettings><Presets default=\"clearPresets\"/></ResourcesSettings></Settings>" };
+    const juce::String texts[] = { "", "not xml",
+                                   "<UserSettings application=\"Other\"><ResourcesSettings><Presets "
+                                   "default=\"clearPresets\"/></ResourcesSettings></UserSettings>",
+                                   "<Settings application=\"TestPlugin\"><ResourcesSettings><Presets "
+                                   "default=\"clearPresets\"/></ResourcesSettings></Settings>" };
 
     for (const auto& text : texts)
     {
@@ -195,8 +217,10 @@ TEST_F (UserSettingsTest, SettingsChooseTheStartUpBankAndMap)
 {
     const auto bank = folder.getFile().getChildFile ("mine.xxprsb");
     const auto map = folder.getFile().getChildFile ("mine.xxccmap");
-    ASSERT_TRUE (bank.replaceWithText (R"(<PresetBank name="Mine"><PresetGroup name="G"><Preset application="TestPlugin" name="First"><param name="Param 0" value="0.125"/></Preset></PresetGroup></PresetBank>)"));
-    ASSERT_TRUE (map.replaceWithText (R"(<MidiCCMap application="TestPlugin"><assign param="Param 1" CC="7"/></MidiCCMap>)"));
+    ASSERT_TRUE (bank.replaceWithText (
+        R"(<PresetBank name="Mine"><PresetGroup name="G"><Preset application="TestPlugin" name="First"><param name="Param 0" value="0.125"/></Preset></PresetGroup></PresetBank>)"));
+    ASSERT_TRUE (
+        map.replaceWithText (R"(<MidiCCMap application="TestPlugin"><assign param="Param 1" CC="7"/></MidiCCMap>)"));
 
     struct Case
     {
@@ -208,15 +232,17 @@ TEST_F (UserSettingsTest, SettingsChooseTheStartUpBankAndMap)
     };
 
     const Case cases[] = { { bank, map, "userDefinedPresets", "G", 0.125f, 1 },
-                           { bank.getSiblingFile ("gone.xxprsb"), map.getSiblingFile ("gone.xxccmap"), "userDefinedPresets", "Not used", 0.5f, -1 },
+                           { bank.getSiblingFile ("gone.xxprsb"), map.getSiblingFile ("gone.xxccmap"),
+                             "userDefinedPresets", "Not used", 0.5f, -1 },
                            { bank, map, "clearPresets", "Not used", 0.5f, 1 } };
 
     for (const auto& c : cases)
     {
         ASSERT_TRUE (support().createDirectory());
-        const auto text = "<UserSettings application=\"TestPlugin\"><ResourcesSettings><Presets default=\"" + juce::String (c.presetsWord)
-                        + "\" file=\"" + c.bank.getFullPathName() + "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\""
-                        + c.map.getFullPathName() + "\"/></ResourcesSettings></UserSettings>";
+        const auto text = "<UserSettings application=\"TestPlugin\"><ResourcesSettings><Presets default=\"" +
+                          juce::String (c.presetsWord) + "\" file=\"" + c.bank.getFullPathName() +
+                          "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\"" + c.map.getFullPathName() +
+                          "\"/></ResourcesSettings></UserSettings>";
         ASSERT_TRUE (support().getChildFile ("TestPlugin.ini").replaceWithText (text));
 
         auto started = startFixturePlugin (support());

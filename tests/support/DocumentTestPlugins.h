@@ -49,7 +49,8 @@ inline std::unique_ptr<NamedTestPlugin> startShippedPlugin (const juce::File& su
 /** The small fixture plug-in (a = 2, b = 1, "TestPlugin", "XX"), whose fixture folder has no factory files. */
 inline std::unique_ptr<NamedTestPlugin> startFixturePlugin (const juce::File& supportFolder, int a = 2, int b = 1)
 {
-    return startPlugin (a, b, "TestPlugin", "XX", juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"), supportFolder);
+    return startPlugin (a, b, "TestPlugin", "XX", juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"),
+                        supportFolder);
 }
 
 /** What must hold after any document, however broken, has been read: a whole bank, finite values in

@@ -128,7 +128,8 @@ void BasePlugin::readPresetBankFromXml (const juce::XmlElement& e)
          groupElement = XmlHelpers::findNextSibling (*groupElement, presetGroupTag))
     {
         const auto fallbackName = unnamedGroupPrefix + juce::String (newGroups.size() + 1);
-        auto* group = newGroups.add (new GenericPresetGroup (XmlHelpers::getString (*groupElement, "name", fallbackName), 0));
+        auto* group =
+            newGroups.add (new GenericPresetGroup (XmlHelpers::getString (*groupElement, "name", fallbackName), 0));
 
         for (auto* child = groupElement->getFirstChildElement(); child != nullptr && next < numPresets;
              child = child->getNextElement())
