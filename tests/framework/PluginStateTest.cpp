@@ -199,7 +199,7 @@ TEST_F (PluginStateTest, ForeignOrWronglyRootedStatesChangeNothing)
     for (const auto* text : documents)
     {
         juce::MemoryBlock blob;
-        StateBlob::encode (*parseXmlText (text), blob);
+        juce::AudioProcessor::copyXmlToBinary (*parseXmlText (text), blob);
         plugin->setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_FLOAT_EQ (plugin->getParameter (0), before) << text;
     }
@@ -218,7 +218,7 @@ TEST_F (PluginStateTest, CurrentProgramStateIsTheCurrentPreset)
     EXPECT_EQ (document->getNumChildElements(), 24);
 
     juce::MemoryBlock other;
-    StateBlob::encode (
+    juce::AudioProcessor::copyXmlToBinary (
         *parseXmlText (
             R"(<Preset application="Karvelon" name="Host"><param name="Snare Drum Level" value="0.0625"/></Preset>)"),
         other);

@@ -2,8 +2,6 @@
 
 #include "xml/XmlHelpers.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 namespace
 {
 /** The first word of JUCE's binary XML form. */
@@ -12,12 +10,6 @@ constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 /** The magic number and the text length, both 32-bit little-endian. */
 constexpr int headerBytes = 8;
 } // namespace
-
-void StateBlob::encode (const juce::XmlElement& document, juce::MemoryBlock& dest)
-{
-    dest.reset();
-    juce::AudioProcessor::copyXmlToBinary (document, dest);
-}
 
 std::unique_ptr<juce::XmlElement> StateBlob::decode (const void* data, int sizeInBytes)
 {

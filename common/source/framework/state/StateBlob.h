@@ -5,17 +5,14 @@
 #include <memory>
 
 /**
-    The plug-in state as the host stores it: JUCE's binary form of an XML document (a magic number, the
-    text's length, the text as UTF-8), so that states saved by JUCE's own writer read back.
+    Reads the plug-in state as the host stores it: JUCE's binary form of an XML document (a magic number,
+    the text's length, the text as UTF-8), as AudioProcessor::copyXmlToBinary writes it.
 
     The host hands back whatever it stored, or something else entirely: decoding accepts only a complete
     header and parses the text through XmlHelpers, which refuses documents that could exhaust the stack.
 */
 struct StateBlob
 {
-    /** Replaces dest with the document in JUCE's binary form. */
-    static void encode (const juce::XmlElement& document, juce::MemoryBlock& dest);
-
     /** The document in data, or nullptr when data is not such a blob or its text is not an accepted
         document. Never reads beyond sizeInBytes. */
     static std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes);
