@@ -359,15 +359,10 @@ TEST (BasePluginStartUp, EditorLivesWithThePluginAcrossHostWindows)
     EXPECT_EQ (withoutEditor.createEditor(), nullptr);
 }
 
-TEST (BasePluginStartUp, StateWithoutADocumentOrThatDoesNotDecodeChangesNothing)
+TEST (BasePluginStartUp, StateThatDoesNotDecodeChangesNothing)
 {
     auto plugin = TestPlugin::create();
     BasePlugin::startUp (plugin.get());
-
-    juce::MemoryBlock state ("kept", 4);
-    plugin->getStateInformation (state);
-    plugin->getCurrentProgramStateInformation (state);
-    EXPECT_EQ (state, juce::MemoryBlock ("kept", 4));
 
     plugin->processParameterAsFloat01 (0, 0.75f);
     const char garbage[] = "not a state";

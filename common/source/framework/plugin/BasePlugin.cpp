@@ -5,6 +5,7 @@
 #include "parameters/IntParameter.h"
 #include "parameters/StringParameter.h"
 #include "plugin/AudioProcessorEditorWrapper.h"
+#include "state/StateBlob.h"
 
 namespace
 {
@@ -212,13 +213,13 @@ void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& dest)
 
 void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = getXmlFromBinary (data, sizeInBytes))
+    if (auto element = StateBlob::decode (data, sizeInBytes))
         importPluginStateInformationFromXml (*element);
 }
 
 void BasePlugin::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = getXmlFromBinary (data, sizeInBytes))
+    if (auto element = StateBlob::decode (data, sizeInBytes))
         importCurrentProgramStateInformationFromXml (*element);
 }
 

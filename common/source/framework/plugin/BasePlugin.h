@@ -162,18 +162,40 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
-    /** The whole plug-in state. The state documents give it its body; until then there is no
-        document and the host's state is left as it was. */
-    virtual std::unique_ptr<juce::XmlElement> exportPluginStateInformationToXml() { return nullptr; }
+    //==============================================================================
+    // The plug-in state document (root "PluginState"); bodies in BasePluginState.cpp.
 
-    /** Restores the whole plug-in state; until the state documents exist nothing is read. */
-    virtual void importPluginStateInformationFromXml (const juce::XmlElement&) {}
+    /** True when e is this plug-in's "PluginState". */
+    virtual bool isXmlTagOfPluginStateInformation (const juce::XmlElement& e);
 
-    /** The current program's state. Until the preset documents exist there is no document. */
-    virtual std::unique_ptr<juce::XmlElement> exportCurrentProgramStateInformationToXml() { return nullptr; }
+    /** "PluginState" with the parameter values, the preset bank with the current preset and the
+        controller map, in that order. Derived classes add their own children around these. */
+    virtual std::unique_ptr<juce::XmlElement> exportPluginStateInformationToXml();
 
-    /** Restores the current program's state; until the preset documents exist nothing is read. */
-    virtual void importCurrentProgramStateInformationFromXml (const juce::XmlElement&) {}
+    /** Restores a "PluginState" of this plug-in, children in document order; anything else changes
+        nothing. The controller map is merged into the present one, not cleared first. */
+    virtual void importPluginStateInformationFromXml (const juce::XmlElement& e);
+
+    /** The current preset's "Preset" document. */
+    virtual std::unique_ptr<juce::XmlElement> exportCurrentProgramStateInformationToXml();
+
+    /** Reads a "Preset" into the current preset and applies it. */
+    virtual void importCurrentProgramStateInformationFromXml (const juce::XmlElement& e);
+
+    /** "ParametersState": one "param" (name, own value) per host parameter. */
+    std::unique_ptr<juce::XmlElement> exportParametersStateToXml();
+
+    /** Sends each named, finite value through the value path, limited to its parameter's range. */
+    void importParametersStateFromXml (const juce::XmlElement& e);
+
+    /** "PresetsState" with the current preset number and the whole bank. */
+    std::unique_ptr<juce::XmlElement> exportPresetsStateToXml();
+
+    /** Reads the bank, then makes the stored number current without applying its values. */
+    void importPresetsStateFromXml (const juce::XmlElement& e);
+
+    bool isXmlTagOfParametersState (const juce::XmlElement& e) const;
+    bool isXmlTagOfPresetsState (const juce::XmlElement& e) const;
 
     //==============================================================================
     // Value paths.
@@ -352,22 +374,124 @@ public:
     void midiLearnSetParameter (int) override {}
 
     //==============================================================================
-    // Start-up loading. The file readers give these their bodies; until then each finds nothing.
+    // Preset, bank and controller-map documents and files; bodies in BasePluginPresetFiles.cpp.
+    // Files are read and written on the message thread. Nothing here reports a failure to the user;
+    // the save operations answer whether the file was written. The loads that initialize runs are
+    // virtual so that a test can watch the start-up order.
 
-    /** Reads a bundle preset into the default preset; false when nothing was read. */
-    virtual bool loadDefaultPresetFromResource (const juce::String& name) { return false; }
+    /** True when e is a "Preset" of this plug-in. */
+    virtual bool isXmlTagOfPreset (const juce::XmlElement& e);
+    virtual bool isXmlTagOfPresetGroup (const juce::XmlElement& e);
+    virtual bool isXmlTagOfPresetBank (const juce::XmlElement& e);
 
-    /** Reads the user settings (the settings file when file does not exist). */
-    virtual void loadUserSettings (const juce::File& file) {}
+    /** True when e is a "MidiCCMap" of this plug-in. */
+    virtual bool isXmlTagOfMidiCCMap (const juce::XmlElement& e);
 
-    /** Reads a bundle preset bank; false when nothing was read. */
-    virtual bool loadPresetBankFromResource (const juce::String& name) { return false; }
+    /** True for "NotPresetableParams" (or "NotPresetParams"). */
+    virtual bool isXmlTagOfNotPresetableParams (const juce::XmlElement& e);
 
-    /** Reads a preset bank file. */
-    virtual void loadPresetBank (const juce::File& file) {}
+    /** Reads a "Preset" of this plug-in into preset: its name and every named, finite value, limited
+        to the parameter's range. Values the document does not mention stay. */
+    virtual void readPresetFromXml (const juce::XmlElement& e, GenericPreset* preset);
 
-    /** Reads a controller-map file into the map. */
-    virtual void loadMidiCCMap (const juce::File& file) {}
+    /** The same into preset p (0..127); other indices are ignored. */
+    virtual void readPresetFromXml (const juce::XmlElement& e, int p);
+
+    /** "Preset" with the name and each value rounded to six decimals; nullptr for no preset. */
+    virtual std::unique_ptr<juce::XmlElement> dumpPresetToXml (GenericPreset* preset);
+
+    /** The document of preset p (0..127); nullptr for other indices. */
+    virtual std::unique_ptr<juce::XmlElement> dumpPresetToXml (int p);
+
+    /** Replaces the bank with a "PresetBank": groups in order, at most 128 presets, the rest in a group
+        "Not used". Does not apply the current preset. */
+    virtual void readPresetBankFromXml (const juce::XmlElement& e);
+
+    /** "PresetBank" with every group and the presets of its run. */
+    virtual std::unique_ptr<juce::XmlElement> dumpPresetBankToXml();
+
+    /** Adds the assignments of a "MidiCCMap" of this plug-in to the controller map; the map is not
+        cleared first and a later assignment of the same controller wins. */
+    virtual void importMidiCCMapFromXml (const juce::XmlElement& e);
+
+    /** "MidiCCMap" with one "assign" (parameter name, lowest controller or -1) per host parameter. */
+    std::unique_ptr<juce::XmlElement> exportMidiCCMapToXml();
+
+    /** "NotPresetableParams" with the not-presetable parameters' own values. */
+    virtual std::unique_ptr<juce::XmlElement> dumpNotPresetableParamsToXml();
+
+    /** Sends each named, finite value of a "NotPresetableParams" through the value path. */
+    virtual void readNotPresetableParamsFromXml (const juce::XmlElement& e);
+
+    bool savePreset (const juce::File& file, int p);
+    bool saveCurrentPreset (const juce::File& file);
+    bool savePresetBank (const juce::File& file);
+    bool saveMidiCCMap (const juce::File& file);
+
+    /** Reads a preset file into preset p; the current preset is applied at once. */
+    void loadPreset (const juce::File& file, int p);
+    void loadCurrentPreset (const juce::File& file);
+
+    /** Reads a bank file, then applies the preset at the current index. */
+    virtual void loadPresetBank (const juce::File& file);
+
+    /** The same with a bundle resource; true when it parsed to an element. */
+    virtual bool loadPresetBankFromResource (const juce::String& name);
+
+    /** Reads a bundle preset into the default preset, applying nothing; true when it parsed. */
+    virtual bool loadDefaultPresetFromResource (const juce::String& name);
+
+    /** Adds the assignments of a controller-map file to the map. */
+    virtual void loadMidiCCMap (const juce::File& file);
+
+    //==============================================================================
+    // The user settings document (root "UserSettings") and file; bodies in BasePluginUserSettings.cpp.
+    // Read once in initialize and written once when the product goes; message thread only.
+
+    /** <support folder>/<plug-in name>.ini; no file while the support folder is unknown. */
+    juce::File getUserSettingsFile() const;
+
+    /** Reads the settings from file, or from the settings file when file is juce::File(). A file that
+        is missing, not XML or not this plug-in's leaves every setting as it was. */
+    virtual void loadUserSettings (const juce::File& file);
+
+    /** Writes the settings to file, or to the settings file (creating the support folder) when file is
+        juce::File(). False when nothing was written; the file on disk then stays as it was. */
+    bool saveUserSettings (const juce::File& file);
+
+    virtual bool isXmlTagOfUserSettings (const juce::XmlElement& e);
+    virtual void importUserSettingsFromXml (const juce::XmlElement& e);
+    virtual std::unique_ptr<juce::XmlElement> exportUserSettingsToXml();
+    virtual void importDefaultResourcesSettingsFromXml (const juce::XmlElement& e);
+    virtual std::unique_ptr<juce::XmlElement> exportDefaultResourcesSettingsToXml();
+
+    std::unique_ptr<juce::XmlElement> exportPluginDirectoriesToXml();
+    void importPluginDirectoriesFromXml (const juce::XmlElement& e);
+    std::unique_ptr<juce::XmlElement> exportDefaultPresetsSettingsToXml();
+    void importDefaultPresetsSettingsFromXml (const juce::XmlElement& e);
+    std::unique_ptr<juce::XmlElement> exportDefaultMidiCCMapSettingsToXml();
+    void importDefaultMidiCCMapSettingsFromXml (const juce::XmlElement& e);
+    std::unique_ptr<juce::XmlElement> exportPresetSettingsToXml();
+    void importPresetSettingsFromXml (const juce::XmlElement& e);
+
+    bool isXmlTagOfPluginDirectories (const juce::XmlElement& e) const;
+    bool isXmlTagOfResourcesSettings (const juce::XmlElement& e) const;
+    bool isXmlTagOfDefaultPresetsSettings (const juce::XmlElement& e) const;
+    bool isXmlTagOfDefaultMidiCCMapSettings (const juce::XmlElement& e) const;
+    bool isXmlTagOfPresetSettings (const juce::XmlElement& e) const;
+
+    /** The recent folder becomes folder only when folder is an existing directory. */
+    void setRecentlyUsedLoadSaveDirectory (const juce::File& folder);
+
+    /** The start-up bank becomes this file (default presets mode 2). */
+    void setUserDefinedPresetsFile (const juce::File& file);
+
+    /** The start-up controller map becomes this file (controller-map mode 1). */
+    void setUserDefinedMidiCCMapFile (const juce::File& file);
+
+    /** The file names without folder, for the menus. */
+    juce::String getUserDefinedPresetsFileName() const;
+    juce::String getUserDefinedMidiCCMapFileName() const;
 
     //==============================================================================
     // Settings carried by the user settings file; read and written on the message thread only.
@@ -408,6 +532,9 @@ private:
     int indexOfPreset (const void* record) const;
     int indexOfGroup (const void* record) const;
     int firstPresetInGroupLocked (int g) const;
+
+    /** Writes a document through a temporary file; false for no document or no file. */
+    static bool writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file);
 
     template <typename Call>
     void callPresetListeners (Call&& call);

@@ -59,10 +59,17 @@ struct XmlHelpers
     static void setSixDecimals (juce::XmlElement& element, const juce::Identifier& name, double value);
 
     //==============================================================================
-    /** Parses a document from text; nullptr when it is not well-formed XML. */
+    /** The deepest element nesting that parse accepts. Our documents nest a few levels; JUCE's parser
+        and XmlElement's destructor recurse once per level, so a hostile file could exhaust the stack. */
+    static constexpr int maxNestingDepth = 100;
+
+    /** Parses a document from text; nullptr when it is not well-formed XML, is cut short (JUCE
+        alone would read a document that ends inside a closing tag), nests deeper than
+        maxNestingDepth or carries a DTD (none of our documents does, and JUCE expands its entities
+        recursively). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** Parses a file; nullptr when it cannot be read or is not well-formed XML. */
+    /** Parses a file as parse (String) does; nullptr when it cannot be read or is refused. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 
     /** The document as UTF-8 text with an XML declaration and lines wrapped at 60 characters. */

@@ -1,0 +1,313 @@
+// BasePlugin's preset, bank and controller-map documents and files (declared in BasePlugin.h).
+
+#include "plugin/BasePlugin.h"
+
+#include "resources/PluginUtilities.h"
+#include "state/DocumentValue.h"
+#include "xml/XmlHelpers.h"
+
+namespace
+{
+const char* const presetTag = "Preset";
+const char* const presetGroupTag = "PresetGroup";
+const char* const presetBankTag = "PresetBank";
+const char* const midiCCMapTag = "MidiCCMap";
+const char* const notPresetableParamsTag = "NotPresetableParams";
+const char* const notPresetableParamsOldTag = "NotPresetParams";
+const char* const paramTag = "param";
+const char* const assignTag = "assign";
+
+const char* const unnamedPreset = "unnamed";
+const char* const defaultBankName = "Preset Bank";
+const char* const unnamedGroupPrefix = "group ";
+const char* const unusedGroupName = "Not used";
+
+constexpr int noController = -1;
+} // namespace
+
+//==============================================================================
+bool BasePlugin::writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file)
+{
+    // A default-constructed File names no file; JUCE would write beside the working folder.
+    if (document == nullptr || file == juce::File())
+        return false;
+
+    return XmlHelpers::writeToFile (*document, file);
+}
+
+//==============================================================================
+bool BasePlugin::isXmlTagOfPreset (const juce::XmlElement& e)
+{
+    return checkTagNameAndAppAffiliation (&e, presetTag);
+}
+
+bool BasePlugin::isXmlTagOfPresetGroup (const juce::XmlElement& e)
+{
+    return XmlHelpers::hasTag (e, presetGroupTag);
+}
+
+bool BasePlugin::isXmlTagOfPresetBank (const juce::XmlElement& e)
+{
+    return XmlHelpers::hasTag (e, presetBankTag);
+}
+
+bool BasePlugin::isXmlTagOfMidiCCMap (const juce::XmlElement& e)
+{
+    return checkTagNameAndAppAffiliation (&e, midiCCMapTag);
+}
+
+bool BasePlugin::isXmlTagOfNotPresetableParams (const juce::XmlElement& e)
+{
+    return XmlHelpers::hasTag (e, notPresetableParamsTag) || XmlHelpers::hasTag (e, notPresetableParamsOldTag);
+}
+
+//==============================================================================
+void BasePlugin::readPresetFromXml (const juce::XmlElement& e, GenericPreset* preset)
+{
+    if (preset == nullptr || ! isXmlTagOfPreset (e))
+        return;
+
+    preset->setName (XmlHelpers::getString (e, "name", unnamedPreset));
+
+    for (auto* param = XmlHelpers::findChild (e, paramTag); param != nullptr;
+         param = XmlHelpers::findNextSibling (*param, paramTag))
+    {
+        const int index = parameters.findParameterIndex (XmlHelpers::getString (*param, "name"));
+
+        // Only presetable parameters have a place in a preset.
+        if (! juce::isPositiveAndBelow (index, preset->getNumValues()))
+            continue;
+
+        if (const auto value = DocumentValue::read (*param, parameters.findParameter (index)))
+            preset->setParam (index, *value);
+    }
+}
+
+void BasePlugin::readPresetFromXml (const juce::XmlElement& e, int p)
+{
+    readPresetFromXml (e, getPreset (p));
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::dumpPresetToXml (GenericPreset* preset)
+{
+    if (preset == nullptr)
+        return nullptr;
+
+    auto document = getTagNameWithAppAffiliation (presetTag);
+    document->setAttribute ("name", preset->getName());
+
+    for (int i = 0; i < preset->getNumValues(); ++i)
+    {
+        auto* param = document->createNewChildElement (paramTag);
+        param->setAttribute ("name", parameters.findParameterName (i));
+        XmlHelpers::setSixDecimals (*param, "value", preset->getParam (i));
+    }
+
+    return document;
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::dumpPresetToXml (int p)
+{
+    return dumpPresetToXml (getPreset (p));
+}
+
+//==============================================================================
+void BasePlugin::readPresetBankFromXml (const juce::XmlElement& e)
+{
+    if (! isXmlTagOfPresetBank (e))
+        return;
+
+    resetPresets();
+    setBankName (XmlHelpers::getString (e, "name", defaultBankName));
+
+    // The groups are built aside and swapped in whole, so the browse menu never sees half a bank.
+    juce::OwnedArray<GenericPresetGroup> newGroups;
+    int next = 0;
+
+    for (auto* groupElement = XmlHelpers::findChild (e, presetGroupTag); groupElement != nullptr;
+         groupElement = XmlHelpers::findNextSibling (*groupElement, presetGroupTag))
+    {
+        const auto fallbackName = unnamedGroupPrefix + juce::String (newGroups.size() + 1);
+        auto* group =
+            newGroups.add (new GenericPresetGroup (XmlHelpers::getString (*groupElement, "name", fallbackName), 0));
+
+        for (auto* child = groupElement->getFirstChildElement(); child != nullptr && next < numPresets;
+             child = child->getNextElement())
+        {
+            // Another plug-in's presets are skipped and take no place.
+            if (! isXmlTagOfPreset (*child))
+                continue;
+
+            readPresetFromXml (*child, next);
+            ++group->numPresets;
+            ++next;
+        }
+    }
+
+    if (next < numPresets)
+        newGroups.add (new GenericPresetGroup (unusedGroupName, numPresets - next));
+
+    const juce::ScopedLock sl (groupLock);
+    groups.swapWith (newGroups);
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::dumpPresetBankToXml()
+{
+    struct GroupRun
+    {
+        juce::String name;
+        int numPresets;
+    };
+
+    std::vector<GroupRun> runs;
+
+    {
+        const juce::ScopedLock sl (groupLock);
+
+        for (auto* group : groups)
+            runs.push_back ({ group->name, group->numPresets });
+    }
+
+    auto document = std::make_unique<juce::XmlElement> (presetBankTag);
+    document->setAttribute ("name", getBankName());
+    int first = 0;
+
+    for (const auto& run : runs)
+    {
+        auto* groupElement = document->createNewChildElement (presetGroupTag);
+        groupElement->setAttribute ("name", run.name);
+
+        for (int p = first; p < first + run.numPresets; ++p)
+            if (auto preset = dumpPresetToXml (p))
+                groupElement->addChildElement (preset.release());
+
+        first += run.numPresets;
+    }
+
+    return document;
+}
+
+//==============================================================================
+void BasePlugin::importMidiCCMapFromXml (const juce::XmlElement& e)
+{
+    if (! isXmlTagOfMidiCCMap (e))
+        return;
+
+    for (auto* assign = XmlHelpers::findChild (e, assignTag); assign != nullptr;
+         assign = XmlHelpers::findNextSibling (*assign, assignTag))
+    {
+        const int index = parameters.findParameterIndex (XmlHelpers::getString (*assign, "param"));
+        const int cc = XmlHelpers::getInt (*assign, "CC", 0);
+
+        // -1 (no controller) and anything beyond the seven-bit numbers leave the map as it is.
+        if (juce::isPositiveAndBelow (cc, numMidiControllers) && juce::isPositiveAndBelow (index, numHostParameters))
+            midiLearnSetAssignment (cc, index);
+    }
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::exportMidiCCMapToXml()
+{
+    auto document = getTagNameWithAppAffiliation (midiCCMapTag);
+
+    for (int i = 0; i < numHostParameters; ++i)
+    {
+        auto* assign = document->createNewChildElement (assignTag);
+        assign->setAttribute ("param", parameters.findParameterName (i));
+        assign->setAttribute ("CC", findMidiCCForParameter (i));
+    }
+
+    return document;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> BasePlugin::dumpNotPresetableParamsToXml()
+{
+    auto document = std::make_unique<juce::XmlElement> (notPresetableParamsTag);
+    DocumentValue::appendParams (*document, parameters, numPresetable, numHostParameters);
+    return document;
+}
+
+void BasePlugin::readNotPresetableParamsFromXml (const juce::XmlElement& e)
+{
+    // The same rules as the state's parameter values.
+    if (isXmlTagOfNotPresetableParams (e))
+        importParametersStateFromXml (e);
+}
+
+//==============================================================================
+bool BasePlugin::savePreset (const juce::File& file, int p)
+{
+    return writeDocument (dumpPresetToXml (p), file);
+}
+
+bool BasePlugin::saveCurrentPreset (const juce::File& file)
+{
+    return savePreset (file, getCurrentPreset());
+}
+
+bool BasePlugin::savePresetBank (const juce::File& file)
+{
+    return writeDocument (dumpPresetBankToXml(), file);
+}
+
+bool BasePlugin::saveMidiCCMap (const juce::File& file)
+{
+    return writeDocument (exportMidiCCMapToXml(), file);
+}
+
+void BasePlugin::loadPreset (const juce::File& file, int p)
+{
+    if (! juce::isPositiveAndBelow (p, numPresets))
+        return;
+
+    if (auto root = XmlHelpers::parse (file))
+    {
+        readPresetFromXml (*root, p);
+
+        if (p == getCurrentPreset())
+            setCurrentPreset (p);
+    }
+}
+
+void BasePlugin::loadCurrentPreset (const juce::File& file)
+{
+    loadPreset (file, getCurrentPreset());
+}
+
+void BasePlugin::loadPresetBank (const juce::File& file)
+{
+    if (auto root = XmlHelpers::parse (file))
+    {
+        readPresetBankFromXml (*root);
+        setCurrentPreset (getCurrentPreset());
+    }
+}
+
+bool BasePlugin::loadPresetBankFromResource (const juce::String& name)
+{
+    auto root = XmlHelpers::parse (PluginUtilities::getPluginResourceAsString (name));
+
+    if (root == nullptr)
+        return false;
+
+    readPresetBankFromXml (*root);
+    setCurrentPreset (getCurrentPreset());
+    return true;
+}
+
+bool BasePlugin::loadDefaultPresetFromResource (const juce::String& name)
+{
+    auto root = XmlHelpers::parse (PluginUtilities::getPluginResourceAsString (name));
+
+    if (root == nullptr)
+        return false;
+
+    readPresetFromXml (*root, defaultPreset.get());
+    return true;
+}
+
+void BasePlugin::loadMidiCCMap (const juce::File& file)
+{
+    if (auto root = XmlHelpers::parse (file))
+        importMidiCCMapFromXml (*root);
+}
