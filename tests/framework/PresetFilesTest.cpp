@@ -29,9 +29,10 @@ TEST_F (PresetFilesTest, WritesEachValueRoundedToSixDecimalsUnderItsParameterNam
         const char* written;
     };
 
-    const Case cases[] = { { 0.1f, "0.1" },  { 0.3333333f, "0.333333" }, { 1.0f, "1" },
-                           { 0.5f, "0.5" },  { 0.1234567f, "0.123457" }, { 0.0000004f, "0" },
-                           { 120.0f, "120" } };
+    // The last two lie exactly half a millionth above a step (k / 128): halves go to the even step.
+    const Case cases[] = { { 0.1f, "0.1" },   { 0.3333333f, "0.333333" }, { 1.0f, "1" },
+                           { 0.5f, "0.5" },   { 0.1234567f, "0.123457" }, { 0.0000004f, "0" },
+                           { 120.0f, "120" }, { 0.0078125f, "0.007812" }, { 0.0234375f, "0.023438" } };
 
     for (const auto& c : cases)
     {
