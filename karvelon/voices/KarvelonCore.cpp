@@ -16,6 +16,10 @@ constexpr double openDriveThreshold = 0.5; // the drive speeds up the release on
 KarvelonCore::KarvelonCore (DrumMachine* ownerToKeep)
     : DrumMachineCore (ownerToKeep)
 {
+    // Three paths read metal1 while the hats are separate, two while linked: with everything sounding the
+    // exponentials per sample drop from four to two (separate) and from three to two (linked).
+    cymbal.shareBrightJunction (metal1Junction);
+    hiHats.shareJunction (metal1Junction);
 }
 
 void KarvelonCore::setParameter (int index, float value)

@@ -38,6 +38,9 @@ public:
     /** Next sample from metal1 (bright, about 7117 Hz) and metal2 (dark, about 3553 Hz). */
     double processTwoInputs (double metal1, double metal2) override;
 
+    /** Lets the bright path share the quotient of metal1's nonlinearity with other paths fed with metal1. */
+    void shareBrightJunction (JunctionMemo& memo) noexcept { brightPath.shareJunction (memo); }
+
     /** The release coefficients after the gate for decay factor Dc (1..8) at rate constant k. */
     static EnvelopeCoefficients releaseCoefficients (double decayFactor, double k) noexcept;
 

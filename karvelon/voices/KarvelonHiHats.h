@@ -39,6 +39,13 @@ public:
     /** The closed hat's separate path; it also advances the open hat's envelopes. */
     double processInputCH (double metal1);
 
+    /** Lets both paths share the quotient of metal1's nonlinearity with other paths fed with metal1. */
+    void shareJunction (JunctionMemo& memo) noexcept
+    {
+        openPath.shareJunction (memo);
+        closedPath.shareJunction (memo);
+    }
+
     /** Open hat level, 0..1, linear; in the shared path it sets both hats. */
     void setLevelOH (double level);
 

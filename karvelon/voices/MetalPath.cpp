@@ -1,6 +1,7 @@
 #include "MetalPath.h"
 
 #include "BandPass.h"
+#include "JunctionMemo.h"
 
 #include <cmath>
 
@@ -52,7 +53,13 @@ double MetalPath::process (double metal, double amplitude, double epsilon)
 
     // With no amplitude the product is 0 whatever the (always finite) quotient, so a path whose envelope
     // has ended costs no exponential.
-    const double f = amplitude == 0.0 ? 0.0 : ((junction (x, epsilon) - 1.0) / shape.divisor) * amplitude;
+    double f = 0.0;
+
+    if (amplitude != 0.0)
+    {
+        const double q = sharedJunction != nullptr ? sharedJunction->quotient (x, epsilon) : junction (x, epsilon);
+        f = ((q - 1.0) / shape.divisor) * amplitude;
+    }
 
     double acc = leakFactor * accumulator + f * 0.7 + amplitude * 0.05 +
                  amplitude * amplitude * amplitude * amplitude * 0.01 + epsilon;

@@ -3,6 +3,8 @@
 #include "HighPass.h"
 #include "dsp/SampleRate.h"
 
+class JunctionMemo;
+
 /**
     One path from a band-passed metal signal to a voice output, shared by the cymbal and the hi-hats:
     a junction-like nonlinearity scaled by an amplitude envelope, a leaky accumulator, a high-pass biquad
@@ -47,6 +49,10 @@ public:
     */
     double process (double metal, double amplitude, double epsilon);
 
+    /** Takes the nonlinearity's quotient from memo (which must outlive the path) instead of computing it
+        here; other paths fed with the same signal can then share one exponential per sample. */
+    void shareJunction (JunctionMemo& memo) noexcept { sharedJunction = &memo; }
+
     /** The latest path output. */
     double getOutput() const noexcept { return output; }
 
@@ -64,6 +70,8 @@ private:
 
     double leakFactor = 1.0; // 1 - leak k
     double rateScale = 0.0;  // 192000 / sr
+
+    JunctionMemo* sharedJunction = nullptr;
 
     double accumulator = 0.0;
     HighPass highPass;
