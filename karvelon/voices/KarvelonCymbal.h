@@ -36,7 +36,20 @@ public:
     void setSampleRate (double sampleRate) override;
 
     /** Next sample from metal1 (bright, about 7117 Hz) and metal2 (dark, about 3553 Hz). */
-    double processTwoInputs (double metal1, double metal2) override;
+    double processTwoInputs (double metal1, double metal2) override
+    {
+        glide (levelSmoothed, levelTarget, rate.levelSmoothing);
+        glide (toneSmoothed, toneTarget, rate.levelSmoothing);
+
+        if (!active)
+        {
+            output = 0.0;
+            followPeak (0.0);
+            return 0.0;
+        }
+
+        return processSounding (metal1, metal2);
+    }
 
     /** Lets the bright path share the quotient of metal1's nonlinearity with other paths fed with metal1. */
     void shareBrightJunction (JunctionMemo& memo) noexcept { brightPath.shareJunction (memo); }
@@ -48,6 +61,8 @@ public:
     static double decayFactorOf (double decay) noexcept;
 
 private:
+    double processSounding (double metal1, double metal2);
+
     double amplitude = 0.0; // velocity times the cymbal's gain
     double gateCountdown = 0.0;
     double gate = 0.0;

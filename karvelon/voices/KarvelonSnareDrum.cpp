@@ -100,16 +100,8 @@ void KarvelonSnareDrum::setSampleRate (double sampleRate)
     levelTarget = level;
 }
 
-double KarvelonSnareDrum::processInput (double noise)
+double KarvelonSnareDrum::processSounding (double noise)
 {
-    glide (levelSmoothed, levelTarget, rate.levelSmoothing);
-
-    if (!active)
-    {
-        followPeak (0.0);
-        return 0.0;
-    }
-
     const auto k = rate.coefScale;
 
     if (--gateCountdown == -1)

@@ -38,7 +38,18 @@ public:
     void setSampleRate (double sampleRate) override;
 
     /** Next output sample, given the noise signal (about -0.75..0.75). */
-    double processInput (double noise) override;
+    double processInput (double noise) override
+    {
+        glide (levelSmoothed, levelTarget, rate.levelSmoothing);
+
+        if (!active)
+        {
+            followPeak (0.0);
+            return 0.0;
+        }
+
+        return processSounding (noise);
+    }
 
 protected:
     double tone = 0.0, snappy = 0.0, tune = 0.0, level = 0.0;
@@ -75,4 +86,7 @@ protected:
     double low = 0.0;
     double band = 0.0;
     double toneOutput = 0.0;
+
+private:
+    double processSounding (double noise);
 };
