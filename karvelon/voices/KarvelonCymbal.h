@@ -44,7 +44,7 @@ public:
         if (!active)
         {
             output = 0.0;
-            followPeak (0.0);
+            followSilence();
             return 0.0;
         }
 

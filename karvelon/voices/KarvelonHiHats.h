@@ -32,7 +32,7 @@ public:
         if (!active)
         {
             sharedOutput = 0.0;
-            followPeak (0.0);
+            followSilence();
             return 0.0;
         }
 

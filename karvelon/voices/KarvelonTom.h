@@ -58,7 +58,7 @@ public:
 
         if (!active)
         {
-            followPeak (0.0);
+            followSilence();
             return 0.0;
         }
 
