@@ -63,6 +63,8 @@ protected:
     std::int32_t gateCountdown = 0; // samples
     double gate = 0.0;
     double amplitude = 0.0;
+    double amplitudeInverse = 0.0; // 1 / amplitude
+    double pitchTarget = 0.0;      // gate / amplitude: 1 while the gate is open, then 0
 
     double noiseEnvelope = 0.0;
     double noiseEnvelopeCoefficient = 0.0;
