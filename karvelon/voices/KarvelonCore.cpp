@@ -210,7 +210,9 @@ void KarvelonCore::driveOpenHiHatDecay()
 
 void KarvelonCore::process (double* outputs)
 {
-    applyPendingParameters();
+    // The check stays inline and the hand-over out of line: a call every sample cost more than the load.
+    if (pendingParameters.hasPending())
+        applyPendingParameters();
 
     masterSmoothed = masterSmoothed - ((masterSmoothed - masterTarget) * rate.levelSmoothing + epsilon);
     const double master = masterSmoothed;
