@@ -41,7 +41,7 @@ public:
         glide (levelSmoothed, levelTarget, rate.levelSmoothing);
         glide (toneSmoothed, toneTarget, rate.levelSmoothing);
 
-        if (!active)
+        if (! active)
         {
             output = 0.0;
             followSilence();

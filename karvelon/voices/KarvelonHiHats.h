@@ -29,7 +29,7 @@ public:
     {
         glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
 
-        if (!active)
+        if (! active)
         {
             sharedOutput = 0.0;
             followSilence();
@@ -50,7 +50,7 @@ public:
     {
         glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
 
-        if (!active)
+        if (! active)
         {
             openOutput = 0.0;
             return 0.0;
@@ -64,7 +64,7 @@ public:
     {
         glide (levelSmoothedCH, levelTargetCH, rate.levelSmoothing);
 
-        if (!active)
+        if (! active)
         {
             closedOutput = 0.0;
             return 0.0;

@@ -56,7 +56,7 @@ public:
     {
         glide (levelSmoothed, levelTarget, rate.levelSmoothing);
 
-        if (!active)
+        if (! active)
         {
             followSilence();
             return 0.0;

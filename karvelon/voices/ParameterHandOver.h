@@ -35,7 +35,7 @@ public:
     template <typename Apply>
     void applyPending (Apply&& apply)
     {
-        if (!hasPending())
+        if (! hasPending())
             return;
 
         auto mask = pending.exchange (0, std::memory_order_acquire);

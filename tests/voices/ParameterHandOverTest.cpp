@@ -58,7 +58,7 @@ TEST (ParameterHandOver, ReportsPendingValuesUntilApplied)
 
     EXPECT_FALSE (handOver.hasPending());
 
-    for (const int index : {0, 24})
+    for (const int index : { 0, 24 })
     {
         handOver.set (index, 0.25f);
         EXPECT_TRUE (handOver.hasPending()) << index;
