@@ -38,15 +38,6 @@ double MetalPath::junction (double x, double offset)
     return denominator == 0.0 ? 1.0 : x / denominator;
 }
 
-double MetalPath::softClip (double y)
-{
-    if (y < -1.0)
-        return -1.0;
-    if (y > 1.0)
-        return 1.0;
-    return (y - y * y * y / 3.0) * 1.5;
-}
-
 double MetalPath::process (double metal, double amplitude, double epsilon)
 {
     const double x = metal * 0.3 * 1000.0;

@@ -62,8 +62,15 @@ public:
     */
     static double junction (double x, double offset);
 
-    /** (y - y^3 / 3) * 1.5, limited to -1..1 outside |y| <= 1. */
-    static double softClip (double y);
+    /** (y - y^3 / 3) * 1.5, limited to -1..1 outside |y| <= 1. Inline: it runs on every path each sample. */
+    static double softClip (double y) noexcept
+    {
+        if (y < -1.0)
+            return -1.0;
+        if (y > 1.0)
+            return 1.0;
+        return (y - y * y * y / 3.0) * 1.5;
+    }
 
 private:
     Shape shape;
