@@ -73,7 +73,8 @@ protected:
     }
 
     /** followPeak (0.0) of a voice that has already ended: the follower is never negative, so silence
-        cannot raise it, and the voice stays ended; only the decay is left (idle core: 29 -> 26 ns per sample). */
+        cannot raise it, and the voice stays ended; only the decay is left. With the voices' silent branches
+        inline, the idle core went from about 29 to 24 ns per sample. */
     void followSilence() noexcept { peak = peak * peakFactor; }
 
     /** One step of the state-variable resonator that rings in the bass drum, snare drum and toms: drive
