@@ -20,7 +20,9 @@ struct BandPass
     /** Filters one sample. */
     double process (double x) noexcept
     {
-        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + 1e-20;
+        // b1 x1 is left out: b1 is 0 and x1 finite, so the term is a zero, and adding a zero can change only
+        // the sign of a zero partial sum, which the next non-zero term or the final 1e-20 overrides.
+        const auto y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2 + 1e-20;
         x2 = x1;
         x1 = x;
         y2 = y1;

@@ -106,54 +106,40 @@ void KarvelonBassDrum::updateResonatorFrequencies()
     frequency2 = 2.0 * std::sin (pi * resonator2Hz * pitchFactor / rate.sampleRate);
 }
 
-double KarvelonBassDrum::process()
+double KarvelonBassDrum::processSounding()
 {
-    glide (levelSmoothed, levelTarget, rate.levelSmoothing);
-    glide (toneGainSmoothed, toneGainTarget, rate.levelSmoothing);
+    // The click stays up for the whole samples of its countdown.
+    const auto count = pulseCountdown;
+    pulseCountdown = count - 1.0;
 
-    auto s = 0.0;
+    if (std::trunc (count) == 0.0 && pulseGate != 0.0)
+        pulseGate = 0.0;
 
-    if (active)
-    {
-        // The click stays up for the whole samples of its countdown.
-        const auto count = pulseCountdown;
-        pulseCountdown = count - 1.0;
+    // Differentiating the gate against its own glide gives a click with a soft tail.
+    excitation = (pulseGate - pulseSmoothed) * pulseAmplitude;
+    const auto e = excitation;
 
-        if (std::trunc (count) == 0.0 && pulseGate != 0.0)
-            pulseGate = 0.0;
+    // Taken every sample so that decay acts at once on a ringing drum; the resonator frequencies
+    // follow the tune as soon as it is set.
+    damping1 = damping * damping1PerDamping;
 
-        // Differentiating the gate against its own glide gives a click with a soft tail.
-        excitation = (pulseGate - pulseSmoothed) * pulseAmplitude;
-        const auto e = excitation;
+    resonate (e - damping1 * band1, frequency1, low1, band1);
+    output1 = band1 + clickFeedthrough * e;
 
-        // Taken every sample so that decay acts at once on a ringing drum; the resonator frequencies
-        // follow the tune as soon as it is set.
-        damping1 = damping * damping1PerDamping;
+    if (output1 > resonatorCeiling)
+        output1 = resonatorCeiling;
 
-        resonate (e - damping1 * band1, frequency1, low1, band1);
-        output1 = band1 + clickFeedthrough * e;
+    input2 = resonator2Drive * e;
+    resonate (input2 - damping2 * band2, frequency2, low2, band2);
+    output2 = band2 + clickFeedthrough * e;
 
-        if (output1 > resonatorCeiling)
-            output1 = resonatorCeiling;
+    if (output2 > resonatorCeiling)
+        output2 = resonatorCeiling;
 
-        input2 = resonator2Drive * e;
-        resonate (input2 - damping2 * band2, frequency2, low2, band2);
-        output2 = band2 + clickFeedthrough * e;
+    const auto mix = resonator2Mix * output2 + output1;
+    lowPassState = mix * (1.0 - lowPassPole) + lowPassPole * lowPassState + epsilon;
 
-        if (output2 > resonatorCeiling)
-            output2 = resonatorCeiling;
+    glide (pulseSmoothed, pulseGate, pulseSmoothing);
 
-        const auto mix = resonator2Mix * output2 + output1;
-        lowPassState = mix * (1.0 - lowPassPole) + lowPassPole * lowPassState + epsilon;
-
-        glide (pulseSmoothed, pulseGate, pulseSmoothing);
-
-        s = applyHold (lowPassState);
-    }
-
-    s = s * voiceGain;
-
-    const auto y = outputHighPass.process (s);
-    followPeak (y);
-    return y * levelSmoothed * toneGainSmoothed;
+    return applyHold (lowPassState) * voiceGain;
 }

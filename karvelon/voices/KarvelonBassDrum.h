@@ -35,7 +35,16 @@ public:
     void setSampleRate (double sampleRate) override;
 
     /** Next output sample. */
-    double process() override;
+    double process() override
+    {
+        glide (levelSmoothed, levelTarget, rate.levelSmoothing);
+        glide (toneGainSmoothed, toneGainTarget, rate.levelSmoothing);
+
+        // Silent, the drum still lets its output high-pass settle.
+        const auto y = outputHighPass.process (active ? processSounding() : 0.0);
+        followPeak (y);
+        return y * levelSmoothed * toneGainSmoothed;
+    }
 
 protected:
     double tune = 0.0, tone = 0.0, decay = 0.0, level = 0.0;
@@ -66,6 +75,9 @@ protected:
     double input2 = 0.0, frequency2 = 0.0, damping2 = 0.0, low2 = 0.0, band2 = 0.0, output2 = 0.0;
 
 private:
+    /** The signal into the output high-pass while the drum sounds. */
+    double processSounding();
+
     void updateLowPass();
     void updateResonatorFrequencies();
 };

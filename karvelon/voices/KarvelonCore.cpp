@@ -16,6 +16,10 @@ constexpr double openDriveThreshold = 0.5; // the drive speeds up the release on
 KarvelonCore::KarvelonCore (DrumMachine* ownerToKeep)
     : DrumMachineCore (ownerToKeep)
 {
+    // Three paths read metal1 while the hats are separate, two while linked: with everything sounding the
+    // exponentials per sample drop from four to two (separate) and from three to two (linked).
+    cymbal.shareBrightJunction (metal1Junction);
+    hiHats.shareJunction (metal1Junction);
 }
 
 void KarvelonCore::setParameter (int index, float value)
@@ -206,7 +210,9 @@ void KarvelonCore::driveOpenHiHatDecay()
 
 void KarvelonCore::process (double* outputs)
 {
-    applyPendingParameters();
+    // The check stays inline and the hand-over out of line: a call every sample cost more than the load.
+    if (pendingParameters.hasPending())
+        applyPendingParameters();
 
     masterSmoothed = masterSmoothed - ((masterSmoothed - masterTarget) * rate.levelSmoothing + epsilon);
     const double master = masterSmoothed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrumMachineCore.h"
+#include "JunctionMemo.h"
 #include "KarvelonBassDrum.h"
 #include "KarvelonCymbal.h"
 #include "KarvelonHiHats.h"
@@ -126,6 +127,7 @@ private:
 
     NoiseSource noise;
     MetalSource metalSource;
+    JunctionMemo metal1Junction; // shared by the cymbal's bright path and the hi-hats' paths
 
     ParameterHandOver<numParameters> pendingParameters;
 

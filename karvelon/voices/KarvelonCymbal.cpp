@@ -74,18 +74,8 @@ void KarvelonCymbal::setSampleRate (double sampleRate)
     darkPath.setSampleRate (rate);
 }
 
-double KarvelonCymbal::processTwoInputs (double metal1, double metal2)
+double KarvelonCymbal::processSounding (double metal1, double metal2)
 {
-    glide (levelSmoothed, levelTarget, rate.levelSmoothing);
-    glide (toneSmoothed, toneTarget, rate.levelSmoothing);
-
-    if (!active)
-    {
-        output = 0.0;
-        followPeak (0.0);
-        return 0.0;
-    }
-
     const double c = gateCountdown;
     gateCountdown = c - 1.0;
     if (std::trunc (c) == 0.0)

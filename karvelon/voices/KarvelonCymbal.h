@@ -36,7 +36,23 @@ public:
     void setSampleRate (double sampleRate) override;
 
     /** Next sample from metal1 (bright, about 7117 Hz) and metal2 (dark, about 3553 Hz). */
-    double processTwoInputs (double metal1, double metal2) override;
+    double processTwoInputs (double metal1, double metal2) override
+    {
+        glide (levelSmoothed, levelTarget, rate.levelSmoothing);
+        glide (toneSmoothed, toneTarget, rate.levelSmoothing);
+
+        if (! active)
+        {
+            output = 0.0;
+            followSilence();
+            return 0.0;
+        }
+
+        return processSounding (metal1, metal2);
+    }
+
+    /** Lets the bright path share the quotient of metal1's nonlinearity with other paths fed with metal1. */
+    void shareBrightJunction (JunctionMemo& memo) noexcept { brightPath.shareJunction (memo); }
 
     /** The release coefficients after the gate for decay factor Dc (1..8) at rate constant k. */
     static EnvelopeCoefficients releaseCoefficients (double decayFactor, double k) noexcept;
@@ -45,6 +61,8 @@ public:
     static double decayFactorOf (double decay) noexcept;
 
 private:
+    double processSounding (double metal1, double metal2);
+
     double amplitude = 0.0; // velocity times the cymbal's gain
     double gateCountdown = 0.0;
     double gate = 0.0;

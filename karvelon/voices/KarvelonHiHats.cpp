@@ -130,49 +130,24 @@ double KarvelonHiHats::openEnvelopeSum() const noexcept
     return std::max (openFast * 0.25 + openSlow - 0.05, 0.0);
 }
 
-double KarvelonHiHats::processInputOH (double metal1)
+double KarvelonHiHats::processOpenSounding (double metal1)
 {
-    glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
-
-    if (!active)
-    {
-        openOutput = 0.0;
-        return 0.0;
-    }
-
     stepOpenGate();
     openOutput = openPath.process (metal1, openEnvelope, 0.0) * hatGain * 0.2;
     openEnvelope = openEnvelopeSum();
     return openOutput * levelSmoothedOH;
 }
 
-double KarvelonHiHats::processInputCH (double metal1)
+double KarvelonHiHats::processClosedSounding (double metal1)
 {
-    glide (levelSmoothedCH, levelTargetCH, rate.levelSmoothing);
-
-    if (!active)
-    {
-        closedOutput = 0.0;
-        return 0.0;
-    }
-
     stepClosedGate();
     closedOutput = closedPath.process (metal1, closedEnvelope, epsilon) * hatGain * 0.2;
     stepEnvelopes();
     return closedOutput * levelSmoothedCH;
 }
 
-double KarvelonHiHats::processInput (double metal1)
+double KarvelonHiHats::processSharedSounding (double metal1)
 {
-    glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
-
-    if (!active)
-    {
-        sharedOutput = 0.0;
-        followPeak (0.0);
-        return 0.0;
-    }
-
     stepOpenGate();
     stepClosedGate();
     sharedOutput = openPath.process (metal1, openEnvelope, epsilon) * hatGain * 0.2;

@@ -25,7 +25,19 @@ public:
     void setSampleRate (double sampleRate) override;
 
     /** The shared path, used instead of the separate ones while the core links the hats. */
-    double processInput (double metal1) override;
+    double processInput (double metal1) override
+    {
+        glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
+
+        if (! active)
+        {
+            sharedOutput = 0.0;
+            followSilence();
+            return 0.0;
+        }
+
+        return processSharedSounding (metal1);
+    }
 
     /** Starts the open hat at velocity 0..1; exactly 0 is ignored. */
     virtual void triggerOH (double velocity);
@@ -34,10 +46,39 @@ public:
     virtual void triggerCH (double velocity);
 
     /** The open hat's separate path. */
-    double processInputOH (double metal1);
+    double processInputOH (double metal1)
+    {
+        glide (levelSmoothedOH, levelTargetOH, rate.levelSmoothing);
+
+        if (! active)
+        {
+            openOutput = 0.0;
+            return 0.0;
+        }
+
+        return processOpenSounding (metal1);
+    }
 
     /** The closed hat's separate path; it also advances the open hat's envelopes. */
-    double processInputCH (double metal1);
+    double processInputCH (double metal1)
+    {
+        glide (levelSmoothedCH, levelTargetCH, rate.levelSmoothing);
+
+        if (! active)
+        {
+            closedOutput = 0.0;
+            return 0.0;
+        }
+
+        return processClosedSounding (metal1);
+    }
+
+    /** Lets both paths share the quotient of metal1's nonlinearity with other paths fed with metal1. */
+    void shareJunction (JunctionMemo& memo) noexcept
+    {
+        openPath.shareJunction (memo);
+        closedPath.shareJunction (memo);
+    }
 
     /** Open hat level, 0..1, linear; in the shared path it sets both hats. */
     void setLevelOH (double level);
@@ -66,6 +107,9 @@ public:
     void setOpenReleaseCoef (double coefficient) noexcept { openReleaseCoef = coefficient; }
 
 private:
+    double processSharedSounding (double metal1);
+    double processOpenSounding (double metal1);
+    double processClosedSounding (double metal1);
     void stepOpenGate();
     void stepClosedGate();
     void stepEnvelopes();

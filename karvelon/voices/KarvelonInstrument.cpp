@@ -38,6 +38,7 @@ void KarvelonInstrument::setSampleRate (double sampleRate)
     rate.setSampleRate (sampleRate);
     holdSmoothing = holdSmoothingAtReferenceRate * rate.coefScale;
     peakDecay = 1.0 - peakDecayPerSampleAtReferenceRate * rate.coefScale;
+    peakFactor = peakDecay + epsilon;
     active = false;
 }
 

@@ -59,6 +59,10 @@ void KarvelonSnareDrum::trigger (double velocity)
     amplitude = velocity * amplitudePerVelocity;
     gateCountdown = (std::int32_t) gateSamples();
     gate = amplitude;
+    // Both quotients change only with the gate and the amplitude, so they are formed here and where the
+    // gate closes instead of every sample: two divisions per sample fewer while the drum sounds.
+    amplitudeInverse = 1.0 / amplitude;
+    pitchTarget = gate / amplitude;
     noiseEnvelope = 0.0;
     noiseEnvelopeCoefficient = noiseAttackAtReferenceRate * rate.coefScale;
     pitchEnvelope = 0.0;
@@ -100,21 +104,14 @@ void KarvelonSnareDrum::setSampleRate (double sampleRate)
     levelTarget = level;
 }
 
-double KarvelonSnareDrum::processInput (double noise)
+double KarvelonSnareDrum::processSounding (double noise)
 {
-    glide (levelSmoothed, levelTarget, rate.levelSmoothing);
-
-    if (!active)
-    {
-        followPeak (0.0);
-        return 0.0;
-    }
-
     const auto k = rate.coefScale;
 
     if (--gateCountdown == -1)
     {
         gate = 0.0;
+        pitchTarget = gate / amplitude;
         noiseEnvelopeCoefficient = noiseReleaseFloorAtReferenceRate * k;
     }
 
@@ -134,7 +131,7 @@ double KarvelonSnareDrum::processInput (double noise)
         band = (band + 1.0) * 0.5 - 1.0;
 
     // Velocity drives the resonator through the click and is divided out again, so it sets the clipping.
-    toneOutput = (1.0 / amplitude) * band;
+    toneOutput = amplitudeInverse * band;
 
     // The gate glides open and snaps shut on every negative noise sample: only runs of non-negative noise pass.
     noiseGate = (noiseGate - 1.0) * k * noiseGateRiseAtReferenceRate + noiseGate;
@@ -151,7 +148,7 @@ double KarvelonSnareDrum::processInput (double noise)
     if (gate == 0.0)
         noiseEnvelopeCoefficient = (toneDecay + noiseReleaseFloorAtReferenceRate) * k;
 
-    glide (pitchEnvelope, gate / amplitude, pitchEnvelopeCoefficient);
+    glide (pitchEnvelope, pitchTarget, pitchEnvelopeCoefficient);
     glide (noiseEnvelope, gate, noiseEnvelopeCoefficient);
 
     followPeak (output);

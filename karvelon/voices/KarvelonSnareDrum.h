@@ -38,7 +38,18 @@ public:
     void setSampleRate (double sampleRate) override;
 
     /** Next output sample, given the noise signal (about -0.75..0.75). */
-    double processInput (double noise) override;
+    double processInput (double noise) override
+    {
+        glide (levelSmoothed, levelTarget, rate.levelSmoothing);
+
+        if (! active)
+        {
+            followSilence();
+            return 0.0;
+        }
+
+        return processSounding (noise);
+    }
 
 protected:
     double tone = 0.0, snappy = 0.0, tune = 0.0, level = 0.0;
@@ -52,6 +63,8 @@ protected:
     std::int32_t gateCountdown = 0; // samples
     double gate = 0.0;
     double amplitude = 0.0;
+    double amplitudeInverse = 0.0; // 1 / amplitude
+    double pitchTarget = 0.0;      // gate / amplitude: 1 while the gate is open, then 0
 
     double noiseEnvelope = 0.0;
     double noiseEnvelopeCoefficient = 0.0;
@@ -75,4 +88,7 @@ protected:
     double low = 0.0;
     double band = 0.0;
     double toneOutput = 0.0;
+
+private:
+    double processSounding (double noise);
 };

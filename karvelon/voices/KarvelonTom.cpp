@@ -98,16 +98,8 @@ void KarvelonTom::setSampleRate (double sampleRate)
     levelSmoothed = 0.0;
 }
 
-double KarvelonTom::processInput (double noise)
+double KarvelonTom::processSounding (double noise)
 {
-    glide (levelSmoothed, levelTarget, rate.levelSmoothing);
-
-    if (!active)
-    {
-        followPeak (0.0);
-        return 0.0;
-    }
-
     if (--gateCountdown == -1)
     {
         gate = 0.0;

@@ -52,7 +52,18 @@ public:
     void setSampleRate (double sampleRate) override;
 
     /** Next output sample, given the noise signal (about -0.75..0.75). */
-    double processInput (double noise) override;
+    double processInput (double noise) override
+    {
+        glide (levelSmoothed, levelTarget, rate.levelSmoothing);
+
+        if (! active)
+        {
+            followSilence();
+            return 0.0;
+        }
+
+        return processSounding (noise);
+    }
 
 protected:
     double tune = 0.0, decay = 0.0, level = 0.0;
@@ -87,4 +98,7 @@ protected:
     double damping = 0.0; // D
     double low = 0.0;
     double band = 0.0;
+
+private:
+    double processSounding (double noise);
 };

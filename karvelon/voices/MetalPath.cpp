@@ -1,6 +1,7 @@
 #include "MetalPath.h"
 
 #include "BandPass.h"
+#include "JunctionMemo.h"
 
 #include <cmath>
 
@@ -37,22 +38,19 @@ double MetalPath::junction (double x, double offset)
     return denominator == 0.0 ? 1.0 : x / denominator;
 }
 
-double MetalPath::softClip (double y)
-{
-    if (y < -1.0)
-        return -1.0;
-    if (y > 1.0)
-        return 1.0;
-    return (y - y * y * y / 3.0) * 1.5;
-}
-
 double MetalPath::process (double metal, double amplitude, double epsilon)
 {
     const double x = metal * 0.3 * 1000.0;
 
     // With no amplitude the product is 0 whatever the (always finite) quotient, so a path whose envelope
     // has ended costs no exponential.
-    const double f = amplitude == 0.0 ? 0.0 : ((junction (x, epsilon) - 1.0) / shape.divisor) * amplitude;
+    double f = 0.0;
+
+    if (amplitude != 0.0)
+    {
+        const double q = sharedJunction != nullptr ? sharedJunction->quotient (x, epsilon) : junction (x, epsilon);
+        f = ((q - 1.0) / shape.divisor) * amplitude;
+    }
 
     double acc = leakFactor * accumulator + f * 0.7 + amplitude * 0.05 +
                  amplitude * amplitude * amplitude * amplitude * 0.01 + epsilon;

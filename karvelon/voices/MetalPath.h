@@ -3,6 +3,8 @@
 #include "HighPass.h"
 #include "dsp/SampleRate.h"
 
+class JunctionMemo;
+
 /**
     One path from a band-passed metal signal to a voice output, shared by the cymbal and the hi-hats:
     a junction-like nonlinearity scaled by an amplitude envelope, a leaky accumulator, a high-pass biquad
@@ -47,6 +49,10 @@ public:
     */
     double process (double metal, double amplitude, double epsilon);
 
+    /** Takes the nonlinearity's quotient from memo (which must outlive the path) instead of computing it
+        here; other paths fed with the same signal can then share one exponential per sample. */
+    void shareJunction (JunctionMemo& memo) noexcept { sharedJunction = &memo; }
+
     /** The latest path output. */
     double getOutput() const noexcept { return output; }
 
@@ -56,14 +62,23 @@ public:
     */
     static double junction (double x, double offset);
 
-    /** (y - y^3 / 3) * 1.5, limited to -1..1 outside |y| <= 1. */
-    static double softClip (double y);
+    /** (y - y^3 / 3) * 1.5, limited to -1..1 outside |y| <= 1. Inline: it runs on every path each sample. */
+    static double softClip (double y) noexcept
+    {
+        if (y < -1.0)
+            return -1.0;
+        if (y > 1.0)
+            return 1.0;
+        return (y - y * y * y / 3.0) * 1.5;
+    }
 
 private:
     Shape shape;
 
     double leakFactor = 1.0; // 1 - leak k
     double rateScale = 0.0;  // 192000 / sr
+
+    JunctionMemo* sharedJunction = nullptr;
 
     double accumulator = 0.0;
     HighPass highPass;

@@ -27,11 +27,15 @@ public:
         pending.fetch_or (std::uint32_t{1} << index, std::memory_order_release);
     }
 
+    /** True when some index has been set since the last applyPending; one relaxed load, for the consuming
+        thread's per-sample check. */
+    bool hasPending() const noexcept { return pending.load (std::memory_order_relaxed) != 0; }
+
     /** Calls apply (index, value) for every index set since the last call. One consuming thread. */
     template <typename Apply>
     void applyPending (Apply&& apply)
     {
-        if (pending.load (std::memory_order_relaxed) == 0)
+        if (! hasPending())
             return;
 
         auto mask = pending.exchange (0, std::memory_order_acquire);

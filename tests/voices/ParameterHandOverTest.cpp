@@ -48,6 +48,27 @@ TEST (ParameterHandOver, DeliversTheLatestValueOfEachIndexInWriteOrder)
     }
 }
 
+// The render thread looks at hasPending every sample and hands over only when it is true: it must turn true
+// with any set, also of the last index, and false again once everything has been applied.
+TEST (ParameterHandOver, ReportsPendingValuesUntilApplied)
+{
+    ParameterHandOver<25> handOver;
+    int applied = 0;
+    const auto count = [&] (int, float) { ++applied; };
+
+    EXPECT_FALSE (handOver.hasPending());
+
+    for (const int index : { 0, 24 })
+    {
+        handOver.set (index, 0.25f);
+        EXPECT_TRUE (handOver.hasPending()) << index;
+        handOver.applyPending (count);
+        EXPECT_FALSE (handOver.hasPending()) << index;
+    }
+
+    EXPECT_EQ (applied, 2);
+}
+
 // Parameters set from another thread reach the render thread at its next sample: a core whose master
 // volume arrives from a writer thread ends in the same state as one set directly.
 TEST (ParameterHandOver, CoreParametersFromAnotherThreadTakeEffect)
