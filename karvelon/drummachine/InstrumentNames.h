@@ -26,10 +26,11 @@ struct InstrumentNames
     /** The index of the first abbreviation equal to abbr ignoring case; -1 when none is. */
     static int getInstrumentIndexFromAbbr (const juce::String& abbr);
 
-    static constexpr const char* instrumentFullNames[numInstruments] = {
-        "Bass Drum", "Snare Drum", "Low Tom", "Hi Tom", "Cymbal", "Open Hi Hat", "Closed Hi Hat", "Accent"
-    };
+    static constexpr const char* instrumentFullNames[numInstruments] = { "Bass Drum",     "Snare Drum", "Low Tom",
+                                                                         "Hi Tom",        "Cymbal",     "Open Hi Hat",
+                                                                         "Closed Hi Hat", "Accent" };
 
-    static constexpr const char* instrumentNameAbbrs[numInstruments] = { "BD", "SD", "LT", "HT",
-                                                                          "CY", "OH", "CH", "AC" };
+    static constexpr const char* instrumentNameAbbrs[numInstruments] = {
+        "BD", "SD", "LT", "HT", "CY", "OH", "CH", "AC"
+    };
 };

@@ -25,10 +25,7 @@ double getFiniteNumber (const juce::XmlElement& element, juce::StringRef attribu
 }
 } // namespace
 
-KarvelonPattern::KarvelonPattern()
-    : name ("Empty")
-{
-}
+KarvelonPattern::KarvelonPattern() : name ("Empty") {}
 
 KarvelonPattern& KarvelonPattern::operator= (const KarvelonPattern& other)
 {
@@ -206,8 +203,9 @@ void KarvelonPattern::importFromXml (const juce::XmlElement& element)
         {
             // Both 'o' and 'O' mark an accent-lane step; setStepValue stores either as accented.
             const auto c = text[step];
-            setStepValue (track, step, juce::isPositiveAndBelow (c, 128) ? KarvelonStep::charToValue ((char) c)
-                                                                          : KarvelonStep::emptyValue);
+            setStepValue (track, step,
+                          juce::isPositiveAndBelow (c, 128) ? KarvelonStep::charToValue ((char) c)
+                                                            : KarvelonStep::emptyValue);
         }
     }
 }

@@ -43,6 +43,7 @@ public:
 
     //==============================================================================
     const juce::String& getName() const noexcept { return name; }
+
     void setName (const juce::String& newName) { name = newName; }
 
     /** Steps played, 1-16. */
@@ -116,7 +117,9 @@ public:
 private:
     //==============================================================================
     static bool isValidTrack (int track) noexcept { return track >= 0 && track < numTracks; }
+
     static bool isValidStep (int step) noexcept { return step >= 0 && step < numSteps; }
+
     void rotate (int track, int amount, bool towardsStart) noexcept;
 
     juce::String name;

@@ -20,8 +20,11 @@ public:
     KarvelonStep() = default;
 
     void clear() noexcept { value = emptyValue; }
+
     bool isEmpty() const noexcept { return value == emptyValue; }
+
     bool isNotEmpty() const noexcept { return value != emptyValue; }
+
     bool isAccented() const noexcept { return value == accentedValue; }
 
     /** 0 empty, 1 normal, 2 accented. */

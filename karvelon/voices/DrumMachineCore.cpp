@@ -15,10 +15,7 @@ constexpr double followerCoefficient = 0.001; // times k
 constexpr double outputGain = 0.25;
 } // namespace
 
-DrumMachineCore::DrumMachineCore (DrumMachine* ownerToKeep)
-    : owner (ownerToKeep)
-{
-}
+DrumMachineCore::DrumMachineCore (DrumMachine* ownerToKeep) : owner (ownerToKeep) {}
 
 void DrumMachineCore::setParameter (int, float) {}
 
@@ -33,7 +30,7 @@ void DrumMachineCore::trigger (int instrument, float)
 
 void DrumMachineCore::setSampleRate (float sampleRate)
 {
-    if (!SampleRate::isUsable (sampleRate))
+    if (! SampleRate::isUsable (sampleRate))
         return;
 
     rate.setSampleRate (sampleRate);

@@ -69,9 +69,9 @@ private:
     void resetPulse();
     void applyPendingPulseReset();
 
-    std::atomic<bool> triggerOutputOn{false};
-    std::atomic<int> triggerOutputInstrument{0};
-    std::atomic<bool> pulseResetPending{false};
+    std::atomic<bool> triggerOutputOn { false };
+    std::atomic<int> triggerOutputInstrument { 0 };
+    std::atomic<bool> pulseResetPending { false };
 
     double pulsePeriod = 0.0;   // P = sr / 1.1, samples
     double harmonicCount = 0.0; // M, the odd number of harmonics of the band-limited impulses

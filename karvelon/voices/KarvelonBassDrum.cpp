@@ -72,7 +72,7 @@ void KarvelonBassDrum::trigger (double velocity)
 
 void KarvelonBassDrum::setSampleRate (double sampleRate)
 {
-    if (!SampleRate::isUsable (sampleRate))
+    if (! SampleRate::isUsable (sampleRate))
         return;
 
     KarvelonInstrument::setSampleRate (sampleRate);

@@ -13,8 +13,7 @@ constexpr double openDriveRise = 7e-5;     // times k
 constexpr double openDriveThreshold = 0.5; // the drive speeds up the release only above this
 } // namespace
 
-KarvelonCore::KarvelonCore (DrumMachine* ownerToKeep)
-    : DrumMachineCore (ownerToKeep)
+KarvelonCore::KarvelonCore (DrumMachine* ownerToKeep) : DrumMachineCore (ownerToKeep)
 {
     // Three paths read metal1 while the hats are separate, two while linked: with everything sounding the
     // exponentials per sample drop from four to two (separate) and from three to two (linked).
@@ -160,7 +159,7 @@ void KarvelonCore::trigger (int instrument, float velocity)
 
 void KarvelonCore::setSampleRate (float sampleRate)
 {
-    if (!SampleRate::isUsable (sampleRate))
+    if (! SampleRate::isUsable (sampleRate))
         return;
 
     // Values set before the rate belong before it.

@@ -5,17 +5,13 @@
 
 namespace
 {
-const MetalPath::Shape brightShape{-500.0, 0.5, 57805.30482605219 /* 2 pi 9200 Hz */, 3.0, MetalPath::Limiter::soft};
-const MetalPath::Shape darkShape{-100.0, 0.3, 20734.511513692636 /* 2 pi 3300 Hz */, 1.4, MetalPath::Limiter::cubed};
+const MetalPath::Shape brightShape { -500.0, 0.5, 57805.30482605219 /* 2 pi 9200 Hz */, 3.0, MetalPath::Limiter::soft };
+const MetalPath::Shape darkShape { -100.0, 0.3, 20734.511513692636 /* 2 pi 3300 Hz */, 1.4, MetalPath::Limiter::cubed };
 
 constexpr double velocityGain = 2.6449999809265137; // 2.645 held in single precision
 } // namespace
 
-KarvelonCymbal::KarvelonCymbal()
-    : brightPath (brightShape)
-    , darkPath (darkShape)
-{
-}
+KarvelonCymbal::KarvelonCymbal() : brightPath (brightShape), darkPath (darkShape) {}
 
 double KarvelonCymbal::decayFactorOf (double d) noexcept
 {
@@ -24,7 +20,7 @@ double KarvelonCymbal::decayFactorOf (double d) noexcept
 
 KarvelonCymbal::EnvelopeCoefficients KarvelonCymbal::releaseCoefficients (double dc, double k) noexcept
 {
-    return {0.001 * k * dc, 1.3e-05 * k * dc, 2.5e-05 * k * dc, 0.0004 * k * dc};
+    return { 0.001 * k * dc, 1.3e-05 * k * dc, 2.5e-05 * k * dc, 0.0004 * k * dc };
 }
 
 void KarvelonCymbal::setLevel (double v)
@@ -64,7 +60,7 @@ void KarvelonCymbal::trigger (double velocity)
     amplitude = velocity * velocityGain;
     gateCountdown = gateSamples();
     gate = 1.0;
-    coefficients = {0.05 * k, 0.05 * k, 0.1 * k, 0.0004 * k};
+    coefficients = { 0.05 * k, 0.05 * k, 0.1 * k, 0.0004 * k };
 }
 
 void KarvelonCymbal::setSampleRate (double sampleRate)

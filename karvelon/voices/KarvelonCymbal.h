@@ -66,7 +66,7 @@ private:
     double amplitude = 0.0; // velocity times the cymbal's gain
     double gateCountdown = 0.0;
     double gate = 0.0;
-    EnvelopeCoefficients coefficients{};
+    EnvelopeCoefficients coefficients {};
     double envA = 0.0;
     double envB = 0.0;
     double brightAmplitude = 0.0; // E1

@@ -6,17 +6,13 @@
 namespace
 {
 // Both hats share one shape; the closed hat has a path state of its own.
-const MetalPath::Shape hatShape{-500.0, 0.5, 51522.119518872605 /* 2 pi 8200 Hz */, 1.8, MetalPath::Limiter::soft};
+const MetalPath::Shape hatShape { -500.0, 0.5, 51522.119518872605 /* 2 pi 8200 Hz */, 1.8, MetalPath::Limiter::soft };
 
 constexpr double hatGain = 2.187;
 constexpr double closedGateValue = 0.723;
 } // namespace
 
-KarvelonHiHats::KarvelonHiHats()
-    : openPath (hatShape)
-    , closedPath (hatShape)
-{
-}
+KarvelonHiHats::KarvelonHiHats() : openPath (hatShape), closedPath (hatShape) {}
 
 double KarvelonHiHats::myTanh_ (double x) noexcept
 {

@@ -100,10 +100,12 @@ public:
 
     /** The value the core pushes up after each open trigger to speed up the open hat's release; 0..1. */
     double getOpenDecayDrive() const noexcept { return openDecayDrive; }
+
     void setOpenDecayDrive (double drive) noexcept { openDecayDrive = drive; }
 
     /** The open hat's slow release coefficient per sample. */
     double getOpenReleaseCoef() const noexcept { return openReleaseCoef; }
+
     void setOpenReleaseCoef (double coefficient) noexcept { openReleaseCoef = coefficient; }
 
 private:

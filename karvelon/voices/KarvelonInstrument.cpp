@@ -32,7 +32,7 @@ void KarvelonInstrument::trigger (double)
 
 void KarvelonInstrument::setSampleRate (double sampleRate)
 {
-    if (!SampleRate::isUsable (sampleRate))
+    if (! SampleRate::isUsable (sampleRate))
         return;
 
     rate.setSampleRate (sampleRate);
@@ -57,7 +57,7 @@ double KarvelonInstrument::applyHold (double x) noexcept
         if (delta > 0.0)
         {
             fallingLatch = false;
-            starts = !holding && !risingLatch;
+            starts = ! holding && ! risingLatch;
 
             if (starts)
                 risingLatch = true;
@@ -65,7 +65,7 @@ double KarvelonInstrument::applyHold (double x) noexcept
         else
         {
             risingLatch = false;
-            starts = !holding && !fallingLatch;
+            starts = ! holding && ! fallingLatch;
 
             if (starts)
                 fallingLatch = true;

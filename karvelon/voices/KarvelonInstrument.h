@@ -105,8 +105,8 @@ protected:
     double holdSmoothing = 0.0; // glide coefficient after the hold stage: 0.25 k
     double lastHoldInput = 0.0;
     double lastHoldDelta = 0.0;
-    double peak = 0.0;      // peak follower
-    double peakDecay = 0.0; // per-sample decay of the peak follower: 1 - 0.0001 k
+    double peak = 0.0;           // peak follower
+    double peakDecay = 0.0;      // per-sample decay of the peak follower: 1 - 0.0001 k
     double peakFactor = epsilon; // peakDecay + epsilon, the follower's factor per sample
     SampleRate rate;
 };

@@ -70,7 +70,7 @@ void KarvelonSnareDrum::trigger (double velocity)
 
 void KarvelonSnareDrum::setSampleRate (double sampleRate)
 {
-    if (!SampleRate::isUsable (sampleRate))
+    if (! SampleRate::isUsable (sampleRate))
         return;
 
     KarvelonInstrument::setSampleRate (sampleRate);

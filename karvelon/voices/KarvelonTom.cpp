@@ -27,10 +27,8 @@ double dampingFor (double decay)
 
 KarvelonTom::KarvelonTom (double pitchEnvelopeDecayToUse, double baseFrequencyHz, double pitchEnvelopeDepthHz,
                           double outputGainToUse)
-    : pitchEnvelopeDecay (pitchEnvelopeDecayToUse)
-    , baseFrequency (baseFrequencyHz)
-    , pitchEnvelopeDepth (pitchEnvelopeDepthHz)
-    , outputGain (outputGainToUse)
+    : pitchEnvelopeDecay (pitchEnvelopeDecayToUse), baseFrequency (baseFrequencyHz),
+      pitchEnvelopeDepth (pitchEnvelopeDepthHz), outputGain (outputGainToUse)
 {
 }
 
@@ -71,7 +69,7 @@ void KarvelonTom::trigger (double velocity)
 
 void KarvelonTom::setSampleRate (double sampleRate)
 {
-    if (!SampleRate::isUsable (sampleRate))
+    if (! SampleRate::isUsable (sampleRate))
         return;
 
     KarvelonInstrument::setSampleRate (sampleRate);

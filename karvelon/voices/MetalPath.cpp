@@ -11,10 +11,7 @@ constexpr double fixedEpsilon = 1e-20;
 constexpr double accumulatorRate = 192000.0; // the accumulator's scale was tuned for this rate
 } // namespace
 
-MetalPath::MetalPath (const Shape& s)
-    : shape (s)
-{
-}
+MetalPath::MetalPath (const Shape& s) : shape (s) {}
 
 void MetalPath::setSampleRate (const SampleRate& rate)
 {

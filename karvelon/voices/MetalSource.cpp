@@ -11,14 +11,14 @@ struct OscillatorTuning
 };
 
 // Inharmonic ratios, with duties slightly off a half for more partials.
-constexpr std::array<OscillatorTuning, MetalSource::numOscillators> tunings{{
-    {395.77, 0.483},
-    {904.6, 0.5},
-    {1387.8, 0.535},
-    {516.43, 0.475},
-    {658.6, 0.5},
-    {694.23, 0.5},
-}};
+constexpr std::array<OscillatorTuning, MetalSource::numOscillators> tunings { {
+    { 395.77, 0.483 },
+    { 904.6, 0.5 },
+    { 1387.8, 0.535 },
+    { 516.43, 0.475 },
+    { 658.6, 0.5 },
+    { 694.23, 0.5 },
+} };
 
 constexpr double brightCentreRadiansPerSecond = 44717.429831197114; // 2 pi 7117 Hz
 constexpr double darkCentreRadiansPerSecond = 22324.15739640907;    // 2 pi 3553 Hz

@@ -56,7 +56,7 @@ private:
         double output = 0.0;        // +-0.5
     };
 
-    std::array<Oscillator, numOscillators> oscillators{};
+    std::array<Oscillator, numOscillators> oscillators {};
     double metal = 0.0;
     double metal1 = 0.0;
     double metal2 = 0.0;

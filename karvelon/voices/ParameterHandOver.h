@@ -24,7 +24,7 @@ public:
     void set (int index, float value) noexcept
     {
         values[(std::size_t) index].store (value, std::memory_order_relaxed);
-        pending.fetch_or (std::uint32_t{1} << index, std::memory_order_release);
+        pending.fetch_or (std::uint32_t { 1 } << index, std::memory_order_release);
     }
 
     /** True when some index has been set since the last applyPending; one relaxed load, for the consuming
@@ -46,6 +46,6 @@ public:
     }
 
 private:
-    std::array<std::atomic<float>, numParameters> values{};
-    std::atomic<std::uint32_t> pending{0};
+    std::array<std::atomic<float>, numParameters> values {};
+    std::atomic<std::uint32_t> pending { 0 };
 };

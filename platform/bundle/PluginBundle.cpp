@@ -21,8 +21,8 @@ juce::File findDefaultResourcesFolder()
     // next to Contents/Resources.
     const auto binaryFolder = juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();
 
-    for (const auto& candidate : { binaryFolder.getChildFile ("Resources"),
-                                   binaryFolder.getParentDirectory().getChildFile ("Resources") })
+    for (const auto& candidate :
+         { binaryFolder.getChildFile ("Resources"), binaryFolder.getParentDirectory().getChildFile ("Resources") })
         if (candidate.isDirectory())
             return candidate;
 
@@ -38,8 +38,8 @@ juce::File findDefaultResourcesFolder()
 
 bool staysInsideFolder (const juce::String& fileName)
 {
-    return fileName.isNotEmpty() && fileName != "." && fileName != ".."
-           && ! fileName.containsAnyOf ("/\\") && ! fileName.containsChar (0);
+    return fileName.isNotEmpty() && fileName != "." && fileName != ".." && ! fileName.containsAnyOf ("/\\") &&
+           ! fileName.containsChar (0);
 }
 } // namespace
 

@@ -12,7 +12,9 @@ namespace
 struct CountingHost final : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
     std::atomic<int> changes { 0 };
 };
 
@@ -30,8 +32,11 @@ struct StatusWatcher final : MidiLearnListener
     }
 
     void midiLearnSetAssignment (int, int) override {}
+
     void midiLearnUnsetAssignment (int, int) override {}
+
     void midiLearnSetMidiCC (int) override {}
+
     void midiLearnSetParameter (int) override {}
 
     std::atomic<int> startsAhead { 0 };
@@ -65,25 +70,27 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
 
     std::atomic<bool> stop { false };
 
-    std::thread hostThread ([&]
-    {
-        for (int n = 0; ! stop.load(); ++n)
+    std::thread hostThread (
+        [&]
         {
-            plugin->setParameter (n % (numPresetable + numNotPresetable), (float) (n % 101) / 100.0f);
-            juce::ignoreUnused (plugin->getParameter (n % 10), plugin->getParameterText (n % 10));
-        }
-    });
+            for (int n = 0; ! stop.load(); ++n)
+            {
+                plugin->setParameter (n % (numPresetable + numNotPresetable), (float) (n % 101) / 100.0f);
+                juce::ignoreUnused (plugin->getParameter (n % 10), plugin->getParameterText (n % 10));
+            }
+        });
 
-    std::thread renderThread ([&]
-    {
-        for (int n = 0; ! stop.load(); ++n)
+    std::thread renderThread (
+        [&]
         {
-            plugin->processMidiCCMessage ((unsigned char) (n % 16), (unsigned char) (n % 128));
+            for (int n = 0; ! stop.load(); ++n)
+            {
+                plugin->processMidiCCMessage ((unsigned char) (n % 16), (unsigned char) (n % 128));
 
-            if (n % 64 == 0)
-                plugin->setCurrentPreset ((n / 64) % BasePlugin::numPresets); // a program change
-        }
-    });
+                if (n % 64 == 0)
+                    plugin->setCurrentPreset ((n / 64) % BasePlugin::numPresets); // a program change
+            }
+        });
 
     for (int round = 0; round < 600; ++round)
     {
@@ -95,7 +102,8 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
         plugin->processEvent (BasePlugin::copyParametersEvent);
         plugin->processEvent (BasePlugin::pasteParametersEvent);
         plugin->processEvent (BasePlugin::storeParametersEvent);
-        plugin->processEvent (round % 50 == 0 ? BasePlugin::toggleMidiLearnEvent : BasePlugin::unlinkControllerAssignEvent);
+        plugin->processEvent (round % 50 == 0 ? BasePlugin::toggleMidiLearnEvent
+                                              : BasePlugin::unlinkControllerAssignEvent);
         plugin->processParameterAsFloat01 (round % learnable, 0.5f);
         plugin->getMidiLearn().timerCallback();
         juce::ignoreUnused (plugin->getCurrentPresetName(), plugin->getGroupForPreset (round % 128));

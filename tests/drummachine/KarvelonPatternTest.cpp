@@ -1,5 +1,5 @@
-#include "InstrumentNames.h"
 #include "KarvelonPattern.h"
+#include "InstrumentNames.h"
 #include "xml/XmlHelpers.h"
 
 #include <gtest/gtest.h>
@@ -70,22 +70,58 @@ TEST (KarvelonPattern, SettersClampToTheirRanges)
         { "length 5", [] (KarvelonPattern& p) { p.setLength (5); }, length, 5 },
         { "length 40", [] (KarvelonPattern& p) { p.setLength (40); }, length, 16 },
         { "scale 3", [] (KarvelonPattern& p) { p.setScale (3); }, scale, 3 },
-        { "scale 6 then 5", [] (KarvelonPattern& p) { p.setScale (6); p.setScale (5); }, scale, 4 },
+        { "scale 6 then 5",
+          [] (KarvelonPattern& p)
+          {
+              p.setScale (6);
+              p.setScale (5);
+          },
+          scale, 4 },
         { "scale 8", [] (KarvelonPattern& p) { p.setScale (8); }, scale, 8 },
         { "scale 0", [] (KarvelonPattern& p) { p.setScale (0); }, scale, 4 },
-        { "shuffle -0.1", [] (KarvelonPattern& p) { p.setShuffle (0.3); p.setShuffle (-0.1); }, shuffle, 0.0 },
+        { "shuffle -0.1",
+          [] (KarvelonPattern& p)
+          {
+              p.setShuffle (0.3);
+              p.setShuffle (-0.1);
+          },
+          shuffle, 0.0 },
         { "shuffle 1.0", [] (KarvelonPattern& p) { p.setShuffle (1.0); }, shuffle, 0.8 },
         { "shuffle 0.3", [] (KarvelonPattern& p) { p.setShuffle (0.3); }, shuffle, 0.3 },
-        { "shuffle nan refused", [] (KarvelonPattern& p) { p.setShuffle (0.3); p.setShuffle (notANumber); }, shuffle, 0.3 },
-        { "shuffle inf refused", [] (KarvelonPattern& p) { p.setShuffle (0.3); p.setShuffle (infinity); }, shuffle, 0.3 },
+        { "shuffle nan refused",
+          [] (KarvelonPattern& p)
+          {
+              p.setShuffle (0.3);
+              p.setShuffle (notANumber);
+          },
+          shuffle, 0.3 },
+        { "shuffle inf refused",
+          [] (KarvelonPattern& p)
+          {
+              p.setShuffle (0.3);
+              p.setShuffle (infinity);
+          },
+          shuffle, 0.3 },
         { "tempo 10", [] (KarvelonPattern& p) { p.setTempo (10.0); }, tempo, 30.0 },
         { "tempo 29.99", [] (KarvelonPattern& p) { p.setTempo (29.99); }, tempo, 30.0 },
         { "tempo 512", [] (KarvelonPattern& p) { p.setTempo (512.0); }, tempo, 300.0 },
         { "tempo 97.46", [] (KarvelonPattern& p) { p.setTempo (97.46); }, tempo, 97.5 },
         { "tempo 97.44", [] (KarvelonPattern& p) { p.setTempo (97.44); }, tempo, 97.4 },
         { "tempo 97.25, half away from zero", [] (KarvelonPattern& p) { p.setTempo (97.25); }, tempo, 97.3 },
-        { "tempo nan refused", [] (KarvelonPattern& p) { p.setTempo (140.0); p.setTempo (notANumber); }, tempo, 140.0 },
-        { "tempo -inf refused", [] (KarvelonPattern& p) { p.setTempo (140.0); p.setTempo (-infinity); }, tempo, 140.0 },
+        { "tempo nan refused",
+          [] (KarvelonPattern& p)
+          {
+              p.setTempo (140.0);
+              p.setTempo (notANumber);
+          },
+          tempo, 140.0 },
+        { "tempo -inf refused",
+          [] (KarvelonPattern& p)
+          {
+              p.setTempo (140.0);
+              p.setTempo (-infinity);
+          },
+          tempo, 140.0 },
     };
 
     for (const auto& c : cases)
@@ -111,18 +147,61 @@ TEST (KarvelonPattern, ANewPatternHasTheDefaults)
 
 TEST (KarvelonPattern, StepWritesFollowTheTrackRules)
 {
-    struct Case { const char* what; int track; void (*apply) (KarvelonPattern&, int track); int expected; };
+    struct Case
+    {
+        const char* what;
+        int track;
+        void (*apply) (KarvelonPattern&, int track);
+        int expected;
+    };
+
     const Case cases[] = {
         { "normal on a voice", 1, [] (KarvelonPattern& p, int t) { p.setStepValue (t, 3, 1); }, 1 },
         { "normal on the accent track", 7, [] (KarvelonPattern& p, int t) { p.setStepValue (t, 3, 1); }, 2 },
         { "toggle once", 1, [] (KarvelonPattern& p, int t) { p.toggleStepValue (t, 3); }, 1 },
-        { "toggle twice", 1, [] (KarvelonPattern& p, int t) { for (int i = 0; i < 2; ++i) p.toggleStepValue (t, 3); }, 2 },
-        { "toggle thrice", 1, [] (KarvelonPattern& p, int t) { for (int i = 0; i < 3; ++i) p.toggleStepValue (t, 3); }, 0 },
+        { "toggle twice", 1,
+          [] (KarvelonPattern& p, int t)
+          {
+              for (int i = 0; i < 2; ++i)
+                  p.toggleStepValue (t, 3);
+          },
+          2 },
+        { "toggle thrice", 1,
+          [] (KarvelonPattern& p, int t)
+          {
+              for (int i = 0; i < 3; ++i)
+                  p.toggleStepValue (t, 3);
+          },
+          0 },
         { "toggle accent once", 7, [] (KarvelonPattern& p, int t) { p.toggleStepValue (t, 3); }, 2 },
-        { "toggle accent twice", 7, [] (KarvelonPattern& p, int t) { p.toggleStepValue (t, 3); p.toggleStepValue (t, 3); }, 0 },
-        { "clear a step", 4, [] (KarvelonPattern& p, int t) { p.setStepValue (t, 3, 2); p.setStepValue (t, 3, 0); }, 0 },
-        { "value 3 ignored", 4, [] (KarvelonPattern& p, int t) { p.setStepValue (t, 3, 1); p.setStepValue (t, 3, 3); }, 1 },
-        { "value -1 ignored", 7, [] (KarvelonPattern& p, int t) { p.setStepValue (t, 3, 2); p.setStepValue (t, 3, -1); }, 2 },
+        { "toggle accent twice", 7,
+          [] (KarvelonPattern& p, int t)
+          {
+              p.toggleStepValue (t, 3);
+              p.toggleStepValue (t, 3);
+          },
+          0 },
+        { "clear a step", 4,
+          [] (KarvelonPattern& p, int t)
+          {
+              p.setStepValue (t, 3, 2);
+              p.setStepValue (t, 3, 0);
+          },
+          0 },
+        { "value 3 ignored", 4,
+          [] (KarvelonPattern& p, int t)
+          {
+              p.setStepValue (t, 3, 1);
+              p.setStepValue (t, 3, 3);
+          },
+          1 },
+        { "value -1 ignored", 7,
+          [] (KarvelonPattern& p, int t)
+          {
+              p.setStepValue (t, 3, 2);
+              p.setStepValue (t, 3, -1);
+          },
+          2 },
         { "step object ignores 5", 2, [] (KarvelonPattern& p, int t) { p.getStep (t, 3).setValue (5); }, 0 },
     };
 
@@ -166,7 +245,12 @@ TEST (KarvelonPattern, OutOfRangeTracksAndStepsAreNeverTouched)
 
 TEST (KarvelonPattern, ClearEmptiesOneTrackOrAll)
 {
-    struct Case { int argument; int onlyTrack; };
+    struct Case
+    {
+        int argument;
+        int onlyTrack;
+    };
+
     const Case cases[] = { { -1, -1 }, { 8, -1 }, { 2, 2 }, { 7, 7 } };
 
     for (const auto& c : cases)
@@ -193,7 +277,13 @@ TEST (KarvelonPattern, ShiftingRotatesOnlyTheFirstLengthSteps)
     const std::string start = "1020010000000002";
     const std::string rest = start.substr (5);
 
-    struct Case { const char* what; void (*apply) (KarvelonPattern&); std::string expected; };
+    struct Case
+    {
+        const char* what;
+        void (*apply) (KarvelonPattern&);
+        std::string expected;
+    };
+
     const Case cases[] = {
         { "left 1", [] (KarvelonPattern& p) { p.shiftTrackLeft (3, 1); }, "02001" + rest },
         { "left 2", [] (KarvelonPattern& p) { p.shiftTrackLeft (3, 2); }, "20010" + rest },
@@ -271,9 +361,19 @@ TEST (KarvelonPattern, ReaderClampsReplacesAndSkips)
         { "<Pattern tempo='97.46' shuffle='0.25'/>", "", 16, 4, 0.25, 97.5, {} },
         { "<Pattern tempo='nan' shuffle='inf'/>", "", 16, 4, 0.0, 120.0, {} },
         { "<Pattern tempo='inf' shuffle='nan'/>", "", 16, 4, 0.0, 120.0, {} },
-        { "<Pattern length='4'><AC>oO.o</AC><SD>oO.x</SD></Pattern>", "", 4, 4, 0.0, 120.0,
+        { "<Pattern length='4'><AC>oO.o</AC><SD>oO.x</SD></Pattern>",
+          "",
+          4,
+          4,
+          0.0,
+          120.0,
           { { 7, "2202000000000000" }, { 1, "1200000000000000" } } },
-        { "<Pattern><bd>O</bd><Zz>oooo</Zz><cH>ooooooooooooooooooOO</cH></Pattern>", "", 16, 4, 0.0, 120.0,
+        { "<Pattern><bd>O</bd><Zz>oooo</Zz><cH>ooooooooooooooooooOO</cH></Pattern>",
+          "",
+          16,
+          4,
+          0.0,
+          120.0,
           { { 0, "2000000000000000" }, { 6, "1111111111111111" } } },
         { "<Pattern><HT>oooo</HT><ht>O.</ht></Pattern>", "", 16, 4, 0.0, 120.0, { { 3, "2011000000000000" } } },
         { "<Pattern><LT>&#335;o<!-- c -->O</LT></Pattern>", "", 16, 4, 0.0, 120.0, { { 2, "0120000000000000" } } },
@@ -319,19 +419,20 @@ TEST (KarvelonPattern, WritesTheDocumentFormAndReadsItBackUnchanged)
 
     // The caller creates the element with the application attribute; the writer appends its own.
     // Lines wrap once an attribute would start past column 60, indented under the first attribute.
-    const juce::String expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                  "\r\n"
-                                  "<Pattern application=\"Karvelon\" name=\"Funk 7\" length=\"4\" scale=\"4\" shuffle=\"0.25\"\r\n"
-                                  "         tempo=\"97.5\">\r\n"
-                                  "  <BD>o...</BD>\r\n"
-                                  "  <SD>....</SD>\r\n"
-                                  "  <LT>....</LT>\r\n"
-                                  "  <HT>....</HT>\r\n"
-                                  "  <CY>....</CY>\r\n"
-                                  "  <OH>....</OH>\r\n"
-                                  "  <CH>....</CH>\r\n"
-                                  "  <AC>..O.</AC>\r\n"
-                                  "</Pattern>\r\n";
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<Pattern application=\"Karvelon\" name=\"Funk 7\" length=\"4\" scale=\"4\" shuffle=\"0.25\"\r\n"
+        "         tempo=\"97.5\">\r\n"
+        "  <BD>o...</BD>\r\n"
+        "  <SD>....</SD>\r\n"
+        "  <LT>....</LT>\r\n"
+        "  <HT>....</HT>\r\n"
+        "  <CY>....</CY>\r\n"
+        "  <OH>....</OH>\r\n"
+        "  <CH>....</CH>\r\n"
+        "  <AC>..O.</AC>\r\n"
+        "</Pattern>\r\n";
 
     juce::XmlElement written ("Pattern");
     written.setAttribute ("application", "Karvelon");
@@ -354,10 +455,22 @@ TEST (KarvelonPattern, WritesTheDocumentFormAndReadsItBackUnchanged)
 //==============================================================================
 TEST (InstrumentNames, LooksUpNamesAndAbbreviations)
 {
-    struct Case { int index; const char* fullName; const char* abbr; };
-    const Case cases[] = { { 0, "Bass Drum", "BD" },   { 1, "Snare Drum", "SD" },   { 2, "Low Tom", "LT" },
-                           { 3, "Hi Tom", "HT" },      { 4, "Cymbal", "CY" },       { 5, "Open Hi Hat", "OH" },
-                           { 6, "Closed Hi Hat", "CH" }, { 7, "Accent", "AC" },     { 8, "", "" },
+    struct Case
+    {
+        int index;
+        const char* fullName;
+        const char* abbr;
+    };
+
+    const Case cases[] = { { 0, "Bass Drum", "BD" },
+                           { 1, "Snare Drum", "SD" },
+                           { 2, "Low Tom", "LT" },
+                           { 3, "Hi Tom", "HT" },
+                           { 4, "Cymbal", "CY" },
+                           { 5, "Open Hi Hat", "OH" },
+                           { 6, "Closed Hi Hat", "CH" },
+                           { 7, "Accent", "AC" },
+                           { 8, "", "" },
                            { -1, "", "" } };
 
     for (const auto& c : cases)
@@ -366,10 +479,22 @@ TEST (InstrumentNames, LooksUpNamesAndAbbreviations)
         EXPECT_EQ (InstrumentNames::getInstrumentNameAbbr (c.index), juce::String (c.abbr)) << c.index;
     }
 
-    struct Lookup { const char* text; int fromFullName; int fromAbbr; };
-    const Lookup lookups[] = { { "bd", -1, 0 },         { "Bd", -1, 0 },          { "BD", -1, 0 },
-                               { "hi tom", 3, -1 },     { "HI TOM", 3, -1 },      { "ac", -1, 7 },
-                               { "Closed Hi Hat", 6, -1 }, { "XX", -1, -1 },     { "", -1, -1 },
+    struct Lookup
+    {
+        const char* text;
+        int fromFullName;
+        int fromAbbr;
+    };
+
+    const Lookup lookups[] = { { "bd", -1, 0 },
+                               { "Bd", -1, 0 },
+                               { "BD", -1, 0 },
+                               { "hi tom", 3, -1 },
+                               { "HI TOM", 3, -1 },
+                               { "ac", -1, 7 },
+                               { "Closed Hi Hat", 6, -1 },
+                               { "XX", -1, -1 },
+                               { "", -1, -1 },
                                { "Bass", -1, -1 } };
 
     for (const auto& l : lookups)

@@ -15,6 +15,7 @@ struct HostRecorder final : juce::AudioProcessorListener
     {
         int index;
         float value;
+
         bool operator== (const Change& other) const { return index == other.index && value == other.value; }
     };
 
@@ -60,7 +61,7 @@ TEST_F (BasePluginTest, HostSeesExactlyTheHostParameters)
 {
     EXPECT_EQ (plugin->getNumParameters(), 3);
     EXPECT_FLOAT_EQ (plugin->getParameter (0), 0.5f);
-    EXPECT_EQ (plugin->getParameter (3), 0.0f);   // internal for the host, though the registry has it
+    EXPECT_EQ (plugin->getParameter (3), 0.0f); // internal for the host, though the registry has it
     EXPECT_EQ (plugin->getParameter (-1), 0.0f);
     EXPECT_TRUE (plugin->isParameterAutomatable (2));
     EXPECT_FALSE (plugin->isParameterAutomatable (3));
@@ -85,35 +86,93 @@ TEST_F (BasePluginTest, ValuePathsStoreAndEchoByTheirSource)
         BasePlugin::PresetStoringType storing;
         std::function<void (BasePlugin&)> change;
         int index;
-        float registry;      // the parameter's value afterwards
-        float presetValue;   // value `index` of the current preset afterwards (presetable indices)
-        Changes told;        // what reached the host
+        float registry;    // the parameter's value afterwards
+        float presetValue; // value `index` of the current preset afterwards (presetable indices)
+        Changes told;      // what reached the host
     };
 
     const Case cases[] = {
-        { "host set, automatic: stored, not echoed", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.setParameter (0, 0.75f); }, 0, 0.75f, 0.75f, {} },
-        { "editor set, automatic: stored, echoed", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.processParameterAsFloat01 (0, 0.75f); }, 0, 0.75f, 0.75f, { { 0, 0.75f } } },
-        { "host set, on demand: preset untouched", BasePlugin::onDemand,
-          [] (BasePlugin& p) { p.setParameter (1, 0.75f); }, 1, 0.75f, 0.25f, {} },
-        { "editor set, on demand: preset untouched, echoed", BasePlugin::onDemand,
-          [] (BasePlugin& p) { p.processParameterAsFloat01 (1, 0.75f); }, 1, 0.75f, 0.25f, { { 1, 0.75f } } },
-        { "on demand, then Store Parameters", BasePlugin::onDemand,
-          [] (BasePlugin& p) { p.processParameterAsFloat01 (1, 0.75f); p.processEvent (1005); }, 1, 0.75f, 0.75f,
+        { "host set, automatic: stored, not echoed",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.setParameter (0, 0.75f); },
+          0,
+          0.75f,
+          0.75f,
+          {} },
+        { "editor set, automatic: stored, echoed",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.processParameterAsFloat01 (0, 0.75f); },
+          0,
+          0.75f,
+          0.75f,
+          { { 0, 0.75f } } },
+        { "host set, on demand: preset untouched",
+          BasePlugin::onDemand,
+          [] (BasePlugin& p) { p.setParameter (1, 0.75f); },
+          1,
+          0.75f,
+          0.25f,
+          {} },
+        { "editor set, on demand: preset untouched, echoed",
+          BasePlugin::onDemand,
+          [] (BasePlugin& p) { p.processParameterAsFloat01 (1, 0.75f); },
+          1,
+          0.75f,
+          0.25f,
           { { 1, 0.75f } } },
-        { "not presetable, host set: not echoed", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.setParameter (2, 0.75f); }, 2, 0.75f, 0.0f, {} },
-        { "not presetable, editor set: echoed", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.processParameterAsFloat01 (2, 0.75f); }, 2, 0.75f, 0.0f, { { 2, 0.75f } } },
-        { "bool path tells the host 1.0", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.processParameterAsBool (1, true); }, 1, 1.0f, 1.0f, { { 1, 1.0f } } },
-        { "text path tells the host its number", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.processParameterAsString (0, "0.125 dB"); }, 0, 0.125f, 0.125f, { { 0, 0.125f } } },
-        { "internal index: registry only", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.processParameterAsFloat01 (3, 0.75f); }, 3, 0.75f, 0.0f, {} },
-        { "Midi Learn State never reaches the host", BasePlugin::automatic,
-          [] (BasePlugin& p) { p.updateParameterAsBool (1002, true); }, 1002, 1.0f, 0.0f, {} },
+        { "on demand, then Store Parameters",
+          BasePlugin::onDemand,
+          [] (BasePlugin& p)
+          {
+              p.processParameterAsFloat01 (1, 0.75f);
+              p.processEvent (1005);
+          },
+          1,
+          0.75f,
+          0.75f,
+          { { 1, 0.75f } } },
+        { "not presetable, host set: not echoed",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.setParameter (2, 0.75f); },
+          2,
+          0.75f,
+          0.0f,
+          {} },
+        { "not presetable, editor set: echoed",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.processParameterAsFloat01 (2, 0.75f); },
+          2,
+          0.75f,
+          0.0f,
+          { { 2, 0.75f } } },
+        { "bool path tells the host 1.0",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.processParameterAsBool (1, true); },
+          1,
+          1.0f,
+          1.0f,
+          { { 1, 1.0f } } },
+        { "text path tells the host its number",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.processParameterAsString (0, "0.125 dB"); },
+          0,
+          0.125f,
+          0.125f,
+          { { 0, 0.125f } } },
+        { "internal index: registry only",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.processParameterAsFloat01 (3, 0.75f); },
+          3,
+          0.75f,
+          0.0f,
+          {} },
+        { "Midi Learn State never reaches the host",
+          BasePlugin::automatic,
+          [] (BasePlugin& p) { p.updateParameterAsBool (1002, true); },
+          1002,
+          1.0f,
+          0.0f,
+          {} },
     };
 
     for (const auto& c : cases)
@@ -271,8 +330,18 @@ public:
         return component;
     }
 
-    bool loadDefaultPresetFromResource (const juce::String& name) override { steps.add ("default preset " + name); return false; }
-    bool loadPresetBankFromResource (const juce::String& name) override { steps.add ("bank resource " + name); return false; }
+    bool loadDefaultPresetFromResource (const juce::String& name) override
+    {
+        steps.add ("default preset " + name);
+        return false;
+    }
+
+    bool loadPresetBankFromResource (const juce::String& name) override
+    {
+        steps.add ("bank resource " + name);
+        return false;
+    }
+
     void loadPresetBank (const juce::File& file) override { steps.add ("bank file " + file.getFileName()); }
 
     void loadUserSettings (const juce::File& file) override
@@ -308,7 +377,10 @@ TEST (BasePluginStartUp, InitializeRunsItsStepsInOrderForEachMode)
     const Case cases[] = {
         { 0, 0, { "editor", "default preset default.xxprs", "settings", "bank resource default.xxprsb" }, -1 },
         { 1, 0, { "editor", "default preset default.xxprs", "settings" }, -1 },
-        { 2, 1, { "editor", "default preset default.xxprs", "settings", "bank file mine.xxprsb", "map file mine.xxccmap -1" }, 1 },
+        { 2,
+          1,
+          { "editor", "default preset default.xxprs", "settings", "bank file mine.xxprsb", "map file mine.xxccmap -1" },
+          1 },
     };
 
     for (const auto& c : cases)

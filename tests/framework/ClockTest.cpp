@@ -64,9 +64,13 @@ TEST (Clock, FiresStepsOnTheTruncatedSamplesOfTheGrid)
     // 120 BPM at 44.1 kHz is 22050 samples per beat, 5512.5 per 16th; each countdown is truncated
     // from the position just after the previous step. Half a step of shuffle delays the odd step
     // to 1.5 steps (8268.75 samples).
-    struct Case { double shuffle; std::vector<long> expected; };
-    const Case cases[] = { { 0.0, { 0, 5512, 11025, 16537, 22049 } },
-                           { 0.5, { 0, 8268, 11024 } } };
+    struct Case
+    {
+        double shuffle;
+        std::vector<long> expected;
+    };
+
+    const Case cases[] = { { 0.0, { 0, 5512, 11025, 16537, 22049 } }, { 0.5, { 0, 8268, 11024 } } };
 
     for (const auto& c : cases)
     {
@@ -109,7 +113,12 @@ TEST (Clock, StaysOnTheGridOverManySteps)
 
 TEST (Clock, GracePointsFollowTheStepsByTheFlam)
 {
-    struct Case { double shuffle; double flam; };
+    struct Case
+    {
+        double shuffle;
+        double flam;
+    };
+
     const Case cases[] = { { 0.0, 0.0 }, { 0.5, 0.0 }, { 0.0, 0.5 }, { 0.3, 0.25 } };
     constexpr double samplesPerStep = 5512.5;
 
@@ -313,8 +322,11 @@ TEST (Clock, TellsListenersOnTheMessageThreadLastAddedFirst)
     struct OrderListener final : public ClockListener
     {
         OrderListener (int i, std::vector<int>& o) : id (i), log (o) {}
+
         void clockStateChanged (Clock*) override { log.push_back (id); }
+
         void clockTickOccured (Clock*) override {}
+
         int id;
         std::vector<int>& log;
     };
@@ -327,10 +339,12 @@ TEST (Clock, TellsListenersOnTheMessageThreadLastAddedFirst)
     clock.addClockListener (&second);
 
     // The render thread starts the clock and fires a step; the test thread is the message thread.
-    std::thread renderThread ([&clock] {
-        clock.start (false);
-        clock.tick();
-    });
+    std::thread renderThread (
+        [&clock]
+        {
+            clock.start (false);
+            clock.tick();
+        });
     renderThread.join();
     EXPECT_EQ (recorder.stateCalls, 0);
 

@@ -8,12 +8,14 @@ namespace
 struct Product : DocumentConventions
 {
     juce::String getPluginName() const override { return "Karvelon"; }
+
     juce::String getPluginShortName() const override { return "KV"; }
 };
 
 struct WithOldExtensions : Product
 {
     int getNumOfAdditionalPresetBankFileExtensions() const override { return 2; }
+
     juce::String getAdditionalPresetBankFileExtension (int i) const override { return i == 0 ? ".old" : ".bak"; }
 };
 } // namespace
@@ -24,7 +26,13 @@ TEST (DocumentConventions, FormsExtensionsAndPatternsFromTheShortName)
     const Product product;
     const WithOldExtensions older;
 
-    struct Case { const char* what; juce::String actual; const char* expected; };
+    struct Case
+    {
+        const char* what;
+        juce::String actual;
+        const char* expected;
+    };
+
     const Case cases[] = {
         { "preset", framework.getPresetFileExtension(), ".xxprs" },
         { "bank", framework.getPresetBankFileExtension(), ".xxprsb" },
@@ -54,14 +62,16 @@ TEST (DocumentConventions, MarksAndRecognisesThePluginsDocuments)
                "<Preset application=\"Karvelon\"/>");
     EXPECT_TRUE (product.checkTagNameAndAppAffiliation (preset.get(), "Preset"));
 
-    struct Case { const char* document; bool accepted; };
+    struct Case
+    {
+        const char* document;
+        bool accepted;
+    };
+
     const Case cases[] = {
-        { R"(<Preset application="Karvelon"/>)", true },
-        { R"(<PRESET APPLICATION="kARVELON"/>)", true },
-        { R"(<Preset application="Karvelon2"/>)", false },
-        { R"(<Preset/>)", false },
-        { R"(<Preset application=""/>)", false },
-        { R"(<PresetBank application="Karvelon"/>)", false },
+        { R"(<Preset application="Karvelon"/>)", true },   { R"(<PRESET APPLICATION="kARVELON"/>)", true },
+        { R"(<Preset application="Karvelon2"/>)", false }, { R"(<Preset/>)", false },
+        { R"(<Preset application=""/>)", false },          { R"(<PresetBank application="Karvelon"/>)", false },
     };
 
     for (const auto& c : cases)
@@ -84,9 +94,14 @@ TEST (DocumentConventions, ReadsTheStateAttribute)
     EXPECT_TRUE (DocumentConventions::checkTagStateAttribute (on.get()));
     EXPECT_FALSE (DocumentConventions::checkTagStateAttribute (off.get()));
 
-    struct Case { const char* document; bool on; };
-    const Case cases[] = { { R"(<f state="on"/>)", true },  { R"(<f state="ON"/>)", true },
-                           { R"(<f STATE="On"/>)", true },  { R"(<f state="off"/>)", false },
+    struct Case
+    {
+        const char* document;
+        bool on;
+    };
+
+    const Case cases[] = { { R"(<f state="on"/>)", true },   { R"(<f state="ON"/>)", true },
+                           { R"(<f STATE="On"/>)", true },   { R"(<f state="off"/>)", false },
                            { R"(<f state="yes"/>)", false }, { R"(<f state="1"/>)", false },
                            { R"(<f state=" on"/>)", false }, { R"(<f/>)", false } };
 

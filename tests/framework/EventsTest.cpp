@@ -1,6 +1,6 @@
+#include "../support/XmlText.h"
 #include "events/EventController.h"
 #include "events/EventManager.h"
-#include "../support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,12 @@ TEST (EventManager, ImportsEntriesByTheFirstComesFirstRule)
         </eventsmap>)");
     events.importEventsFromXml (root.get());
 
-    struct Case { const char* name; int uid; };
+    struct Case
+    {
+        const char* name;
+        int uid;
+    };
+
     const Case kept[] = { { "Mute", 3 }, { "No Uid", 0 }, { "Toggle", 5 }, { "Huge", 2147483647 } };
 
     for (const auto& c : kept)

@@ -35,6 +35,7 @@ public: // the cases' steps reach the helpers through a reference to the fixture
     }
 
     void touch (int parameterIndex) { plugin->processParameterAsFloat01 (parameterIndex, 0.25f); }
+
     void move (int cc, int value = 64) { plugin->processMidiCCMessage ((unsigned char) cc, (unsigned char) value); }
 
     /** Every map entry that is not -1. */
@@ -50,6 +51,7 @@ public: // the cases' steps reach the helpers through a reference to the fixture
     }
 
     int state() { return plugin->getMidiLearn().state.load(); }
+
     float value (int i) { return plugin->getParameterManager().getParameterAsFloat (i); }
 
     std::unique_ptr<TestPlugin> plugin;
@@ -73,26 +75,72 @@ TEST_F (MidiControllerMapTest, LearningLinksControllersToParameters)
 
     const Case cases[] = {
         { "parameter, then controller",
-          [] (MidiControllerMapTest& t) { t.touch (5); t.move (7); },
-          { "param 5", "assign 7 5" }, { { 7, 5 } }, MidiLearn::connectionMade },
+          [] (MidiControllerMapTest& t)
+          {
+              t.touch (5);
+              t.move (7);
+          },
+          { "param 5", "assign 7 5" },
+          { { 7, 5 } },
+          MidiLearn::connectionMade },
         { "controller, then parameter",
-          [] (MidiControllerMapTest& t) { t.move (7); t.touch (5); },
-          { "cc 7", "assign 7 5" }, { { 7, 5 } }, MidiLearn::connectionMade },
+          [] (MidiControllerMapTest& t)
+          {
+              t.move (7);
+              t.touch (5);
+          },
+          { "cc 7", "assign 7 5" },
+          { { 7, 5 } },
+          MidiLearn::connectionMade },
         { "host automation touches a parameter too",
-          [] (MidiControllerMapTest& t) { t.move (7); t.plugin->setParameter (1, 0.5f); },
-          { "cc 7", "assign 7 1" }, { { 7, 1 } }, MidiLearn::connectionMade },
+          [] (MidiControllerMapTest& t)
+          {
+              t.move (7);
+              t.plugin->setParameter (1, 0.5f);
+          },
+          { "cc 7", "assign 7 1" },
+          { { 7, 1 } },
+          MidiLearn::connectionMade },
         { "learning another controller frees the old one",
-          [] (MidiControllerMapTest& t) { t.touch (5); t.move (7); t.move (9); t.touch (5); },
-          { "param 5", "assign 7 5", "cc 9", "assign 9 5" }, { { 9, 5 } }, MidiLearn::connectionMade },
+          [] (MidiControllerMapTest& t)
+          {
+              t.touch (5);
+              t.move (7);
+              t.move (9);
+              t.touch (5);
+          },
+          { "param 5", "assign 7 5", "cc 9", "assign 9 5" },
+          { { 9, 5 } },
+          MidiLearn::connectionMade },
         { "a parameter beyond the learn count is no choice",
-          [] (MidiControllerMapTest& t) { t.touch (25); t.touch (-1); t.touch (1000); },
-          {}, {}, MidiLearn::waiting },
+          [] (MidiControllerMapTest& t)
+          {
+              t.touch (25);
+              t.touch (-1);
+              t.touch (1000);
+          },
+          {},
+          {},
+          MidiLearn::waiting },
         { "controller numbers above 127 are no controllers",
-          [] (MidiControllerMapTest& t) { t.move (128); t.move (255); t.move (128 + 7); },
-          {}, {}, MidiLearn::waiting },
+          [] (MidiControllerMapTest& t)
+          {
+              t.move (128);
+              t.move (255);
+              t.move (128 + 7);
+          },
+          {},
+          {},
+          MidiLearn::waiting },
         { "bool and text values are no touches",
-          [] (MidiControllerMapTest& t) { t.plugin->processParameterAsBool (5, true); t.plugin->processParameterAsString (6, "1"); },
-          {}, {}, MidiLearn::waiting },
+          [] (MidiControllerMapTest& t)
+          {
+              t.plugin->processParameterAsBool (5, true);
+              t.plugin->processParameterAsString (6, "1");
+          },
+          {},
+          {},
+          MidiLearn::waiting },
     };
 
     for (const auto& c : cases)
@@ -198,7 +246,8 @@ TEST_F (MidiControllerMapTest, MapEntriesTakeControllerNumbersZeroTo127Only)
     };
 
     // A number that is no controller must not land on the controller that its low seven or eight bits name.
-    const Case cases[] = { { 0, { { 0, 4 } } }, { 127, { { 127, 4 } } }, { 128, {} }, { 263, {} }, { -1, {} }, { -249, {} } };
+    const Case cases[] = { { 0, { { 0, 4 } } }, { 127, { { 127, 4 } } }, { 128, {} }, { 263, {} }, { -1, {} },
+                           { -249, {} } };
 
     for (const auto& c : cases)
     {

@@ -74,26 +74,73 @@ TEST_F (MidiLearnTest, ChoicesInEitherOrderFormOneLink)
 
     const Case cases[] = {
         { "parameter then controller",
-          [] (MidiLearn& m) { m.setParameter (5); m.setMidiCC (7); },
-          { "param 5", "state 1", "assign 7 5", "state 3" }, 7, 5 },
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setMidiCC (7);
+          },
+          { "param 5", "state 1", "assign 7 5", "state 3" },
+          7,
+          5 },
         { "controller then parameter",
-          [] (MidiLearn& m) { m.setMidiCC (7); m.setParameter (5); },
-          { "cc 7", "state 2", "assign 7 5", "state 3" }, 7, 5 },
+          [] (MidiLearn& m)
+          {
+              m.setMidiCC (7);
+              m.setParameter (5);
+          },
+          { "cc 7", "state 2", "assign 7 5", "state 3" },
+          7,
+          5 },
         { "a second parameter replaces the first",
-          [] (MidiLearn& m) { m.setParameter (5); m.setParameter (6); m.setMidiCC (7); },
-          { "param 5", "state 1", "param 6", "state 1", "assign 7 6", "state 3" }, 7, 6 },
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setParameter (6);
+              m.setMidiCC (7);
+          },
+          { "param 5", "state 1", "param 6", "state 1", "assign 7 6", "state 3" },
+          7,
+          6 },
         { "touching the pending parameter again changes nothing",
-          [] (MidiLearn& m) { m.setParameter (5); m.setParameter (5); },
-          { "param 5", "state 1" }, -1, -1 },
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setParameter (5);
+          },
+          { "param 5", "state 1" },
+          -1,
+          -1 },
         { "the linked pair touched again changes nothing",
-          [] (MidiLearn& m) { m.setParameter (5); m.setMidiCC (7); m.setMidiCC (7); m.setParameter (5); },
-          { "param 5", "state 1", "assign 7 5", "state 3" }, 7, 5 },
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setMidiCC (7);
+              m.setMidiCC (7);
+              m.setParameter (5);
+          },
+          { "param 5", "state 1", "assign 7 5", "state 3" },
+          7,
+          5 },
         { "another parameter after a link starts afresh",
-          [] (MidiLearn& m) { m.setParameter (5); m.setMidiCC (7); m.setParameter (9); },
-          { "param 5", "state 1", "assign 7 5", "state 3", "param 9", "state 1" }, -1, -1 },
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setMidiCC (7);
+              m.setParameter (9);
+          },
+          { "param 5", "state 1", "assign 7 5", "state 3", "param 9", "state 1" },
+          -1,
+          -1 },
         { "controller numbers outside 0..127 are no controllers",
-          [] (MidiLearn& m) { m.setMidiCC (128); m.setMidiCC (-1); m.setMidiCC (300); },
-          {}, -1, -1 },
+          [] (MidiLearn& m)
+          {
+              m.setMidiCC (128);
+              m.setMidiCC (-1);
+              m.setMidiCC (300);
+          },
+          {},
+          -1,
+          -1 },
     };
 
     for (const auto& c : cases)
@@ -135,10 +182,25 @@ TEST_F (MidiLearnTest, TimerMovesEachStateOnAtItsTick)
     };
 
     const Case cases[] = {
-        { "parameter chosen", [] (MidiLearn& m) { m.setParameter (5); }, MidiLearn::parameterChosen, 90, MidiLearn::cancelled },
-        { "controller chosen", [] (MidiLearn& m) { m.setMidiCC (7); }, MidiLearn::controllerChosen, 90, MidiLearn::cancelled },
-        { "connection made", [] (MidiLearn& m) { m.setParameter (5); m.setMidiCC (7); }, MidiLearn::connectionMade, 32, MidiLearn::waiting },
-        { "unlinked", [] (MidiLearn& m) { m.setParameter (5); m.setMidiCC (7); m.unlinkCurrentConnection(); }, MidiLearn::unlinked, 17, MidiLearn::waiting },
+        { "parameter chosen", [] (MidiLearn& m) { m.setParameter (5); }, MidiLearn::parameterChosen, 90,
+          MidiLearn::cancelled },
+        { "controller chosen", [] (MidiLearn& m) { m.setMidiCC (7); }, MidiLearn::controllerChosen, 90,
+          MidiLearn::cancelled },
+        { "connection made",
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setMidiCC (7);
+          },
+          MidiLearn::connectionMade, 32, MidiLearn::waiting },
+        { "unlinked",
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setMidiCC (7);
+              m.unlinkCurrentConnection();
+          },
+          MidiLearn::unlinked, 17, MidiLearn::waiting },
     };
 
     for (const auto& c : cases)

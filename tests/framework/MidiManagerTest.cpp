@@ -42,8 +42,18 @@ Events runBlock (MidiManager& manager, const Events& incoming, int numSamples)
 
 TEST (MidiManager, DeliversEachEventAtItsSampleAcrossBlocks)
 {
-    struct Block { Events incoming; int numSamples; Events expected; };
-    struct Case { const char* name; std::vector<Block> blocks; };
+    struct Block
+    {
+        Events incoming;
+        int numSamples;
+        Events expected;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Block> blocks;
+    };
 
     const Case cases[] = {
         { "two events at one position, in buffer order",

@@ -1,5 +1,5 @@
-#include "parameters/IntParameter.h"
 #include "parameters/ParameterController.h"
+#include "parameters/IntParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@ namespace
 struct Knob : ParameterController
 {
     int getValueType() override { return floatValue; }
+
     float getValueAsFloat() override { return 0.25f; }
+
     juce::String getValueAsString() override { return {}; }
 };
 
@@ -19,13 +21,21 @@ struct Editor : ParameterControllerListener
     Editor (std::vector<juce::String>& logToUse, const char* nameToUse) : log (logToUse), name (nameToUse) {}
 
     void parameterControllerChanged (ParameterController* c, Parameter* p) override { record ("changed", c, p); }
-    void parameterControllerDraggingStarted (ParameterController* c, Parameter* p) override { record ("started", c, p); }
-    void parameterControllerDraggingStopped (ParameterController* c, Parameter* p) override { record ("stopped", c, p); }
+
+    void parameterControllerDraggingStarted (ParameterController* c, Parameter* p) override
+    {
+        record ("started", c, p);
+    }
+
+    void parameterControllerDraggingStopped (ParameterController* c, Parameter* p) override
+    {
+        record ("stopped", c, p);
+    }
 
     void record (const char* what, ParameterController* c, Parameter* p)
     {
-        log.push_back (juce::String (name) + " " + what + " " + p->getName() + " "
-                       + juce::String (c->getValueAsFloat()));
+        log.push_back (juce::String (name) + " " + what + " " + p->getName() + " " +
+                       juce::String (c->getValueAsFloat()));
 
         if (removeSelf)
             c->removeParameterControllerListener (this);
@@ -53,8 +63,8 @@ TEST (ParameterController, TellsItsListenersNewestFirst)
     knob.removeParameterControllerListener (&c);
     knob.sendParameterControllerStopDraggingMessage (&tune);
 
-    EXPECT_EQ (log, (std::vector<juce::String> { "c started Tune 0.25", "b started Tune 0.25", "a started Tune 0.25",
-                                                 "c changed Tune 0.25", "a changed Tune 0.25",
-                                                 "a stopped Tune 0.25" }));
+    EXPECT_EQ (log,
+               (std::vector<juce::String> { "c started Tune 0.25", "b started Tune 0.25", "a started Tune 0.25",
+                                            "c changed Tune 0.25", "a changed Tune 0.25", "a stopped Tune 0.25" }));
     EXPECT_EQ (knob.getControllerKind(), 0);
 }

@@ -1,10 +1,10 @@
+#include "parameters/ParameterManager.h"
+#include "../support/XmlText.h"
 #include "bundle/PluginBundle.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/IntParameter.h"
-#include "parameters/ParameterManager.h"
 #include "parameters/StringParameter.h"
-#include "../support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,9 @@ namespace
 struct TracedParameter : IntParameter
 {
     TracedParameter (int index, const juce::String& name, std::vector<int>& deletedToUse)
-        : IntParameter (index, name, "", 0, 10, 0), deleted (deletedToUse) {}
+        : IntParameter (index, name, "", 0, 10, 0), deleted (deletedToUse)
+    {
+    }
 
     ~TracedParameter() override { deleted.push_back (getIndex()); }
 
@@ -108,7 +110,13 @@ TEST (ParameterManager, MarkingDirtyMakesTheNextBoolSetNotifyOnce)
     auto* count = manager.findParameter (2);
 
     // For each step: the set, then whether the lamp posted a change.
-    struct Step { bool value; bool markDirty; bool notifies; };
+    struct Step
+    {
+        bool value;
+        bool markDirty;
+        bool notifies;
+    };
+
     const Step steps[] = { { true, false, true },  { true, false, false }, { true, true, false },
                            { true, false, true },  { true, false, false }, { false, true, true },
                            { false, false, true }, { false, false, false } };
@@ -162,8 +170,15 @@ TEST (ParameterManager, ImportsGoodEntriesAndSkipsBadOnes)
     EXPECT_FALSE (manager.containsParameter (1));
     EXPECT_FALSE (manager.containsParameter (6));
 
-    struct Float { int index; const char* name; float min, max, value; };
-    const Float floats[] = { { 0, "Level", 0.0f, 1.0f, 0.8f }, { 9, "Broken Range", 0.0f, 1.0f, 0.0f },
+    struct Float
+    {
+        int index;
+        const char* name;
+        float min, max, value;
+    };
+
+    const Float floats[] = { { 0, "Level", 0.0f, 1.0f, 0.8f },
+                             { 9, "Broken Range", 0.0f, 1.0f, 0.0f },
                              { 10, "Tempo", 30.0f, 300.0f, 120.0f } };
 
     for (const auto& f : floats)
@@ -178,7 +193,12 @@ TEST (ParameterManager, ImportsGoodEntriesAndSkipsBadOnes)
 
     EXPECT_EQ (manager.findParameter (0)->getDescription(), "How loud");
 
-    struct Int { int index; int min, max, value; };
+    struct Int
+    {
+        int index;
+        int min, max, value;
+    };
+
     const Int ints[] = { { 4, 1, 16, 16 }, { 8, 0, 1, 0 } };
 
     for (const auto& i : ints)
@@ -212,8 +232,8 @@ TEST (ParameterManager, AMissingOrBrokenResourceChangesNothing)
     auto folder = juce::File::createTempFile ("resources");
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (folder.getChildFile ("broken.xml").replaceWithText ("<PluginParameters><param"));
-    ASSERT_TRUE (folder.getChildFile ("good.xml").replaceWithText (
-        R"(<PluginParameters><param index="3" name="Three"/></PluginParameters>)"));
+    ASSERT_TRUE (folder.getChildFile ("good.xml")
+                     .replaceWithText (R"(<PluginParameters><param index="3" name="Three"/></PluginParameters>)"));
     PluginBundle::ScopedResourcesFolder scoped (folder);
 
     ParameterManager manager;
@@ -233,6 +253,7 @@ TEST (ParameterManager, RemovesAListenerFromEveryParameter)
     struct Counter : ParameterListener
     {
         void parameterChanged (Parameter*) override { ++calls; }
+
         int calls = 0;
     } counter;
 

@@ -24,11 +24,30 @@ bool notifies (Parameter& p, const std::function<void (Parameter&)>& change)
 
 using Setter = std::function<void (Parameter&)>;
 
-Setter asFloat (float v) { return [v] (Parameter& p) { p.setValueAsFloat (v); }; }
-Setter asFloat01 (float v) { return [v] (Parameter& p) { p.setValueAsFloat01 (v); }; }
-Setter asInt (int v) { return [v] (Parameter& p) { p.setValueAsInt (v); }; }
-Setter asBool (bool v) { return [v] (Parameter& p) { p.setValueAsBool (v); }; }
-Setter asString (const char* v) { return [v] (Parameter& p) { p.setValueAsString (v); }; }
+Setter asFloat (float v)
+{
+    return [v] (Parameter& p) { p.setValueAsFloat (v); };
+}
+
+Setter asFloat01 (float v)
+{
+    return [v] (Parameter& p) { p.setValueAsFloat01 (v); };
+}
+
+Setter asInt (int v)
+{
+    return [v] (Parameter& p) { p.setValueAsInt (v); };
+}
+
+Setter asBool (bool v)
+{
+    return [v] (Parameter& p) { p.setValueAsBool (v); };
+}
+
+Setter asString (const char* v)
+{
+    return [v] (Parameter& p) { p.setValueAsString (v); };
+}
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
@@ -36,16 +55,22 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 
 TEST (BoolParameter, ConvertsByItsWordAndThresholdRules)
 {
-    struct Case { const char* what; Setter set; bool expected; };
+    struct Case
+    {
+        const char* what;
+        Setter set;
+        bool expected;
+    };
+
     const Case cases[] = {
-        { "true", asString ("true"), true },  { "1", asString ("1"), true },
-        { "on", asString ("on"), true },      { "yes", asString ("yes"), true },
-        { "True", asString ("True"), false }, { "YES", asString ("YES"), false },
+        { "true", asString ("true"), true },    { "1", asString ("1"), true },
+        { "on", asString ("on"), true },        { "yes", asString ("yes"), true },
+        { "True", asString ("True"), false },   { "YES", asString ("YES"), false },
         { "' yes'", asString (" yes"), false }, { "2", asString ("2"), false },
-        { "empty", asString (""), false },
-        { "01 0.5", asFloat01 (0.5f), false }, { "01 0.51", asFloat01 (0.51f), true },
-        { "float 0.01", asFloat (0.01f), true }, { "float 0", asFloat (0.0f), false },
-        { "float -2", asFloat (-2.0f), true },  { "int -3", asInt (-3), true }, { "int 0", asInt (0), false },
+        { "empty", asString (""), false },      { "01 0.5", asFloat01 (0.5f), false },
+        { "01 0.51", asFloat01 (0.51f), true }, { "float 0.01", asFloat (0.01f), true },
+        { "float 0", asFloat (0.0f), false },   { "float -2", asFloat (-2.0f), true },
+        { "int -3", asInt (-3), true },         { "int 0", asInt (0), false },
     };
 
     for (const auto& c : cases)
@@ -68,9 +93,14 @@ TEST (BoolParameter, ConvertsByItsWordAndThresholdRules)
     EXPECT_EQ (off.getValueAsString(), "false");
 
     // A word written as a literal follows the word rule too, not the pointer's truth.
-    struct Word { const char* word; bool expected; };
-    const Word words[] = { { "false", false }, { "off", false }, { "YES", false }, { "", false },
-                           { "on", true },     { "1", true } };
+    struct Word
+    {
+        const char* word;
+        bool expected;
+    };
+
+    const Word words[] = { { "false", false }, { "off", false }, { "YES", false },
+                           { "", false },      { "on", true },   { "1", true } };
 
     for (const auto& w : words)
         EXPECT_EQ (BoolParameter (1, "b", "", w.word).getValueAsBool(), w.expected) << w.word;
@@ -78,9 +108,16 @@ TEST (BoolParameter, ConvertsByItsWordAndThresholdRules)
 
 TEST (IntParameter, ConvertsIntoItsRange)
 {
-    struct Case { const char* what; int min, max, start; Setter set; int expected; };
+    struct Case
+    {
+        const char* what;
+        int min, max, start;
+        Setter set;
+        int expected;
+    };
+
     const Case cases[] = {
-        { "01 0.25", 0, 10, 7, asFloat01 (0.25f), 3 },   // 2.5 rounds half up
+        { "01 0.25", 0, 10, 7, asFloat01 (0.25f), 3 }, // 2.5 rounds half up
         { "01 0.05", 0, 10, 7, asFloat01 (0.05f), 1 },
         { "01 -1", 0, 10, 7, asFloat01 (-1.0f), 0 },
         { "01 7", 0, 10, 7, asFloat01 (7.0f), 10 },
@@ -107,7 +144,13 @@ TEST (IntParameter, ConvertsIntoItsRange)
         EXPECT_EQ (p.getValueAsInt(), c.expected) << c.what;
     }
 
-    struct Reading { int min, max, value; float asFloat01; bool asBool; };
+    struct Reading
+    {
+        int min, max, value;
+        float asFloat01;
+        bool asBool;
+    };
+
     const Reading readings[] = {
         { 0, 10, 3, 0.3f, false }, { 0, 10, 5, 0.5f, false }, { 0, 10, 6, 0.6f, true },
         { 0, 10, 10, 1.0f, true }, { 0, 1, 1, 1.0f, true },   { 0, 1, 0, 0.0f, false },
@@ -129,7 +172,13 @@ TEST (IntParameter, ConvertsIntoItsRange)
 
 TEST (FloatParameter, ConvertsIntoItsRange)
 {
-    struct Case { const char* what; Setter set; float expected; };
+    struct Case
+    {
+        const char* what;
+        Setter set;
+        float expected;
+    };
+
     const Case cases[] = {
         { "01 0.5", asFloat01 (0.5f), 0.0f },     { "01 0", asFloat01 (0.0f), -1.0f },
         { "01 0.75", asFloat01 (0.75f), 0.5f },   { "01 2", asFloat01 (2.0f), 1.0f },
@@ -148,10 +197,20 @@ TEST (FloatParameter, ConvertsIntoItsRange)
         EXPECT_EQ (p.getValueAsFloat(), c.expected) << c.what;
     }
 
-    struct Reading { float value; float asFloat01; int asInt; bool asBool; const char* text; };
+    struct Reading
+    {
+        float value;
+        float asFloat01;
+        int asInt;
+        bool asBool;
+        const char* text;
+    };
+
     const Reading readings[] = {
-        { -0.5f, 0.25f, 0, true, "-0.5" }, { 0.0f, 0.5f, 0, false, "0" },
-        { 0.1f, 0.55f, 0, true, "0.100000001" }, { 1.0f, 1.0f, 1, true, "1" },
+        { -0.5f, 0.25f, 0, true, "-0.5" },
+        { 0.0f, 0.5f, 0, false, "0" },
+        { 0.1f, 0.55f, 0, true, "0.100000001" },
+        { 1.0f, 1.0f, 1, true, "1" },
     };
 
     for (const auto& r : readings)
@@ -169,13 +228,21 @@ TEST (FloatParameter, ConvertsIntoItsRange)
 
 TEST (StringParameter, ReadsItsTextAsNumbers)
 {
-    struct Reading { const char* text; bool asBool; float asFloat01; int asInt; float asFloat; };
+    struct Reading
+    {
+        const char* text;
+        bool asBool;
+        float asFloat01;
+        int asInt;
+        float asFloat;
+    };
+
     const Reading readings[] = {
-        { "1", true, 1.0f, 1, 1.0f },      { "0", false, 0.0f, 0, 0.0f },
-        { "abc", false, 0.0f, 0, 0.0f },   { "2.5", true, 1.0f, 2, 2.5f },
-        { "-3", true, 0.0f, -3, -3.0f },   { "0.25", false, 0.25f, 0, 0.25f },
-        { "true", false, 0.0f, 0, 0.0f },  { "nan", false, 0.0f, 0, 0.0f },
-        { "-inf", false, 0.0f, 0, 0.0f },  { "1e300", true, 1.0f, 1, std::numeric_limits<float>::max() },
+        { "1", true, 1.0f, 1, 1.0f },     { "0", false, 0.0f, 0, 0.0f },
+        { "abc", false, 0.0f, 0, 0.0f },  { "2.5", true, 1.0f, 2, 2.5f },
+        { "-3", true, 0.0f, -3, -3.0f },  { "0.25", false, 0.25f, 0, 0.25f },
+        { "true", false, 0.0f, 0, 0.0f }, { "nan", false, 0.0f, 0, 0.0f },
+        { "-inf", false, 0.0f, 0, 0.0f }, { "1e300", true, 1.0f, 1, std::numeric_limits<float>::max() },
     };
 
     for (const auto& r : readings)
@@ -187,11 +254,17 @@ TEST (StringParameter, ReadsItsTextAsNumbers)
         EXPECT_EQ (p.getValueAsFloat(), r.asFloat) << r.text;
     }
 
-    struct Case { const char* what; Setter set; const char* expected; };
+    struct Case
+    {
+        const char* what;
+        Setter set;
+        const char* expected;
+    };
+
     const Case cases[] = {
-        { "01 0.25", asFloat01 (0.25f), "0.25" }, { "01 7", asFloat01 (7.0f), "7" },
+        { "01 0.25", asFloat01 (0.25f), "0.25" },       { "01 7", asFloat01 (7.0f), "7" },
         { "float 0.1", asFloat (0.1f), "0.100000001" }, { "int 42", asInt (42), "42" },
-        { "bool true", asBool (true), "true" },   { "bool false", asBool (false), "false" },
+        { "bool true", asBool (true), "true" },         { "bool false", asBool (false), "false" },
         { "string", asString ("Kick 2"), "Kick 2" },
     };
 
@@ -205,28 +278,42 @@ TEST (StringParameter, ReadsItsTextAsNumbers)
 
 TEST (Parameter, RefusesValuesThatAreNotFiniteAndClampsHugeOnes)
 {
-    struct Case { const char* what; std::function<std::unique_ptr<Parameter>()> make; Setter set;
-                  const char* expected; };
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<Parameter>()> make;
+        Setter set;
+        const char* expected;
+    };
 
     const auto int0to10 = [] { return std::make_unique<IntParameter> (1, "i", "", 0, 10, 4); };
-    const auto widestInt = [] { return std::make_unique<IntParameter> (1, "i", "", std::numeric_limits<int>::min(),
-                                                                       std::numeric_limits<int>::max(), 4); };
+    const auto widestInt = []
+    {
+        return std::make_unique<IntParameter> (1, "i", "", std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max(), 4);
+    };
     const auto float0to1 = [] { return std::make_unique<FloatParameter> (1, "f", "", 0.0f, 1.0f, 0.5f); };
     const auto boolOn = [] { return std::make_unique<BoolParameter> (1, "b", "", true); };
     const auto text = [] { return std::make_unique<StringParameter> (1, "s", "", "x"); };
 
     const Case cases[] = {
         // Refused: value and notification unchanged.
-        { "int nan", int0to10, asFloat (notANumber), "4" },        { "int inf", int0to10, asFloat (infinity), "4" },
-        { "int 01 nan", int0to10, asFloat01 (notANumber), "4" },   { "int 01 -inf", int0to10, asFloat01 (-infinity), "4" },
-        { "float nan", float0to1, asFloat (notANumber), "0.5" },   { "float -inf", float0to1, asFloat (-infinity), "0.5" },
+        { "int nan", int0to10, asFloat (notANumber), "4" },
+        { "int inf", int0to10, asFloat (infinity), "4" },
+        { "int 01 nan", int0to10, asFloat01 (notANumber), "4" },
+        { "int 01 -inf", int0to10, asFloat01 (-infinity), "4" },
+        { "float nan", float0to1, asFloat (notANumber), "0.5" },
+        { "float -inf", float0to1, asFloat (-infinity), "0.5" },
         { "float 01 nan", float0to1, asFloat01 (notANumber), "0.5" },
         { "float text nan", float0to1, asString ("nan"), "0.5" },
         { "float text inf", float0to1, asString ("inf"), "0.5" },
-        { "bool nan", boolOn, asFloat01 (notANumber), "true" },    { "bool -inf", boolOn, asFloat (-infinity), "true" },
-        { "text nan", text, asFloat (notANumber), "x" },           { "text 01 inf", text, asFloat01 (infinity), "x" },
+        { "bool nan", boolOn, asFloat01 (notANumber), "true" },
+        { "bool -inf", boolOn, asFloat (-infinity), "true" },
+        { "text nan", text, asFloat (notANumber), "x" },
+        { "text 01 inf", text, asFloat01 (infinity), "x" },
         // Finite: clamped, never wrapped.
-        { "int 3e9", int0to10, asFloat (3.0e9f), "10" },    { "int -3e9", int0to10, asFloat (-3.0e9f), "0" },
+        { "int 3e9", int0to10, asFloat (3.0e9f), "10" },
+        { "int -3e9", int0to10, asFloat (-3.0e9f), "0" },
         { "int text huge", int0to10, asString ("99999999999"), "10" },
         { "int text wraps to 5", int0to10, asString ("4294967301"), "10" },
         { "int text -huge", int0to10, asString ("-99999999999"), "0" },
@@ -275,7 +362,7 @@ TEST (Parameter, NotifiesOnlyWhenTheValueChanges)
     EXPECT_FALSE (notifies (f, asFloat (std::nextafter (0.5f, 1.0f))));
 
     StringParameter s (1, "s", "", "Name");
-    EXPECT_TRUE (notifies (s, asString ("name")));                  // case-sensitive
+    EXPECT_TRUE (notifies (s, asString ("name"))); // case-sensitive
     EXPECT_FALSE (notifies (s, asString ("name")));
 }
 
@@ -294,7 +381,13 @@ TEST (Parameter, SettingTheValueItHoldsNeverWaitsForItsListeners)
         juce::WaitableEvent entered, release;
     };
 
-    struct Case { const char* what; std::unique_ptr<Parameter> p; Setter same; };
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<Parameter> p;
+        Setter same;
+    };
+
     Case cases[] = { { "bool", std::make_unique<BoolParameter> (1, "b", "", true), asBool (true) },
                      { "int", std::make_unique<IntParameter> (1, "i", "", 0, 10, 4), asInt (4) },
                      { "float", std::make_unique<FloatParameter> (1, "f", "", 0.0f, 1.0f, 0.5f), asFloat (0.5f) } };
@@ -381,11 +474,12 @@ TEST (Parameter, TellsListenersOnceOnTheMessageThreadWithTheLatestValue)
     Recorder listener;
     p.addParameterListener (&listener);
 
-    std::thread render ([&]
-    {
-        for (int i = 1; i <= 50; ++i)
-            p.setValueAsFloat ((float) i);
-    });
+    std::thread render (
+        [&]
+        {
+            for (int i = 1; i <= 50; ++i)
+                p.setValueAsFloat ((float) i);
+        });
     render.join();
 
     EXPECT_EQ (listener.calls, 0); // nothing runs on the setting thread

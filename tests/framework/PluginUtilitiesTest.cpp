@@ -1,5 +1,5 @@
-#include "bundle/PluginBundle.h"
 #include "resources/PluginUtilities.h"
+#include "bundle/PluginBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +56,24 @@ protected:
 
 TEST_F (ResourceFolder, FindsResourcesByTheirExactNameOnly)
 {
-    struct Case { const char* name; const char* text; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+
     const Case cases[] = {
         { "skin.xml", "<skin/>" },
         { "factory.default.kvprs", "two dots" }, // split at the last dot
         { "README", "no dot" },
-        { "Skin.xml", nullptr },                 // letter case matters
+        { "Skin.xml", nullptr }, // letter case matters
         { "skin.XML", nullptr },
         { "missing.xml", nullptr },
-        { "sub/inner.xml", nullptr },            // nothing below or above the folder
+        { "sub/inner.xml", nullptr }, // nothing below or above the folder
         { "../outside.xml", nullptr },
         { "..", nullptr },
         { ".", nullptr },
-        { "sub", nullptr },                      // folders are no resources
+        { "sub", nullptr }, // folders are no resources
         { "", nullptr },
     };
 

@@ -70,7 +70,9 @@ protected:
 struct CountingListener final : PresetManagerListener
 {
     void presetChangeRequested() override { ++requests; }
+
     void presetChanged() override { ++changes; }
+
     int requests = 0, changes = 0;
 };
 } // namespace
@@ -108,20 +110,13 @@ TEST_F (PresetsTest, GroupsAreRunsOfConsecutivePresets)
     };
 
     const Case cases[] = {
-        { "first of 0", plugin->getFirstPresetInGroup (0), 0 },
-        { "last of 0", plugin->getLastPresetInGroup (0), 2 },
-        { "first of 1", plugin->getFirstPresetInGroup (1), 3 },
-        { "last of 1", plugin->getLastPresetInGroup (1), 2 },
-        { "first of 2", plugin->getFirstPresetInGroup (2), 3 },
-        { "last of 2", plugin->getLastPresetInGroup (2), 7 },
-        { "first of 3", plugin->getFirstPresetInGroup (3), -1 },
-        { "group of 2", plugin->getGroupForPreset (2), 0 },
-        { "group of 3", plugin->getGroupForPreset (3), 2 },
-        { "group of 7", plugin->getGroupForPreset (7), 2 },
-        { "group of 8", plugin->getGroupForPreset (8), -1 },
-        { "3 in 1", plugin->isPresetInGroup (3, 1), 0 },
-        { "3 in 2", plugin->isPresetInGroup (3, 2), 1 },
-        { "2 in 0", plugin->isPresetInGroup (2, 0), 1 },
+        { "first of 0", plugin->getFirstPresetInGroup (0), 0 },  { "last of 0", plugin->getLastPresetInGroup (0), 2 },
+        { "first of 1", plugin->getFirstPresetInGroup (1), 3 },  { "last of 1", plugin->getLastPresetInGroup (1), 2 },
+        { "first of 2", plugin->getFirstPresetInGroup (2), 3 },  { "last of 2", plugin->getLastPresetInGroup (2), 7 },
+        { "first of 3", plugin->getFirstPresetInGroup (3), -1 }, { "group of 2", plugin->getGroupForPreset (2), 0 },
+        { "group of 3", plugin->getGroupForPreset (3), 2 },      { "group of 7", plugin->getGroupForPreset (7), 2 },
+        { "group of 8", plugin->getGroupForPreset (8), -1 },     { "3 in 1", plugin->isPresetInGroup (3, 1), 0 },
+        { "3 in 2", plugin->isPresetInGroup (3, 2), 1 },         { "2 in 0", plugin->isPresetInGroup (2, 0), 1 },
         { "capacity of 9", plugin->getGroupCapacity (9), 0 },
     };
 

@@ -19,17 +19,40 @@ const juce::File shippedResources (KARVELON_SHIPPED_RESOURCES);
 /** Names that code creates next to the shipped ones; a shipped name equal to one would replace it. */
 std::set<juce::String> namesOfCodeParameters()
 {
-    std::set<juce::String> names { "Current Preset Number", "Current Preset Name", "Midi Learn State", "Midi Activity",
-                                   "Internal Sequencer State", "Internal Sync State", "Host Mode State",
-                                   "Note Off State", "Play State", "Write Mode State", "Write Mode Activity",
-                                   "Auto Follow State", "Randomizer State", "Randomizer Active And Filled",
-                                   "Randomizer Active But Not Filled", "Length Mode State", "Tap Mode State",
-                                   "Flam Mode State", "Native Mode Ready State", "Instrument Selection",
-                                   "Instrument Selection With Accent First", "Clipboard Tracks State",
-                                   "Clipboard Pattern State", "Pattern Scale 6 SPB State", "Pattern Scale 3 SPB State",
-                                   "Pattern Scale 8 SPB State", "Pattern Scale 4 SPB State", "Pattern Number",
-                                   "Pattern Name", "Pattern Name Edition State", "Pattern Tempo State",
-                                   "Pattern Tempo", "Pattern Shuffle", "Pattern Flam" };
+    std::set<juce::String> names { "Current Preset Number",
+                                   "Current Preset Name",
+                                   "Midi Learn State",
+                                   "Midi Activity",
+                                   "Internal Sequencer State",
+                                   "Internal Sync State",
+                                   "Host Mode State",
+                                   "Note Off State",
+                                   "Play State",
+                                   "Write Mode State",
+                                   "Write Mode Activity",
+                                   "Auto Follow State",
+                                   "Randomizer State",
+                                   "Randomizer Active And Filled",
+                                   "Randomizer Active But Not Filled",
+                                   "Length Mode State",
+                                   "Tap Mode State",
+                                   "Flam Mode State",
+                                   "Native Mode Ready State",
+                                   "Instrument Selection",
+                                   "Instrument Selection With Accent First",
+                                   "Clipboard Tracks State",
+                                   "Clipboard Pattern State",
+                                   "Pattern Scale 6 SPB State",
+                                   "Pattern Scale 3 SPB State",
+                                   "Pattern Scale 8 SPB State",
+                                   "Pattern Scale 4 SPB State",
+                                   "Pattern Number",
+                                   "Pattern Name",
+                                   "Pattern Name Edition State",
+                                   "Pattern Tempo State",
+                                   "Pattern Tempo",
+                                   "Pattern Shuffle",
+                                   "Pattern Flam" };
 
     for (int step = 1; step <= 16; ++step)
         for (const char* kind : { " Length State", " State", " Inverse", " Blinking" })
@@ -40,15 +63,49 @@ std::set<juce::String> namesOfCodeParameters()
 
 std::set<juce::String> namesOfCodeEvents()
 {
-    std::set<juce::String> names {
-        "Show Options", "Go To Next Preset", "Go To Prev Preset", "Copy Parameters", "Paste Parameters",
-        "Store Parameters", "Browse Presets", "Toggle Midi Learn", "Unlink Controller Assign",
-        "Toggle Internal Sequencer", "Toggle Internal Sync", "Toggle Host Mode", "Toggle Note Off Mode",
-        "Toggle Pattern Write Mode", "Toggle Auto Follow Mode", "Toggle Randomizer", "Toggle Length Mode",
-        "Toggle Tap Mode", "Toggle Flam Mode", "Start/Stop", "Start", "Stop", "Tap", "Tap Accented", "Shift Left",
-        "Shift Right", "Shift Left All Tracks", "Shift Right All Tracks", "Prev", "Next", "Accept", "Undo",
-        "Copy Tracks", "Copy Pattern", "Paste", "Clear", "Clear All Instruments", "Load Patterns", "Save Patterns",
-        "Select Scale 6 SPB", "Select Scale 3 SPB", "Select Scale 8 SPB", "Select Scale 4 SPB" };
+    std::set<juce::String> names { "Show Options",
+                                   "Go To Next Preset",
+                                   "Go To Prev Preset",
+                                   "Copy Parameters",
+                                   "Paste Parameters",
+                                   "Store Parameters",
+                                   "Browse Presets",
+                                   "Toggle Midi Learn",
+                                   "Unlink Controller Assign",
+                                   "Toggle Internal Sequencer",
+                                   "Toggle Internal Sync",
+                                   "Toggle Host Mode",
+                                   "Toggle Note Off Mode",
+                                   "Toggle Pattern Write Mode",
+                                   "Toggle Auto Follow Mode",
+                                   "Toggle Randomizer",
+                                   "Toggle Length Mode",
+                                   "Toggle Tap Mode",
+                                   "Toggle Flam Mode",
+                                   "Start/Stop",
+                                   "Start",
+                                   "Stop",
+                                   "Tap",
+                                   "Tap Accented",
+                                   "Shift Left",
+                                   "Shift Right",
+                                   "Shift Left All Tracks",
+                                   "Shift Right All Tracks",
+                                   "Prev",
+                                   "Next",
+                                   "Accept",
+                                   "Undo",
+                                   "Copy Tracks",
+                                   "Copy Pattern",
+                                   "Paste",
+                                   "Clear",
+                                   "Clear All Instruments",
+                                   "Load Patterns",
+                                   "Save Patterns",
+                                   "Select Scale 6 SPB",
+                                   "Select Scale 3 SPB",
+                                   "Select Scale 8 SPB",
+                                   "Select Scale 4 SPB" };
 
     for (int step = 1; step <= 16; ++step)
     {
@@ -118,15 +175,16 @@ TEST (ShippedResources, AreFoundWithoutAnySetting)
     {
         ASSERT_TRUE (PluginUtilities::isPluginResourceExists (name)) << name;
         EXPECT_EQ (PluginUtilities::getPluginResourceAsString (name),
-                   shippedResources.getChildFile (name).loadFileAsString()) << name;
+                   shippedResources.getChildFile (name).loadFileAsString())
+            << name;
     }
 }
 
 TEST_F (ShippedDefinitions, ParametersDefineEveryIndexWithItsKindAndRange)
 {
-    constexpr int numDefined = 86;      // 0-85
-    constexpr int firstLamp = 54;       // the lamps and states are bools, everything before a value in 0..1
-    constexpr int numDescribed = 25;    // the sound parameters 0-24
+    constexpr int numDefined = 86;   // 0-85
+    constexpr int firstLamp = 54;    // the lamps and states are bools, everything before a value in 0..1
+    constexpr int numDescribed = 25; // the sound parameters 0-24
 
     const auto root = load ("parameters.xml", "param", numDefined);
     ASSERT_NE (root, nullptr);

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 TEST (XmlHelpers, MatchesTagsAndAttributesIgnoringCase)
 {
-    auto root = XmlHelpers::parse (juce::String ("<presetbank><PRESET Name=\"a\" VALUE=\"0.5\"/><Preset name=\"b\"/></presetbank>"));
+    auto root = XmlHelpers::parse (
+        juce::String ("<presetbank><PRESET Name=\"a\" VALUE=\"0.5\"/><Preset name=\"b\"/></presetbank>"));
     ASSERT_NE (root, nullptr);
     EXPECT_TRUE (XmlHelpers::hasTag (*root, "PresetBank"));
 
@@ -28,9 +29,15 @@ TEST (XmlHelpers, MatchesTagsAndAttributesIgnoringCase)
 
 TEST (XmlHelpers, WritesNumbersWithNineSignificantDigitsInAnyLocale)
 {
-    struct Case { double value; const char* text; };
-    const Case cases[] = { { 0.25, "0.25" }, { 120.0, "120" }, { 97.5, "97.5" }, { 1e-7, "1e-07" },
-                           { 0.1f, "0.100000001" }, { 1.0 / 3.0, "0.333333333" }, { -2.5, "-2.5" } };
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+
+    const Case cases[] = { { 0.25, "0.25" },  { 120.0, "120" },        { 97.5, "97.5" },
+                           { 1e-7, "1e-07" }, { 0.1f, "0.100000001" }, { 1.0 / 3.0, "0.333333333" },
+                           { -2.5, "-2.5" } };
 
     // A host may run with a comma locale; it must not leak into the documents. scripts/setup
     // generates this locale.
@@ -59,10 +66,10 @@ TEST (XmlHelpers, WritesNumbersWithNineSignificantDigitsInAnyLocale)
         EXPECT_EQ (XmlHelpers::formatNumber (c.value), juce::String (c.text)) << c.value;
 
     // Preset values: rounded to six decimals, halves to even, then written as above.
-    const Case rounded[] = { { 0.1f, "0.1" }, { 0.5, "0.5" }, { 0.1234567, "0.123457" },
-                             { 0.0000005, "0" }, { 0.0000015, "2e-06" }, { 0.0000025, "2e-06" },
-                             { 0.1234565, "0.123456" }, { 0.0000125, "1.2e-05" },
-                             { -0.7f, "-0.7" }, { 120.0, "120" }, { 1.0 / 3.0, "0.333333" } };
+    const Case rounded[] = { { 0.1f, "0.1" },           { 0.5, "0.5" },           { 0.1234567, "0.123457" },
+                             { 0.0000005, "0" },        { 0.0000015, "2e-06" },   { 0.0000025, "2e-06" },
+                             { 0.1234565, "0.123456" }, { 0.0000125, "1.2e-05" }, { -0.7f, "-0.7" },
+                             { 120.0, "120" },          { 1.0 / 3.0, "0.333333" } };
 
     for (const auto& c : rounded)
     {
@@ -78,17 +85,32 @@ TEST (XmlHelpers, ReadsNumbersThatNoConversionCanBreak)
         neg="-2147483648" text="abc" lead=" 12x" nan="nan" inf="-inf" huge="1e300" f="0.25"/>)"));
     ASSERT_NE (e, nullptr);
 
-    struct IntCase { const char* name; int expected; };
-    const IntCase ints[] = { { "big", 2147483647 }, { "small", -2147483647 - 1 }, { "wrap", 2147483647 },
-                             { "neg", -2147483647 - 1 }, { "text", 0 }, { "lead", 12 }, { "f", 0 },
+    struct IntCase
+    {
+        const char* name;
+        int expected;
+    };
+
+    const IntCase ints[] = { { "big", 2147483647 },
+                             { "small", -2147483647 - 1 },
+                             { "wrap", 2147483647 },
+                             { "neg", -2147483647 - 1 },
+                             { "text", 0 },
+                             { "lead", 12 },
+                             { "f", 0 },
                              { "absent", -7 } };
 
     for (const auto& c : ints)
         EXPECT_EQ (XmlHelpers::getInt (*e, c.name, -7), c.expected) << c.name;
 
-    struct FloatCase { const char* name; float expected; };
+    struct FloatCase
+    {
+        const char* name;
+        float expected;
+    };
+
     const FloatCase floats[] = { { "nan", -7.0f }, { "inf", -7.0f }, { "huge", 3.40282347e38f },
-                                 { "f", 0.25f }, { "text", 0.0f }, { "absent", -7.0f } };
+                                 { "f", 0.25f },   { "text", 0.0f }, { "absent", -7.0f } };
 
     for (const auto& c : floats)
         EXPECT_EQ (XmlHelpers::getFloat (*e, c.name, -7.0f), c.expected) << c.name;

@@ -21,6 +21,7 @@ public:
     }
 
     juce::String getPluginName() const override { return pluginName; }
+
     juce::String getPluginShortName() const override { return shortName; }
 
 private:

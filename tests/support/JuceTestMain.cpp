@@ -10,6 +10,7 @@ class JuceEnvironment final : public ::testing::Environment
 {
 public:
     void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+
     void TearDown() override { juce.reset(); }
 
 private:

@@ -18,14 +18,20 @@ struct MidiLearnRecorder final : MidiLearnListener
     }
 
     void midiLearnSetAssignment (int cc, int p) override { add ("assign", cc, p); }
+
     void midiLearnUnsetAssignment (int cc, int p) override { add ("unset", cc, p); }
+
     void midiLearnSetMidiCC (int cc) override { calls.push_back ("cc " + std::to_string (cc)); }
+
     void midiLearnSetParameter (int p) override { calls.push_back ("param " + std::to_string (p)); }
 
     std::vector<std::string> calls;
 
 private:
-    void add (const char* what, int cc, int p) { calls.push_back (std::string (what) + " " + std::to_string (cc) + " " + std::to_string (p)); }
+    void add (const char* what, int cc, int p)
+    {
+        calls.push_back (std::string (what) + " " + std::to_string (cc) + " " + std::to_string (p));
+    }
 
     const bool recordStates;
 };

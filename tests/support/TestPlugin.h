@@ -26,13 +26,20 @@ public:
     juce::String getPluginName() const override { return "TestPlugin"; }
 
     void prepareToPlay (double, int) override {}
+
     void releaseResources() override {}
+
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
     bool acceptsMidi() const override { return true; }
+
     bool producesMidi() const override { return false; }
 
     juce::String getSoftwareDesigner() override { return {}; }
+
     juce::String getSoftwareVersion() override { return {}; }
+
     juce::String getSoftwareUrl() override { return {}; }
+
     juce::String getSoftwareYear() override { return {}; }
 };

@@ -33,14 +33,12 @@ inline std::string nameOf (VoiceKind kind)
     return {};
 }
 
-constexpr VoiceKind allVoiceKinds[] = {VoiceKind::bassDrum, VoiceKind::snareDrum, VoiceKind::lowTom, VoiceKind::hiTom};
+constexpr VoiceKind allVoiceKinds[] = { VoiceKind::bassDrum, VoiceKind::snareDrum, VoiceKind::lowTom,
+                                        VoiceKind::hiTom };
 
 struct AnyVoice
 {
-    explicit AnyVoice (VoiceKind k)
-        : kind (k)
-    {
-    }
+    explicit AnyVoice (VoiceKind k) : kind (k) {}
 
     KarvelonInstrument& voice()
     {
@@ -105,7 +103,9 @@ struct AnyVoice
     }
 
     void setSampleRate (double sr) { voice().setSampleRate (sr); }
+
     void trigger (double velocity) { voice().trigger (velocity); }
+
     bool isActive() { return voice().isActive(); }
 
     /** The next sample; the bass drum takes no input. */

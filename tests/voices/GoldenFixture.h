@@ -24,10 +24,10 @@ struct GoldenFixture
     bool load (const std::string& name)
     {
         std::ifstream in (std::string (KARVELON_TEST_DATA) + "/voices/" + name, std::ios::binary);
-        char magic[4]{};
-        std::uint32_t header[2]{};
-        if (!in.read (magic, 4) || std::memcmp (magic, "KVGR", 4) != 0 || !in.read ((char*) header, sizeof (header)) ||
-            !in.read ((char*) &sampleRate, sizeof (sampleRate)))
+        char magic[4] {};
+        std::uint32_t header[2] {};
+        if (! in.read (magic, 4) || std::memcmp (magic, "KVGR", 4) != 0 ||
+            ! in.read ((char*) header, sizeof (header)) || ! in.read ((char*) &sampleRate, sizeof (sampleRate)))
             return false;
 
         columns = (int) header[0];

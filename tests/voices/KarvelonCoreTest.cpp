@@ -42,8 +42,10 @@ double peakOf (const std::vector<Frame>& frames, int output, int from = 0)
 }
 
 // Every voice once, the closed hat after the open one so that the hats are both heard.
-const Hits everyVoiceInTurn{
-    {0, {{0, 1.0f}, {5, 0.8f}}}, {300, {{1, 0.9f}, {4, 1.0f}}}, {600, {{2, 0.7f}, {3, 0.6f}}}, {1500, {{6, 0.75f}}}};
+const Hits everyVoiceInTurn { { 0, { { 0, 1.0f }, { 5, 0.8f } } },
+                              { 300, { { 1, 0.9f }, { 4, 1.0f } } },
+                              { 600, { { 2, 0.7f }, { 3, 0.6f } } },
+                              { 1500, { { 6, 0.75f } } } };
 } // namespace
 
 //==============================================================================
@@ -58,12 +60,34 @@ TEST (KarvelonCore, RoutesEachParameterToItsVoices)
     };
 
     const Case cases[] = {
-        {0, 1.0f, {0}},  {1, 1.0f, {1}},  {2, 1.0f, {2}},     {3, 1.0f, {3}},     {4, 1.0f, {4}},
-        {5, 1.0f, {5}},  {6, 1.0f, {6}},  {7, 1.0f, {}},      {8, 1.0f, {0}},     {9, 1.0f, {0}},
-        {10, 1.0f, {0}}, {11, 1.0f, {1}}, {12, 1.0f, {1}},    {13, 1.0f, {1}},    {14, 1.0f, {2}},
-        {15, 1.0f, {2}}, {16, 1.0f, {3}}, {17, 1.0f, {3}},    {18, 1.0f, {4}},    {19, 1.0f, {4}},
-        {20, 0.0f, {5}}, {21, 1.0f, {6}}, {22, 1.0f, {2, 3}}, {23, 1.0f, {5, 6}}, {24, 1.0f, {0, 1, 2, 3, 4, 5, 6}},
-        {-1, 1.0f, {}},  {25, 1.0f, {}},  {1000, 1.0f, {}},
+        { 0, 1.0f, { 0 } },
+        { 1, 1.0f, { 1 } },
+        { 2, 1.0f, { 2 } },
+        { 3, 1.0f, { 3 } },
+        { 4, 1.0f, { 4 } },
+        { 5, 1.0f, { 5 } },
+        { 6, 1.0f, { 6 } },
+        { 7, 1.0f, {} },
+        { 8, 1.0f, { 0 } },
+        { 9, 1.0f, { 0 } },
+        { 10, 1.0f, { 0 } },
+        { 11, 1.0f, { 1 } },
+        { 12, 1.0f, { 1 } },
+        { 13, 1.0f, { 1 } },
+        { 14, 1.0f, { 2 } },
+        { 15, 1.0f, { 2 } },
+        { 16, 1.0f, { 3 } },
+        { 17, 1.0f, { 3 } },
+        { 18, 1.0f, { 4 } },
+        { 19, 1.0f, { 4 } },
+        { 20, 0.0f, { 5 } },
+        { 21, 1.0f, { 6 } },
+        { 22, 1.0f, { 2, 3 } },
+        { 23, 1.0f, { 5, 6 } },
+        { 24, 1.0f, { 0, 1, 2, 3, 4, 5, 6 } },
+        { -1, 1.0f, {} },
+        { 25, 1.0f, {} },
+        { 1000, 1.0f, {} },
     };
 
     KarvelonCore reference (nullptr);
@@ -85,14 +109,14 @@ TEST (KarvelonCore, RoutesEachParameterToItsVoices)
             for (size_t i = 0; i < got.size() && same; ++i)
                 same = got[i][(size_t) o] == expected[i][(size_t) o];
 
-            EXPECT_EQ (!same, c.changedOutputs.count (o) == 1) << "parameter " << c.index << ", output " << o;
+            EXPECT_EQ (! same, c.changedOutputs.count (o) == 1) << "parameter " << c.index << ", output " << o;
         }
     }
 }
 
 TEST (KarvelonCore, AccentAndUnknownInstrumentsStartNoVoiceButReachTheTriggerOutput)
 {
-    for (const int instrument : {7, 8, -1})
+    for (const int instrument : { 7, 8, -1 })
     {
         KarvelonCore core (nullptr);
         core.setSampleRate (44100.0f);
@@ -102,7 +126,7 @@ TEST (KarvelonCore, AccentAndUnknownInstrumentsStartNoVoiceButReachTheTriggerOut
         core.trigger (instrument, 1.0f);
 
         double voices = 0.0, pulse = 0.0;
-        Frame out{};
+        Frame out {};
         for (int i = 0; i < 1000; ++i)
         {
             core.process (out.data());
@@ -127,7 +151,7 @@ TEST (KarvelonCore, LinkedTomsSoundTogetherAtTheLowTomsLevel)
     core.setParameter (KarvelonCore::tomsLinkedSwitch, 1.0f);
 
     // The high tom alone, at level 0 of its own, is heard on the low tom's output.
-    const auto linked = render (core, 3000, {{0, {{KarvelonCore::hiTomVoice, 1.0f}}}});
+    const auto linked = render (core, 3000, { { 0, { { KarvelonCore::hiTomVoice, 1.0f } } } });
     EXPECT_GT (peakOf (linked, KarvelonCore::lowTomVoice), 0.01);
     for (const auto& frame : linked)
         ASSERT_EQ (frame[KarvelonCore::hiTomVoice], 0.0);
@@ -135,13 +159,13 @@ TEST (KarvelonCore, LinkedTomsSoundTogetherAtTheLowTomsLevel)
     // Unlinked, it glides back from the low tom's level towards its own 0.
     core.setParameter (KarvelonCore::tomsLinkedSwitch, 0.0f);
     const auto unlinked = render (core, 20000);
-    EXPECT_GT (peakOf ({unlinked.begin(), unlinked.begin() + 50}, KarvelonCore::hiTomVoice), 1e-4);
+    EXPECT_GT (peakOf ({ unlinked.begin(), unlinked.begin() + 50 }, KarvelonCore::hiTomVoice), 1e-4);
     EXPECT_LT (peakOf (unlinked, KarvelonCore::hiTomVoice, 15000), 0.01 * peakOf (unlinked, KarvelonCore::hiTomVoice));
 }
 
 TEST (KarvelonCore, LinkedHiHatsSoundBothThroughTheOpenOutput)
 {
-    for (const bool linked : {false, true})
+    for (const bool linked : { false, true })
     {
         KarvelonCore core (nullptr);
         core.setSampleRate (48000.0f);
@@ -150,7 +174,7 @@ TEST (KarvelonCore, LinkedHiHatsSoundBothThroughTheOpenOutput)
         core.setParameter (KarvelonCore::closedHiHatLevel, 0.0f);
         core.setParameter (KarvelonCore::hiHatsLinkedSwitch, linked ? 1.0f : 0.0f);
 
-        const auto out = render (core, 4000, {{0, {{KarvelonCore::closedHiHatVoice, 1.0f}}}});
+        const auto out = render (core, 4000, { { 0, { { KarvelonCore::closedHiHatVoice, 1.0f } } } });
 
         if (linked)
         {
@@ -179,7 +203,7 @@ TEST (KarvelonCore, DecayDriveAboveHalfOverridesTheChoke)
 
     // Open decay 0 pushes on every sample: the drive reaches its ceiling 1 and the timer sets
     // (1 - 0.5) * 0.001 + 2e-5 = 0.00052. Open decay 1 never lifts the drive past 0.5.
-    const Case cases[] = {{0.0f, true, 0.00052}, {1.0f, false, 0.0003}};
+    const Case cases[] = { { 0.0f, true, 0.00052 }, { 1.0f, false, 0.0003 } };
 
     for (const auto& c : cases)
     {
@@ -188,10 +212,10 @@ TEST (KarvelonCore, DecayDriveAboveHalfOverridesTheChoke)
         setAll (core, 0.5f);
         core.setParameter (KarvelonCore::openHiHatDecay, c.openDecay);
 
-        render (core, 2000, {{0, {{KarvelonCore::openHiHatVoice, 1.0f}}}});
+        render (core, 2000, { { 0, { { KarvelonCore::openHiHatVoice, 1.0f } } } });
         EXPECT_EQ (core.getHiHats().getOpenDecayDrive() > 0.5, c.driveAboveHalf);
 
-        render (core, 60, {{0, {{KarvelonCore::closedHiHatVoice, 1.0f}}}});
+        render (core, 60, { { 0, { { KarvelonCore::closedHiHatVoice, 1.0f } } } });
         EXPECT_NEAR (core.getHiHats().getOpenReleaseCoef(), c.releaseAfterChoke, 1e-15) << c.openDecay;
     }
 }
@@ -200,7 +224,7 @@ TEST (KarvelonCore, DecayDriveAboveHalfOverridesTheChoke)
 TEST (KarvelonCore, FreshCoresGivenTheSameCallsAreBitIdentical)
 {
     KarvelonCore a (nullptr), b (nullptr);
-    for (auto* core : {&a, &b})
+    for (auto* core : { &a, &b })
     {
         core->setSampleRate (96000.0f);
         setAll (*core, 0.6f);
@@ -221,7 +245,7 @@ TEST (KarvelonCore, NoiseAndMetalRestartAfterARateChange)
     fresh.setSampleRate (48000.0f);
     setAll (fresh, 0.5f);
 
-    Frame out{};
+    Frame out {};
     for (int i = 0; i < 5000; ++i)
     {
         used.process (out.data());
@@ -238,10 +262,10 @@ TEST (KarvelonCore, NoiseAndMetalRestartAfterARateChange)
 // the Nyquist limit.
 TEST (KarvelonCore, AllVoicesAtOnceStayFiniteAndBoundedFrom8To384kHz)
 {
-    for (const float sr : {8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
-                           176400.0f, 192000.0f, 352800.0f, 384000.0f})
+    for (const float sr : { 8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
+                            176400.0f, 192000.0f, 352800.0f, 384000.0f })
     {
-        for (const float value : {0.0f, 1.0f})
+        for (const float value : { 0.0f, 1.0f })
         {
             KarvelonCore core (nullptr);
             core.setSampleRate (sr);
@@ -255,7 +279,7 @@ TEST (KarvelonCore, AllVoicesAtOnceStayFiniteAndBoundedFrom8To384kHz)
 
             double peak = 0.0;
             bool finite = true;
-            Frame out{};
+            Frame out {};
             for (int i = 0; i < (int) (sr * 0.5f); ++i)
             {
                 if (i == 0 || i == (int) (sr * 0.25f))

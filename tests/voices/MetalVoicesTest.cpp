@@ -29,15 +29,15 @@ TEST (MetalPath, JunctionTakesItsLimitWhereTheDenominatorVanishes)
     };
 
     const Case cases[] = {
-        {0.0, 0.0, 1.0},
-        {0.0, 1e-20, 1.0},
-        {1e-17, 1e-20, 1.0},
-        {-1e-17, 0.0, 1.0},
-        {1e-300, 0.0, 1.0},
-        {1.0, 0.0, 0.5819767068693265},
-        {-1.0, 1e-20, 1.5819767068693265},
-        {800.0, 0.0, 0.0},
-        {-800.0, 0.0, 800.0},
+        { 0.0, 0.0, 1.0 },
+        { 0.0, 1e-20, 1.0 },
+        { 1e-17, 1e-20, 1.0 },
+        { -1e-17, 0.0, 1.0 },
+        { 1e-300, 0.0, 1.0 },
+        { 1.0, 0.0, 0.5819767068693265 },
+        { -1.0, 1e-20, 1.5819767068693265 },
+        { 800.0, 0.0, 0.0 },
+        { -800.0, 0.0, 800.0 },
     };
 
     for (const auto& c : cases)
@@ -52,7 +52,7 @@ TEST (MetalPath, LimitersAgreeWithTheCubicAndClipOutsideOne)
     };
 
     // (x - x^3 / 3) * 1.5 inside, +-1 outside.
-    const Case cases[] = {{-2.0, -1.0}, {-1.0, -1.0}, {0.0, 0.0}, {0.5, 0.6875}, {1.0, 1.0}, {3.0, 1.0}};
+    const Case cases[] = { { -2.0, -1.0 }, { -1.0, -1.0 }, { 0.0, 0.0 }, { 0.5, 0.6875 }, { 1.0, 1.0 }, { 3.0, 1.0 } };
 
     for (const auto& c : cases)
     {
@@ -64,7 +64,7 @@ TEST (MetalPath, LimitersAgreeWithTheCubicAndClipOutsideOne)
 // A metal input of exactly 0 (and values too small for e^x - 1) must not poison the voices.
 TEST (MetalVoices, SilentMetalInputKeepsTheOutputFinite)
 {
-    for (const double tiny : {0.0, 1e-19, -3e-18})
+    for (const double tiny : { 0.0, 1e-19, -3e-18 })
     {
         KarvelonCymbal cymbal;
         KarvelonHiHats hats;
@@ -106,7 +106,9 @@ TEST (Cymbal, ReleaseCoefficientsAtDecayZeroAndOne)
 
     // Decay 1 releases at 0.001 k, 1.3e-05 k, 2.5e-05 k and 0.0004 k; decay 0 about eight times faster
     // ((2^2 - 1) * 2.333333333 + 1 = 7.999999999).
-    const Case cases[] = {{1.0, 1.0, 1.0}, {0.0, 1.0, 7.999999999}, {1.0, k96000, 1.0}, {0.0, k96000, 7.999999999}};
+    const Case cases[] = {
+        { 1.0, 1.0, 1.0 }, { 0.0, 1.0, 7.999999999 }, { 1.0, k96000, 1.0 }, { 0.0, k96000, 7.999999999 }
+    };
 
     for (const auto& c : cases)
     {
@@ -183,7 +185,7 @@ TEST (Cymbal, IdleAndZeroVelocityGiveExactSilence)
 TEST (Cymbal, ToneZeroLeavesOnlyTheDarkPath)
 {
     KarvelonCymbal withBright, withoutBright;
-    for (auto* c : {&withBright, &withoutBright})
+    for (auto* c : { &withBright, &withoutBright })
     {
         c->setSampleRate (44100.0);
         c->setLevel (1.0);
@@ -209,7 +211,7 @@ TEST (Cymbal, ToneZeroLeavesOnlyTheDarkPath)
 //==============================================================================
 TEST (HiHats, ClosedDecayCoefficientAtZeroAndOne)
 {
-    for (const double k : {1.0, k96000})
+    for (const double k : { 1.0, k96000 })
     {
         EXPECT_NEAR (KarvelonHiHats::closedDecayCoefficient (0.0, k), 0.004 * k, 1e-15);
         EXPECT_NEAR (KarvelonHiHats::closedDecayCoefficient (1.0, k), 0.00025 * k, 1e-16);
@@ -235,7 +237,7 @@ std::vector<double> renderClosedHat (KarvelonHiHats& hats, int numSamples)
 // The closed decay holds k; setting it before or after the rate must give the same sound.
 TEST (HiHats, ClosedDecayDoesNotDependOnTheOrderOfRateAndDecay)
 {
-    for (const double sr : {22050.0, 48000.0, 96000.0})
+    for (const double sr : { 22050.0, 48000.0, 96000.0 })
     {
         KarvelonHiHats rateFirst, decayFirst;
         rateFirst.setSampleRate (sr);
@@ -256,7 +258,7 @@ TEST (HiHats, ClosedHitChokesTheOpenHatWhenItsGateCloses)
     };
 
     // 44100 * 0.001125 = 49.6125; 96000 * 0.001125 rounds to 107.99999999999999.
-    const Case cases[] = {{44100.0, 1.0, 49}, {96000.0, k96000, 107}};
+    const Case cases[] = { { 44100.0, 1.0, 49 }, { 96000.0, k96000, 107 } };
 
     for (const auto& c : cases)
     {

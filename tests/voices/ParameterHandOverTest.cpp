@@ -15,7 +15,7 @@ TEST (ParameterHandOver, DeliversTheLatestValueOfEachIndexInWriteOrder)
     constexpr int numIndices = 25;
     constexpr int numWrites = 20000;
     ParameterHandOver<numIndices> handOver;
-    std::atomic<bool> writing{true};
+    std::atomic<bool> writing { true };
 
     std::thread writer (
         [&]
@@ -25,7 +25,7 @@ TEST (ParameterHandOver, DeliversTheLatestValueOfEachIndexInWriteOrder)
             writing = false;
         });
 
-    std::array<float, numIndices> latest{};
+    std::array<float, numIndices> latest {};
     bool ordered = true, known = true;
     const auto apply = [&] (int index, float value)
     {
@@ -74,14 +74,14 @@ TEST (ParameterHandOver, ReportsPendingValuesUntilApplied)
 TEST (ParameterHandOver, CoreParametersFromAnotherThreadTakeEffect)
 {
     KarvelonCore fromThread (nullptr), direct (nullptr);
-    for (auto* core : {&fromThread, &direct})
+    for (auto* core : { &fromThread, &direct })
     {
         core->setSampleRate (44100.0f);
         for (int i = 0; i < KarvelonCore::numParameters; ++i)
             core->setParameter (i, 0.5f);
     }
 
-    std::atomic<bool> writing{true};
+    std::atomic<bool> writing { true };
     std::thread writer (
         [&]
         {
@@ -90,7 +90,7 @@ TEST (ParameterHandOver, CoreParametersFromAnotherThreadTakeEffect)
             writing = false;
         });
 
-    std::array<double, KarvelonCore::numVoiceOutputs> out{};
+    std::array<double, KarvelonCore::numVoiceOutputs> out {};
     while (writing)
         fromThread.process (out.data());
     writer.join();
@@ -100,7 +100,7 @@ TEST (ParameterHandOver, CoreParametersFromAnotherThreadTakeEffect)
     direct.trigger (KarvelonCore::bassDrumVoice, 1.0f);
 
     // The master glide takes a while to settle; after it both cores give the same level.
-    std::array<double, KarvelonCore::numVoiceOutputs> other{};
+    std::array<double, KarvelonCore::numVoiceOutputs> other {};
     for (int i = 0; i < 20000; ++i)
     {
         fromThread.process (out.data());

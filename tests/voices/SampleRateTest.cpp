@@ -34,10 +34,11 @@ TEST_P (SampleRateTable, DerivesEveryField)
 }
 
 INSTANTIATE_TEST_SUITE_P (CommonRates, SampleRateTable,
-                          ::testing::Values (RateCase{22050.0, 1.5, 3.375, 0.003}, RateCase{44100.0, 1.0, 1.0, 0.002},
-                                             RateCase{48000.0, 0.942066, 0.836072, 0.001884133},
-                                             RateCase{88200.0, 0.585786438, 0.201010126, 0.001171573},
-                                             RateCase{96000.0, 0.545397, 0.162233, 0.001090795}),
+                          ::testing::Values (RateCase { 22050.0, 1.5, 3.375, 0.003 },
+                                             RateCase { 44100.0, 1.0, 1.0, 0.002 },
+                                             RateCase { 48000.0, 0.942066, 0.836072, 0.001884133 },
+                                             RateCase { 88200.0, 0.585786438, 0.201010126, 0.001171573 },
+                                             RateCase { 96000.0, 0.545397, 0.162233, 0.001090795 }),
                           [] (const auto& info) { return std::to_string ((int) info.param.sr) + "Hz"; });
 
 TEST (SampleRate, ConstructionGivesTheReferenceValues)

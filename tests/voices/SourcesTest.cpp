@@ -9,10 +9,10 @@
 // precision and scaled by 2^-32 in single precision; then s0 ^= s1, s1 += s0.
 TEST (NoiseSource, FirstRawValuesAfterEveryRateChange)
 {
-    const double expected[] = {0.40339869260787964, -0.06326797604560852, 0.3401307165622711, -0.4710276126861572};
+    const double expected[] = { 0.40339869260787964, -0.06326797604560852, 0.3401307165622711, -0.4710276126861572 };
 
     NoiseSource noise;
-    for (const double sr : {44100.0, 96000.0, 44100.0})
+    for (const double sr : { 44100.0, 96000.0, 44100.0 })
     {
         SampleRate rate;
         rate.setSampleRate (sr);
@@ -29,7 +29,7 @@ TEST (NoiseSource, FirstRawValuesAfterEveryRateChange)
 TEST (MetalSource, OscillatorPeriodsAt44100Hz)
 {
     // 44100 / f for 395.77, 904.6, 1387.8, 516.43, 658.6 and 694.23 Hz.
-    const double expected[MetalSource::numOscillators] = {111.43, 48.75, 31.78, 85.39, 66.96, 63.52};
+    const double expected[MetalSource::numOscillators] = { 111.43, 48.75, 31.78, 85.39, 66.96, 63.52 };
 
     SampleRate rate;
     rate.setSampleRate (44100.0);
@@ -42,7 +42,7 @@ TEST (MetalSource, OscillatorPeriodsAt44100Hz)
 
 TEST (MetalSource, SquareWavesSumToWholeHalvesAndTheBandsStayBounded)
 {
-    for (const double sr : {8000.0, 16000.0, 44100.0, 384000.0})
+    for (const double sr : { 8000.0, 16000.0, 44100.0, 384000.0 })
     {
         SampleRate rate;
         rate.setSampleRate (sr);

@@ -33,7 +33,7 @@ Extremes extremesOf (const std::vector<double>& v)
 {
     const auto mx = std::max_element (v.begin(), v.end());
     const auto mn = std::min_element (v.begin(), v.end());
-    return {(int) (mx - v.begin()), (int) (mn - v.begin()), *mx, *mn};
+    return { (int) (mx - v.begin()), (int) (mn - v.begin()), *mx, *mn };
 }
 
 double peakOf (const std::vector<double>& v)
@@ -74,11 +74,11 @@ TEST_P (TriggerPulse, EdgesComeWhereTheFormulasPutThem)
 
 INSTANTIATE_TEST_SUITE_P (
     Rates, TriggerPulse,
-    ::testing::Values (PulseCase{44100.0f, {0}, {60, 783, 0.25593588611428947, -0.2666205147250284}},
-                       PulseCase{96000.0f, {0}, {60, 1632, 0.25617239079624315, -0.29326201208653974}},
-                       PulseCase{8000.0f, {0}, {60, 192, 0.25570557920569537, -0.15183205518300147}},
+    ::testing::Values (PulseCase { 44100.0f, { 0 }, { 60, 783, 0.25593588611428947, -0.2666205147250284 } },
+                       PulseCase { 96000.0f, { 0 }, { 60, 1632, 0.25617239079624315, -0.29326201208653974 } },
+                       PulseCase { 8000.0f, { 0 }, { 60, 192, 0.25570557920569537, -0.15183205518300147 } },
                        // A second trigger restarts the pulse on top of the first one's plateau.
-                       PulseCase{44100.0f, {0, 300}, {360, 1083, 0.3149693797267518, -0.2940606250047785}}));
+                       PulseCase { 44100.0f, { 0, 300 }, { 360, 1083, 0.3149693797267518, -0.2940606250047785 } }));
 
 TEST (TriggerPulse, OnlyTheChosenInstrumentStartsAPulseWhileTheOutputIsOn)
 {
@@ -89,8 +89,8 @@ TEST (TriggerPulse, OnlyTheChosenInstrumentStartsAPulseWhileTheOutputIsOn)
         bool pulses;
     };
 
-    const Case cases[] = {{true, 0, 0, true}, {true, 0, 1, false}, {false, 0, 0, false},
-                          {true, 7, 7, true}, {true, 3, 3, true},  {true, 3, 8, false}};
+    const Case cases[] = { { true, 0, 0, true }, { true, 0, 1, false }, { false, 0, 0, false },
+                           { true, 7, 7, true }, { true, 3, 3, true },  { true, 3, 8, false } };
 
     for (const auto& c : cases)
     {
@@ -114,15 +114,15 @@ TEST (TriggerPulse, OnlyTheChosenInstrumentStartsAPulseWhileTheOutputIsOn)
 TEST (TriggerPulse, SwitchingOrANewRateReturnsTheGeneratorToIdle)
 {
     const std::pair<const char*, std::function<void (DrumMachineCore&)>> resets[] = {
-        {"switch on again", [] (DrumMachineCore& c) { c.setTriggerOutputState (true); }},
-        {"switch off and on",
-         [] (DrumMachineCore& c)
-         {
-             c.setTriggerOutputState (false);
-             c.setTriggerOutputState (true);
-         }},
-        {"clear", [] (DrumMachineCore& c) { c.clearTriggerState(); }},
-        {"new rate", [] (DrumMachineCore& c) { c.setSampleRate (48000.0f); }},
+        { "switch on again", [] (DrumMachineCore& c) { c.setTriggerOutputState (true); } },
+        { "switch off and on",
+          [] (DrumMachineCore& c)
+          {
+              c.setTriggerOutputState (false);
+              c.setTriggerOutputState (true);
+          } },
+        { "clear", [] (DrumMachineCore& c) { c.clearTriggerState(); } },
+        { "new rate", [] (DrumMachineCore& c) { c.setSampleRate (48000.0f); } },
     };
 
     for (const auto& [name, reset] : resets)
@@ -130,19 +130,19 @@ TEST (TriggerPulse, SwitchingOrANewRateReturnsTheGeneratorToIdle)
         DrumMachineCore core (nullptr);
         core.setSampleRate (44100.0f);
         core.setTriggerOutputState (true);
-        const auto before = renderPulse (core, 200, {0});
+        const auto before = renderPulse (core, 200, { 0 });
         ASSERT_GT (peakOf (before), 0.2);
 
         reset (core);
         EXPECT_LT (peakOf (renderPulse (core, 2000, {})), 1e-15) << name;
-        EXPECT_GT (peakOf (renderPulse (core, 200, {0})), 0.2) << name << ": a new trigger still pulses";
+        EXPECT_GT (peakOf (renderPulse (core, 200, { 0 })), 0.2) << name << ": a new trigger still pulses";
     }
 }
 
 TEST (TriggerPulse, ChoosingAnotherInstrumentLetsThePulseRunOn)
 {
     DrumMachineCore changed (nullptr), unchanged (nullptr);
-    for (auto* c : {&changed, &unchanged})
+    for (auto* c : { &changed, &unchanged })
     {
         c->setSampleRate (44100.0f);
         c->setTriggerOutputState (true);
@@ -168,7 +168,7 @@ TEST (TriggerPulse, SwitchesFromAnotherThreadAreCarriedOutByTheRenderThread)
 {
     DrumMachineCore core (nullptr);
     core.setSampleRate (44100.0f);
-    std::atomic<bool> switching{true};
+    std::atomic<bool> switching { true };
 
     std::thread options (
         [&]

@@ -26,11 +26,11 @@ struct IgnoredCall
 };
 
 const IgnoredCall ignoredCalls[] = {
-    {"ZeroVelocity", [] (AnyVoice& v) { v.trigger (0.0); }},
-    {"ZeroRate", [] (AnyVoice& v) { v.setSampleRate (0.0); }},
-    {"NegativeRate", [] (AnyVoice& v) { v.setSampleRate (-44100.0); }},
-    {"NaNRate", [] (AnyVoice& v) { v.setSampleRate (std::numeric_limits<double>::quiet_NaN()); }},
-    {"InfiniteRate", [] (AnyVoice& v) { v.setSampleRate (std::numeric_limits<double>::infinity()); }},
+    { "ZeroVelocity", [] (AnyVoice& v) { v.trigger (0.0); } },
+    { "ZeroRate", [] (AnyVoice& v) { v.setSampleRate (0.0); } },
+    { "NegativeRate", [] (AnyVoice& v) { v.setSampleRate (-44100.0); } },
+    { "NaNRate", [] (AnyVoice& v) { v.setSampleRate (std::numeric_limits<double>::quiet_NaN()); } },
+    { "InfiniteRate", [] (AnyVoice& v) { v.setSampleRate (std::numeric_limits<double>::infinity()); } },
 };
 
 class IgnoredCallTest : public ::testing::TestWithParam<std::tuple<VoiceKind, IgnoredCall>>
@@ -42,7 +42,7 @@ TEST_P (IgnoredCallTest, ChangesNothing)
     const auto [kind, call] = GetParam();
     AnyVoice voice (kind), twin (kind);
 
-    for (auto* v : {&voice, &twin})
+    for (auto* v : { &voice, &twin })
     {
         v->setSampleRate (44100.0);
         v->setAll (0.5);
@@ -197,13 +197,13 @@ const auto slowFall = ramp (0.3995, 0.2005, -0.001);
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, HoldStage,
-    ::testing::Values (HoldCase{"SlowRiseAt44k", 44100.0, slowRise, {12}},
-                       HoldCase{"SlowRiseAt96k", 96000.0, slowRise, {23}},
-                       // Five samples inside the band: the hold ends when the signal leaves it.
-                       HoldCase{"FastRiseLeavesEarly", 44100.0, ramp (0.205, 0.405, 0.02), {5}},
-                       // A second rise does not freeze until the signal has fallen through the band.
-                       HoldCase{
-                           "OncePerDirection", 44100.0, join ({slowRise, slowRise, slowFall, slowRise}), {12, 12, 12}}),
+    ::testing::Values (
+        HoldCase { "SlowRiseAt44k", 44100.0, slowRise, { 12 } },
+        HoldCase { "SlowRiseAt96k", 96000.0, slowRise, { 23 } },
+        // Five samples inside the band: the hold ends when the signal leaves it.
+        HoldCase { "FastRiseLeavesEarly", 44100.0, ramp (0.205, 0.405, 0.02), { 5 } },
+        // A second rise does not freeze until the signal has fallen through the band.
+        HoldCase { "OncePerDirection", 44100.0, join ({ slowRise, slowRise, slowFall, slowRise }), { 12, 12, 12 } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -255,8 +255,9 @@ TEST_P (SnareNoiseGate, FollowsTheSignOfTheNoise)
 }
 
 INSTANTIATE_TEST_SUITE_P (Inputs, SnareNoiseGate,
-                          ::testing::Values (GateInputCase{"Negative", -0.5, false}, GateInputCase{"Zero", 0.0, true},
-                                             GateInputCase{"Positive", 0.5, true}),
+                          ::testing::Values (GateInputCase { "Negative", -0.5, false },
+                                             GateInputCase { "Zero", 0.0, true },
+                                             GateInputCase { "Positive", 0.5, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -272,7 +273,7 @@ TEST_P (TomNoiseRise, NeverPassesTheAmplitude)
     TomProbe<KarvelonLowTom> low;
     TomProbe<KarvelonHiTom> high;
 
-    for (KarvelonTom* tom : {(KarvelonTom*) &low, (KarvelonTom*) &high})
+    for (KarvelonTom* tom : { (KarvelonTom*) &low, (KarvelonTom*) &high })
     {
         tom->setSampleRate (sr);
         tom->setTune (0.5);
@@ -288,7 +289,7 @@ TEST_P (TomNoiseRise, NeverPassesTheAmplitude)
     for (const auto x : noise)
     {
         finite = finite && std::isfinite (low.processInput (x)) && std::isfinite (high.processInput (x));
-        overshoot = std::max ({overshoot, low.noiseEnvelope - low.amplitude, high.noiseEnvelope - high.amplitude});
+        overshoot = std::max ({ overshoot, low.noiseEnvelope - low.amplitude, high.noiseEnvelope - high.amplitude });
     }
 
     EXPECT_TRUE (finite);
@@ -324,7 +325,7 @@ TEST_P (IdleVoice, FlushingChangesNoSampleAndKeepsThePeakFollowerOutOfDenormals)
     const auto kind = GetParam();
     AnyVoice plain (kind), flushed (kind);
 
-    for (auto* v : {&plain, &flushed})
+    for (auto* v : { &plain, &flushed })
     {
         v->setSampleRate (8000.0);
         v->setAll (0.5);

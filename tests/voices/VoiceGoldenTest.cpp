@@ -91,7 +91,7 @@ TEST_P (VoiceGolden, MatchesTheReferenceRender)
         const auto error = std::abs (voice.next (input) - fixture.at (i, outputColumn));
         worst = std::max (worst, error);
 
-        if (!(error <= 1e-12) && mismatches++ < 5)
+        if (! (error <= 1e-12) && mismatches++ < 5)
             ADD_FAILURE() << "sample " << i << " differs by " << error;
     }
 
@@ -100,9 +100,9 @@ TEST_P (VoiceGolden, MatchesTheReferenceRender)
 
 INSTANTIATE_TEST_SUITE_P (
     Voices, VoiceGolden,
-    ::testing::Values (GoldenCase{VoiceKind::bassDrum, 44100}, GoldenCase{VoiceKind::bassDrum, 96000},
-                       GoldenCase{VoiceKind::snareDrum, 44100}, GoldenCase{VoiceKind::snareDrum, 96000},
-                       GoldenCase{VoiceKind::lowTom, 44100}, GoldenCase{VoiceKind::lowTom, 96000},
-                       GoldenCase{VoiceKind::hiTom, 44100}, GoldenCase{VoiceKind::hiTom, 96000}),
+    ::testing::Values (GoldenCase { VoiceKind::bassDrum, 44100 }, GoldenCase { VoiceKind::bassDrum, 96000 },
+                       GoldenCase { VoiceKind::snareDrum, 44100 }, GoldenCase { VoiceKind::snareDrum, 96000 },
+                       GoldenCase { VoiceKind::lowTom, 44100 }, GoldenCase { VoiceKind::lowTom, 96000 },
+                       GoldenCase { VoiceKind::hiTom, 44100 }, GoldenCase { VoiceKind::hiTom, 96000 }),
     [] (const auto& info) { return nameOf (info.param.kind) + std::to_string (info.param.sampleRate); });
 } // namespace

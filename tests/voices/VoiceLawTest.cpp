@@ -139,17 +139,17 @@ TEST_P (VoiceLaw, HoldsAtBothEnds)
 
 INSTANTIATE_TEST_SUITE_P (
     Voices, VoiceLaw,
-    ::testing::Values (LawCase{"BassResonator1Hz", bassResonator1Hz, 30.67, 92.01, 5e-3},
-                       LawCase{"BassResonator2Hz", bassResonator2Hz, 65.0, 195.0, 1e-9},
-                       LawCase{"BassLowPassCornerHz", bassLowPassCornerHz, 20.0, 1600.0, 1e-6},
-                       LawCase{"BassToneGain", bassToneGain, 4.0, 1.0, 1e-9},
-                       LawCase{"BassDamping", bassDamping, 0.195, 0.065, 1e-12},
-                       LawCase{"SnareRestingHz", snareRestingHz, 158.25, 281.32, 5e-3},
-                       LawCase{"SnareNoiseDecay", snareNoiseDecay, 0.0078, 0.0001, 1e-12},
-                       LawCase{"LowTomRestingHz", tomRestingHz<KarvelonLowTom>, 99.0, 176.0, 5e-3},
-                       LawCase{"HiTomRestingHz", tomRestingHz<KarvelonHiTom>, 149.25, 265.33, 5e-3},
-                       LawCase{"TomDamping", tomDamping, 0.25, 0.01, 1e-12},
-                       LawCase{"TomNoiseDecay", tomNoiseDecay, 0.00075, 0.00004, 1e-12}),
+    ::testing::Values (LawCase { "BassResonator1Hz", bassResonator1Hz, 30.67, 92.01, 5e-3 },
+                       LawCase { "BassResonator2Hz", bassResonator2Hz, 65.0, 195.0, 1e-9 },
+                       LawCase { "BassLowPassCornerHz", bassLowPassCornerHz, 20.0, 1600.0, 1e-6 },
+                       LawCase { "BassToneGain", bassToneGain, 4.0, 1.0, 1e-9 },
+                       LawCase { "BassDamping", bassDamping, 0.195, 0.065, 1e-12 },
+                       LawCase { "SnareRestingHz", snareRestingHz, 158.25, 281.32, 5e-3 },
+                       LawCase { "SnareNoiseDecay", snareNoiseDecay, 0.0078, 0.0001, 1e-12 },
+                       LawCase { "LowTomRestingHz", tomRestingHz<KarvelonLowTom>, 99.0, 176.0, 5e-3 },
+                       LawCase { "HiTomRestingHz", tomRestingHz<KarvelonHiTom>, 149.25, 265.33, 5e-3 },
+                       LawCase { "TomDamping", tomDamping, 0.25, 0.01, 1e-12 },
+                       LawCase { "TomNoiseDecay", tomNoiseDecay, 0.00075, 0.00004, 1e-12 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // The gate lasts trunc (sr x 0.001125) samples: 49.6125 -> 49 at 44.1 kHz. At 48 kHz the product is 54 in
@@ -210,6 +210,6 @@ TEST_P (TriggerGate, StaysOpenForTheWholeSamplesOfItsLength)
         << "high tom";
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, TriggerGate, ::testing::Values (GateCase{44100.0, 49}, GateCase{48000.0, 53}),
+INSTANTIATE_TEST_SUITE_P (Rates, TriggerGate, ::testing::Values (GateCase { 44100.0, 49 }, GateCase { 48000.0, 53 }),
                           [] (const auto& info) { return std::to_string ((int) info.param.sampleRate) + "Hz"; });
 } // namespace

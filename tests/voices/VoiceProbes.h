@@ -49,6 +49,7 @@ inline double peakOf (const KarvelonInstrument& voice)
     {
         static double of (const KarvelonInstrument& v) { return v.*(&Peek::peak); }
     };
+
     return Peek::of (voice);
 }
 

@@ -12,8 +12,8 @@
 
 namespace
 {
-constexpr double testRates[] = {8000.0,  11025.0, 16000.0,  22050.0,  32000.0,  44100.0, 48000.0,
-                                88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0};
+constexpr double testRates[] = { 8000.0,  11025.0, 16000.0,  22050.0,  32000.0,  44100.0, 48000.0,
+                                 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
 
 // The one-pole scale of the rate, from its definition: 2 (1 - 0.5^(44100 / sr)).
 double coefScaleAt (double sr)
@@ -25,13 +25,14 @@ class VoiceAtRate : public ::testing::TestWithParam<std::tuple<VoiceKind, double
 {
 protected:
     VoiceKind kind() const { return std::get<0> (GetParam()); }
+
     double rate() const { return std::get<1> (GetParam()); }
 };
 
 TEST_P (VoiceAtRate, HitIsFiniteBoundedAndEnds)
 {
     // 0 gives the shortest and lowest sounds, 1 the longest decays and the highest pitches.
-    for (const auto setting : {0.0, 1.0})
+    for (const auto setting : { 0.0, 1.0 })
     {
         AnyVoice voice (kind());
         voice.setSampleRate (rate());
@@ -73,14 +74,14 @@ Ringing ringingOf (VoiceKind kind)
     {
         // The second resonator is damped hard and has gone after 150 ms; the first rings on.
         case VoiceKind::bassDrum:
-            return {{30.67, 92.01}, 0.0, 0.0, 0.15};
+            return { { 30.67, 92.01 }, 0.0, 0.0, 0.15 };
         // The blip stays below 0.2 x 462 Hz after the gate closes.
         case VoiceKind::snareDrum:
-            return {{158.25, 281.32}, 0.2 * 462.0, 0.0028, 0.0};
+            return { { 158.25, 281.32 }, 0.2 * 462.0, 0.0028, 0.0 };
         case VoiceKind::lowTom:
-            return {{99.0, 176.0}, 43.0, 0.00045, 0.0};
+            return { { 99.0, 176.0 }, 43.0, 0.00045, 0.0 };
         case VoiceKind::hiTom:
-            return {{149.25, 265.33}, 15.0, 0.0001, 0.0};
+            return { { 149.25, 265.33 }, 15.0, 0.0001, 0.0 };
     }
     return {};
 }
@@ -112,7 +113,7 @@ TEST_P (VoiceAtRate, RingsAtTheTuneLaw)
     const auto ringing = ringingOf (kind());
     const auto sr = rate();
 
-    for (const auto tune : {0.0, 1.0})
+    for (const auto tune : { 0.0, 1.0 })
     {
         const auto lawHz = ringing.lawHz[(int) tune];
 

@@ -51,7 +51,7 @@ void coreSounding (benchmark::State& state)
     const DenormalFlushGuard guard;
     KarvelonCore core (nullptr);
     prepare (core, state.range (0) != 0);
-    std::array<double, KarvelonCore::numVoiceOutputs> out{};
+    std::array<double, KarvelonCore::numVoiceOutputs> out {};
     int sinceTrigger = 1 << 30;
 
     for (auto _ : state)
@@ -74,7 +74,7 @@ void coreIdle (benchmark::State& state)
     const DenormalFlushGuard guard;
     KarvelonCore core (nullptr);
     prepare (core, state.range (0) != 0);
-    std::array<double, KarvelonCore::numVoiceOutputs> out{};
+    std::array<double, KarvelonCore::numVoiceOutputs> out {};
 
     if (state.range (1) != 0)
     {
@@ -92,4 +92,4 @@ void coreIdle (benchmark::State& state)
 // First argument: 0 = hi-hats separate, 1 = hi-hats linked. Separate hi-hats never end by design (only
 // the shared path runs an end-of-sound follower), so after sounding they keep computing.
 BENCHMARK (coreSounding)->ArgName ("hatsLinked")->Arg (0)->Arg (1);
-BENCHMARK (coreIdle)->ArgNames ({"hatsLinked", "afterSounding"})->ArgsProduct ({{0, 1}, {0, 1}});
+BENCHMARK (coreIdle)->ArgNames ({ "hatsLinked", "afterSounding" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } });

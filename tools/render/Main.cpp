@@ -51,23 +51,24 @@ std::vector<Hit> demonstration()
     std::vector<Hit> hits;
     double t = 0.5;
 
-    for (const auto voice : {bassDrum, snareDrum, lowTom, hiTom, cymbal, openHiHat, closedHiHat})
+    for (const auto voice : { bassDrum, snareDrum, lowTom, hiTom, cymbal, openHiHat, closedHiHat })
     {
-        for (const auto& [velocity, setting] : {std::pair{1.0, 0.5}, {0.6, 0.5}, {0.3, 0.5}, {1.0, 0.0}, {1.0, 1.0}})
+        for (const auto& [velocity, setting] :
+             { std::pair { 1.0, 0.5 }, { 0.6, 0.5 }, { 0.3, 0.5 }, { 1.0, 0.0 }, { 1.0, 1.0 } })
         {
-            hits.push_back ({t, voice, velocity, setting, false});
+            hits.push_back ({ t, voice, velocity, setting, false });
             t += voice == cymbal || voice == openHiHat ? 1.2 : 0.6;
         }
 
         t += 0.4;
     }
 
-    for (const bool linked : {false, true})
+    for (const bool linked : { false, true })
     {
-        hits.push_back ({t, openHiHat, 1.0, 1.0, linked});
-        hits.push_back ({t + 0.3, closedHiHat, 0.8, 0.5, linked});
-        hits.push_back ({t + 1.0, lowTom, 1.0, 0.5, linked});
-        hits.push_back ({t + 1.0, hiTom, 1.0, 0.5, linked});
+        hits.push_back ({ t, openHiHat, 1.0, 1.0, linked });
+        hits.push_back ({ t + 0.3, closedHiHat, 0.8, 0.5, linked });
+        hits.push_back ({ t + 1.0, lowTom, 1.0, 0.5, linked });
+        hits.push_back ({ t + 1.0, hiTom, 1.0, 0.5, linked });
         t += 2.0;
     }
 
@@ -139,11 +140,11 @@ struct Voices
         double mix = 0.0;
         for (const auto o : outputs)
             mix += o;
-        return {mix, core.processTriggerOutput()};
+        return { mix, core.processTriggerOutput() };
     }
 
-    KarvelonCore core{nullptr};
-    std::array<double, KarvelonCore::numVoiceOutputs> outputs{};
+    KarvelonCore core { nullptr };
+    std::array<double, KarvelonCore::numVoiceOutputs> outputs {};
 };
 } // namespace
 
@@ -182,7 +183,7 @@ int main (int argc, char** argv)
         }
     }
 
-    if (!file.getParentDirectory().createDirectory())
+    if (! file.getParentDirectory().createDirectory())
     {
         std::cerr << "cannot create " << file.getParentDirectory().getFullPathName() << "\n";
         return 1;
@@ -199,7 +200,7 @@ int main (int argc, char** argv)
     if (writer != nullptr)
         stream.release(); // the writer owns it now
 
-    if (writer == nullptr || !writer->writeFromAudioSampleBuffer (buffer, 0, frames))
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, frames))
     {
         std::cerr << "cannot write " << file.getFullPathName() << "\n";
         return 1;

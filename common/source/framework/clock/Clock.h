@@ -101,6 +101,7 @@ public:
 private:
     //==============================================================================
     bool hasUsableTiming() const noexcept { return tempo > 0.0 && sampleRate > 0.0; }
+
     void updateSetting (double& setting, double newValue) noexcept;
     void recalculate();
 

@@ -24,11 +24,30 @@ bool BoolParameter::isTrueWord (const juce::String& word)
     return word == "true" || word == "1" || word == "on" || word == "yes";
 }
 
-float BoolParameter::getValueAsFloat() const { return getInternalValue() ? 1.0f : 0.0f; }
-float BoolParameter::getValueAsFloat01() const { return getValueAsFloat(); }
-int BoolParameter::getValueAsInt() const { return getInternalValue() ? 1 : 0; }
-bool BoolParameter::getValueAsBool() const { return getInternalValue(); }
-juce::String BoolParameter::getValueAsString() const { return getInternalValue() ? "true" : "false"; }
+float BoolParameter::getValueAsFloat() const
+{
+    return getInternalValue() ? 1.0f : 0.0f;
+}
+
+float BoolParameter::getValueAsFloat01() const
+{
+    return getValueAsFloat();
+}
+
+int BoolParameter::getValueAsInt() const
+{
+    return getInternalValue() ? 1 : 0;
+}
+
+bool BoolParameter::getValueAsBool() const
+{
+    return getInternalValue();
+}
+
+juce::String BoolParameter::getValueAsString() const
+{
+    return getInternalValue() ? "true" : "false";
+}
 
 void BoolParameter::setValueAsFloat (float newValue)
 {
@@ -42,9 +61,20 @@ void BoolParameter::setValueAsFloat01 (float newValue)
         setInternalValue (newValue > 0.5f);
 }
 
-void BoolParameter::setValueAsInt (int newValue) { setInternalValue (newValue != 0); }
-void BoolParameter::setValueAsBool (bool newValue) { setInternalValue (newValue); }
-void BoolParameter::setValueAsString (const juce::String& newValue) { setInternalValue (isTrueWord (newValue)); }
+void BoolParameter::setValueAsInt (int newValue)
+{
+    setInternalValue (newValue != 0);
+}
+
+void BoolParameter::setValueAsBool (bool newValue)
+{
+    setInternalValue (newValue);
+}
+
+void BoolParameter::setValueAsString (const juce::String& newValue)
+{
+    setInternalValue (isTrueWord (newValue));
+}
 
 bool BoolParameter::getInternalValue() const
 {

@@ -4,11 +4,9 @@
 
 #include <cmath>
 
-FloatParameter::FloatParameter (int index, const juce::String& name, const juce::String& description,
-                                float min, float max, float initialValue)
-    : Parameter (index, name, description),
-      maximum (max),
-      minimum (min),
+FloatParameter::FloatParameter (int index, const juce::String& name, const juce::String& description, float min,
+                                float max, float initialValue)
+    : Parameter (index, name, description), maximum (max), minimum (min),
       value (clamp (std::isfinite (initialValue) ? initialValue : 0.0f))
 {
     jassert (std::isfinite (min) && std::isfinite (max));

@@ -13,8 +13,8 @@ class FloatParameter : public Parameter
 {
 public:
     /** The value is clamped into [min, max]; a value that is not finite counts as 0.0. */
-    FloatParameter (int index, const juce::String& name, const juce::String& description,
-                    float min, float max, float value);
+    FloatParameter (int index, const juce::String& name, const juce::String& description, float min, float max,
+                    float value);
 
     float getValueAsFloat() const override;
     /** (value - min) / (max - min); 0.0 when min equals max. */
@@ -38,6 +38,7 @@ public:
     void setInternalValue (float value);
 
     float getMinimum() const noexcept { return minimum; }
+
     float getMaximum() const noexcept { return maximum; }
 
 private:

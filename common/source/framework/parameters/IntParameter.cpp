@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-IntParameter::IntParameter (int index, const juce::String& name, const juce::String& description,
-                            int min, int max, int initialValue)
+IntParameter::IntParameter (int index, const juce::String& name, const juce::String& description, int min, int max,
+                            int initialValue)
     : Parameter (index, name, description), maximum (max), minimum (min), value (clamp (initialValue))
 {
 }

@@ -36,6 +36,7 @@ public:
     void setInternalValue (int value);
 
     int getMinimum() const noexcept { return minimum; }
+
     int getMaximum() const noexcept { return maximum; }
 
 private:

@@ -66,7 +66,9 @@ public:
 
     //==============================================================================
     int getIndex() const noexcept { return index; }
+
     const juce::String& getName() const noexcept { return name; }
+
     const juce::String& getDescription() const noexcept { return description; }
 
 protected:

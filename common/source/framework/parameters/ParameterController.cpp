@@ -21,15 +21,18 @@ void ParameterController::callListeners (Call&& call)
 
 void ParameterController::sendParameterControllerChangeMessage (Parameter* parameter)
 {
-    callListeners ([this, parameter] (ParameterControllerListener& l) { l.parameterControllerChanged (this, parameter); });
+    callListeners ([this, parameter] (ParameterControllerListener& l)
+                   { l.parameterControllerChanged (this, parameter); });
 }
 
 void ParameterController::sendParameterControllerStartDraggingMessage (Parameter* parameter)
 {
-    callListeners ([this, parameter] (ParameterControllerListener& l) { l.parameterControllerDraggingStarted (this, parameter); });
+    callListeners ([this, parameter] (ParameterControllerListener& l)
+                   { l.parameterControllerDraggingStarted (this, parameter); });
 }
 
 void ParameterController::sendParameterControllerStopDraggingMessage (Parameter* parameter)
 {
-    callListeners ([this, parameter] (ParameterControllerListener& l) { l.parameterControllerDraggingStopped (this, parameter); });
+    callListeners ([this, parameter] (ParameterControllerListener& l)
+                   { l.parameterControllerDraggingStopped (this, parameter); });
 }

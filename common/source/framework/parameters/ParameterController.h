@@ -16,8 +16,8 @@ public:
     enum ValueType
     {
         noValue = 0,
-        floatValue = 1,  ///< read it with getValueAsFloat
-        stringValue = 2  ///< read it with getValueAsString
+        floatValue = 1, ///< read it with getValueAsFloat
+        stringValue = 2 ///< read it with getValueAsString
     };
 
     ParameterController() = default;

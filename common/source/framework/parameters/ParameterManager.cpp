@@ -55,9 +55,20 @@ void ParameterManager::remove (Parameter* p)
     parameters.removeObject (p, true);
 }
 
-void ParameterManager::removeParameter (Parameter* p) { remove (p); }
-void ParameterManager::removeParameter (int index) { remove (findParameter (index)); }
-void ParameterManager::removeParameter (const juce::String& name) { remove (findParameter (name)); }
+void ParameterManager::removeParameter (Parameter* p)
+{
+    remove (p);
+}
+
+void ParameterManager::removeParameter (int index)
+{
+    remove (findParameter (index));
+}
+
+void ParameterManager::removeParameter (const juce::String& name)
+{
+    remove (findParameter (name));
+}
 
 void ParameterManager::removeAllParameters()
 {
@@ -93,8 +104,15 @@ const juce::String& ParameterManager::findParameterName (int index) const
     return p != nullptr ? p->getName() : none;
 }
 
-bool ParameterManager::containsParameter (int index) const { return findParameter (index) != nullptr; }
-bool ParameterManager::containsParameter (const juce::String& name) const { return findParameter (name) != nullptr; }
+bool ParameterManager::containsParameter (int index) const
+{
+    return findParameter (index) != nullptr;
+}
+
+bool ParameterManager::containsParameter (const juce::String& name) const
+{
+    return findParameter (name) != nullptr;
+}
 
 bool ParameterManager::isParameterEdited (int index) const
 {

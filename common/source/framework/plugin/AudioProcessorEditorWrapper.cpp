@@ -1,8 +1,7 @@
 #include "plugin/AudioProcessorEditorWrapper.h"
 
 AudioProcessorEditorWrapper::AudioProcessorEditorWrapper (juce::AudioProcessor& owner, juce::Component& editor)
-    : juce::AudioProcessorEditor (owner)
-    , wrappedEditor (editor)
+    : juce::AudioProcessorEditor (owner), wrappedEditor (editor)
 {
     addAndMakeVisible (wrappedEditor);
     setSize (wrappedEditor.getWidth(), wrappedEditor.getHeight());

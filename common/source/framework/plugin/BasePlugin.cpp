@@ -40,11 +40,10 @@ juce::AudioProcessor::BusesProperties BasePlugin::makeBuses()
 }
 
 BasePlugin::BasePlugin (int numPresetableParameters, int numNotPresetableParameters)
-    : juce::AudioProcessor (makeBuses())
-    , numPresetable (numPresetableParameters)
-    , numNotPresetable (numNotPresetableParameters)
-    , numHostParameters (numPresetableParameters + numNotPresetableParameters)
-    , numMidiLearnParameters (numPresetableParameters)
+    : juce::AudioProcessor (makeBuses()), numPresetable (numPresetableParameters),
+      numNotPresetable (numNotPresetableParameters),
+      numHostParameters (numPresetableParameters + numNotPresetableParameters),
+      numMidiLearnParameters (numPresetableParameters)
 {
     for (auto& entry : midiCCMap)
         entry = noEntry;
@@ -92,12 +91,10 @@ BasePlugin::~BasePlugin()
 void BasePlugin::addInternalParameters()
 {
     // A parameter of the same index or name in parameters.xml wins; the framework's one is dropped.
-    parameters.addParameter (new IntParameter (currentPresetNumberIndex, "Current Preset Number", {}, 0,
-                                               numPresets - 1, 0),
-                             true);
-    parameters.addParameter (new StringParameter (currentPresetNameIndex, "Current Preset Name", {},
-                                                  "Current Preset Name"),
-                             true);
+    parameters.addParameter (
+        new IntParameter (currentPresetNumberIndex, "Current Preset Number", {}, 0, numPresets - 1, 0), true);
+    parameters.addParameter (
+        new StringParameter (currentPresetNameIndex, "Current Preset Name", {}, "Current Preset Name"), true);
     parameters.addParameter (new BoolParameter (midiLearnStateIndex, "Midi Learn State", {}, false), true);
     parameters.addParameter (new BoolParameter (midiActivityIndex, "Midi Activity", {}, false), true);
 }
@@ -134,8 +131,8 @@ void BasePlugin::preinitialize()
     // The machine-wide folder of other systems does not exist on Linux; the per-user configuration
     // folder of the XDG base directories takes its place.
     const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto configFolder = isRealFolder (configHome) ? juce::File (configHome)
-                                                        : recentFolder.getChildFile (".config");
+    const auto configFolder =
+        isRealFolder (configHome) ? juce::File (configHome) : recentFolder.getChildFile (".config");
 
     supportFolder = configFolder.getChildFile ("Quolmar").getChildFile (getName());
 }
@@ -690,8 +687,8 @@ void BasePlugin::movePreset (int fromPreset, int toPreset, int fromGroup, int to
         const juce::ScopedLock presetsLocked (presetLock);
         const int total = (int) presetOrder.size();
 
-        if (juce::isPositiveAndBelow (fromPreset, total) && juce::isPositiveAndBelow (toPreset, total)
-            && fromPreset != toPreset)
+        if (juce::isPositiveAndBelow (fromPreset, total) && juce::isPositiveAndBelow (toPreset, total) &&
+            fromPreset != toPreset)
         {
             auto* record = presetOrder[(size_t) fromPreset];
             presetOrder.erase (presetOrder.begin() + fromPreset);
@@ -699,8 +696,8 @@ void BasePlugin::movePreset (int fromPreset, int toPreset, int fromGroup, int to
         }
 
         // A group that holds no preset has none to give: counts stay non-negative.
-        if (juce::isPositiveAndBelow (fromGroup, groups.size()) && juce::isPositiveAndBelow (toGroup, groups.size())
-            && fromGroup != toGroup && groups.getUnchecked (fromGroup)->numPresets > 0)
+        if (juce::isPositiveAndBelow (fromGroup, groups.size()) && juce::isPositiveAndBelow (toGroup, groups.size()) &&
+            fromGroup != toGroup && groups.getUnchecked (fromGroup)->numPresets > 0)
         {
             groups.getUnchecked (fromGroup)->numPresets -= 1;
             groups.getUnchecked (toGroup)->numPresets += 1;

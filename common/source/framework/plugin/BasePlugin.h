@@ -34,10 +34,10 @@
     group arrays are changed whole under short locks, so a lookup always finds a full bank. No value path
     waits for the message thread.
 */
-class BasePlugin : public juce::AudioProcessor
-                 , public MidiLearnListener
-                 , public SoftwareDesignation
-                 , public DocumentConventions
+class BasePlugin : public juce::AudioProcessor,
+                   public MidiLearnListener,
+                   public SoftwareDesignation,
+                   public DocumentConventions
 {
 public:
     /** Whether value changes flow back into the current preset. */
@@ -103,7 +103,9 @@ public:
     const juce::String getName() const override { return getPluginName(); }
 
     juce::String getSoftwareName() override { return getPluginName(); }
+
     juce::String getSoftwareExtraText1() override { return {}; }
+
     juce::String getSoftwareExtraText2() override { return {}; }
 
     /** Whether the options menu offers preset options; nothing asks. */
@@ -145,13 +147,18 @@ public:
     void setParameter (int i, float value) override;
 
     bool isParameterAutomatable (int i) const override;
+
     bool isMetaParameter (int) const override { return false; }
 
     // The presets are not offered to the host as programs.
     int getNumPrograms() override { return 0; }
+
     int getCurrentProgram() override { return 0; }
+
     void setCurrentProgram (int) override {}
+
     const juce::String getProgramName (int) override { return {}; }
+
     void changeProgramName (int, const juce::String&) override {}
 
     //==============================================================================
@@ -258,6 +265,7 @@ public:
     void setPresetName (const void* record, const juce::String& name);
 
     int getCurrentPreset() const noexcept { return currentPreset.load(); }
+
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
 
@@ -294,7 +302,9 @@ public:
     int getFirstPresetInGroup (int g) const;
     int getLastPresetInGroup (int g) const;
     int getGroupForPreset (int p) const;
+
     int getCurrentGroup() const { return getGroupForPreset (getCurrentPreset()); }
+
     bool isPresetInGroup (int p, int g) const;
 
     /** Inserts an empty "New Group" at g (appended when g < 0, at most at the end). */
@@ -333,6 +343,7 @@ public:
     void setPresetStoringType (PresetStoringType type);
 
     PresetChangingType getPresetChangingType() const noexcept { return presetChangingType.load(); }
+
     void setPresetChangingType (PresetChangingType type) { presetChangingType = type; }
 
     void addPresetManagerListener (PresetManagerListener* listener);
@@ -365,12 +376,16 @@ public:
 
     /** Only parameters 0..n-1 can be learned. */
     void setNumOfMidiLearnParameters (int n) { numMidiLearnParameters = n; }
+
     int getNumOfMidiLearnParameters() const noexcept { return numMidiLearnParameters.load(); }
 
     void midiLearnStateChanged (MidiLearn*) override {}
+
     void midiLearnSetAssignment (int cc, int parameterIndex) override;
     void midiLearnUnsetAssignment (int cc, int parameterIndex) override;
+
     void midiLearnSetMidiCC (int) override {}
+
     void midiLearnSetParameter (int) override {}
 
     //==============================================================================
@@ -512,8 +527,11 @@ public:
 
     //==============================================================================
     ParameterManager& getParameterManager() noexcept { return parameters; }
+
     EventManager& getEventManager() noexcept { return events; }
+
     int getNumPresetableParameters() const noexcept { return numPresetable; }
+
     int getNumNotPresetableParameters() const noexcept { return numNotPresetable; }
 
 protected:

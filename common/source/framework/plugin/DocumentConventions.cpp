@@ -8,8 +8,15 @@ const juce::Identifier applicationAttribute ("application");
 const juce::Identifier stateAttribute ("state");
 } // namespace
 
-juce::String DocumentConventions::getPluginName() const { return "BasePlugin"; }
-juce::String DocumentConventions::getPluginShortName() const { return "XX"; }
+juce::String DocumentConventions::getPluginName() const
+{
+    return "BasePlugin";
+}
+
+juce::String DocumentConventions::getPluginShortName() const
+{
+    return "XX";
+}
 
 std::unique_ptr<juce::XmlElement> DocumentConventions::getTagNameWithAppAffiliation (const juce::String& tag) const
 {
@@ -20,8 +27,8 @@ std::unique_ptr<juce::XmlElement> DocumentConventions::getTagNameWithAppAffiliat
 
 bool DocumentConventions::checkTagNameAndAppAffiliation (const juce::XmlElement* element, const juce::String& tag) const
 {
-    return element != nullptr && XmlHelpers::hasTag (*element, tag)
-           && XmlHelpers::getString (*element, applicationAttribute.toString()).equalsIgnoreCase (getPluginName());
+    return element != nullptr && XmlHelpers::hasTag (*element, tag) &&
+           XmlHelpers::getString (*element, applicationAttribute.toString()).equalsIgnoreCase (getPluginName());
 }
 
 std::unique_ptr<juce::XmlElement> DocumentConventions::getTagWithStateAttribute (const juce::String& tag, bool on)
@@ -42,18 +49,40 @@ juce::String DocumentConventions::getFileExtension (const juce::String& suffix) 
     return ("." + getPluginShortName() + suffix).toLowerCase();
 }
 
-juce::String DocumentConventions::getPresetFileExtension() const { return getFileExtension ("prs"); }
-juce::String DocumentConventions::getPresetBankFileExtension() const { return getFileExtension ("prsb"); }
-juce::String DocumentConventions::getMidiCCMapFileExtension() const { return getFileExtension ("ccmap"); }
+juce::String DocumentConventions::getPresetFileExtension() const
+{
+    return getFileExtension ("prs");
+}
+
+juce::String DocumentConventions::getPresetBankFileExtension() const
+{
+    return getFileExtension ("prsb");
+}
+
+juce::String DocumentConventions::getMidiCCMapFileExtension() const
+{
+    return getFileExtension ("ccmap");
+}
 
 juce::String DocumentConventions::getFileType (const juce::String& extension)
 {
     return "*" + extension;
 }
 
-juce::String DocumentConventions::getPresetFileType() const { return getFileType (getPresetFileExtension()); }
-juce::String DocumentConventions::getPresetBankFileType() const { return getFileType (getPresetBankFileExtension()); }
-juce::String DocumentConventions::getMidiCCMapFileType() const { return getFileType (getMidiCCMapFileExtension()); }
+juce::String DocumentConventions::getPresetFileType() const
+{
+    return getFileType (getPresetFileExtension());
+}
+
+juce::String DocumentConventions::getPresetBankFileType() const
+{
+    return getFileType (getPresetBankFileExtension());
+}
+
+juce::String DocumentConventions::getMidiCCMapFileType() const
+{
+    return getFileType (getMidiCCMapFileExtension());
+}
 
 juce::String DocumentConventions::getAllFileTypes (const juce::String& extension, int numAdditional,
                                                    const std::function<juce::String (int)>& additionalExtension)
@@ -84,9 +113,32 @@ juce::String DocumentConventions::getAllMidiCCMapFileTypes() const
                             [this] (int i) { return getAdditionalMidiCCMapFileExtension (i); });
 }
 
-int DocumentConventions::getNumOfAdditionalPresetFileExtensions() const { return 0; }
-juce::String DocumentConventions::getAdditionalPresetFileExtension (int) const { return {}; }
-int DocumentConventions::getNumOfAdditionalPresetBankFileExtensions() const { return 0; }
-juce::String DocumentConventions::getAdditionalPresetBankFileExtension (int) const { return {}; }
-int DocumentConventions::getNumOfAdditionalMidiCCMapFileExtensions() const { return 0; }
-juce::String DocumentConventions::getAdditionalMidiCCMapFileExtension (int) const { return {}; }
+int DocumentConventions::getNumOfAdditionalPresetFileExtensions() const
+{
+    return 0;
+}
+
+juce::String DocumentConventions::getAdditionalPresetFileExtension (int) const
+{
+    return {};
+}
+
+int DocumentConventions::getNumOfAdditionalPresetBankFileExtensions() const
+{
+    return 0;
+}
+
+juce::String DocumentConventions::getAdditionalPresetBankFileExtension (int) const
+{
+    return {};
+}
+
+int DocumentConventions::getNumOfAdditionalMidiCCMapFileExtensions() const
+{
+    return 0;
+}
+
+juce::String DocumentConventions::getAdditionalMidiCCMapFileExtension (int) const
+{
+    return {};
+}

@@ -1,8 +1,7 @@
 #include "presets/GenericPreset.h"
 
 GenericPreset::GenericPreset (int numValuesToHold)
-    : numValues (juce::jmax (0, numValuesToHold))
-    , values (new std::atomic<float>[(size_t) numValues])
+    : numValues (juce::jmax (0, numValuesToHold)), values (new std::atomic<float>[(size_t) numValues])
 {
     for (int i = 0; i < numValues; ++i)
         values[(size_t) i].store (0.0f, std::memory_order_relaxed);
