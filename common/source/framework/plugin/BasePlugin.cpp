@@ -14,8 +14,6 @@ constexpr int noEntry = -1;
 constexpr float controllerScale = 127.0f;
 
 const char* const defaultPresetName = "Preset";
-const char* const defaultBankName = "Preset Bank";
-const char* const unusedGroupName = "Not used";
 const char* const newGroupName = "New Group";
 const char* const copySuffix = "_copy";
 

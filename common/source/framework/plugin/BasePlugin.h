@@ -539,6 +539,10 @@ protected:
     EventManager events;
 
 private:
+    /** Names a reset bank gives itself and the group that holds its unused presets. */
+    static constexpr const char* defaultBankName = "Preset Bank";
+    static constexpr const char* unusedGroupName = "Not used";
+
     static juce::AudioProcessor::BusesProperties makeBuses();
 
     void addInternalParameters();

@@ -18,9 +18,7 @@ const char* const paramTag = "param";
 const char* const assignTag = "assign";
 
 const char* const unnamedPreset = "unnamed";
-const char* const defaultBankName = "Preset Bank";
 const char* const unnamedGroupPrefix = "group ";
-const char* const unusedGroupName = "Not used";
 
 constexpr int noController = -1;
 } // namespace
