@@ -20,7 +20,8 @@ struct GoldenFixture
     /** Value of a column at a frame. */
     double at (int frame, int column) const { return values[(size_t) frame * (size_t) columns + (size_t) column]; }
 
-    /** Reads tests/data/voices/<name>; returns false when the file is missing or malformed. */
+    /** Reads tests/data/voices/<name>; returns false when the file is missing, malformed, or longer or
+        shorter than its header says. The fixtures are little-endian, as is every machine this builds on. */
     bool load (const std::string& name)
     {
         std::ifstream in (std::string (KARVELON_TEST_DATA) + "/voices/" + name, std::ios::binary);
@@ -33,6 +34,7 @@ struct GoldenFixture
         columns = (int) header[0];
         frames = (int) header[1];
         values.resize ((size_t) columns * (size_t) frames);
-        return (bool) in.read ((char*) values.data(), (std::streamsize) (values.size() * sizeof (double)));
+        return in.read ((char*) values.data(), (std::streamsize) (values.size() * sizeof (double))) &&
+               in.peek() == std::char_traits<char>::eof();
     }
 };

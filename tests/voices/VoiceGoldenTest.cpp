@@ -3,53 +3,15 @@
 // trigger velocities and the noise input of each sample with the expected output.
 
 #include "AnyVoice.h"
+#include "GoldenFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
 namespace
 {
-struct Fixture
-{
-    double sampleRate = 0.0;
-    int columns = 0;
-    int frames = 0;
-    std::vector<double> values; // frames x columns: velocity, inputs..., expected output
-
-    double at (int frame, int column) const { return values[(size_t) (frame * columns + column)]; }
-};
-
-// The fixtures are little-endian, as is every machine this builds on.
-bool load (const std::string& path, Fixture& fixture)
-{
-    std::ifstream in (path, std::ios::binary);
-    const std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    constexpr size_t headerBytes = 4 + 4 + 4 + 8;
-
-    if (bytes.size() < headerBytes || std::memcmp (bytes.data(), "KVGR", 4) != 0)
-        return false;
-
-    std::uint32_t columns, frames;
-    std::memcpy (&columns, bytes.data() + 4, 4);
-    std::memcpy (&frames, bytes.data() + 8, 4);
-    std::memcpy (&fixture.sampleRate, bytes.data() + 12, 8);
-
-    if (bytes.size() != headerBytes + (size_t) columns * frames * sizeof (double))
-        return false;
-
-    fixture.columns = (int) columns;
-    fixture.frames = (int) frames;
-    fixture.values.resize ((size_t) columns * frames);
-    std::memcpy (fixture.values.data(), bytes.data() + headerBytes, fixture.values.size() * sizeof (double));
-    return true;
-}
-
 struct GoldenCase
 {
     VoiceKind kind;
@@ -63,11 +25,10 @@ class VoiceGolden : public ::testing::TestWithParam<GoldenCase>
 TEST_P (VoiceGolden, MatchesTheReferenceRender)
 {
     const auto [kind, sampleRate] = GetParam();
-    const auto path =
-        std::string (KARVELON_TEST_DATA) + "/voices/" + nameOf (kind) + "-" + std::to_string (sampleRate) + ".bin";
+    const auto file = nameOf (kind) + "-" + std::to_string (sampleRate) + ".bin";
 
-    Fixture fixture;
-    ASSERT_TRUE (load (path, fixture)) << path;
+    GoldenFixture fixture;
+    ASSERT_TRUE (fixture.load (file)) << file;
     ASSERT_EQ (fixture.sampleRate, (double) sampleRate);
     ASSERT_EQ (fixture.frames, 8192);
     ASSERT_EQ (fixture.columns, kind == VoiceKind::bassDrum ? 2 : 3);
