@@ -10,7 +10,6 @@
 namespace
 {
 constexpr int numStereoOutputs = 8;
-constexpr int noEntry = -1;
 constexpr float controllerScale = 127.0f;
 
 const char* const defaultPresetName = "Preset";

@@ -543,6 +543,13 @@ private:
     static constexpr const char* defaultBankName = "Preset Bank";
     static constexpr const char* unusedGroupName = "Not used";
 
+    /** Tags that more than one of the plug-in's documents use. */
+    static constexpr const char* paramTag = "param";
+    static constexpr const char* midiCCMapTag = "MidiCCMap";
+
+    /** A missing index, and a controller-map entry that drives nothing. */
+    static constexpr int noEntry = -1;
+
     static juce::AudioProcessor::BusesProperties makeBuses();
 
     void addInternalParameters();

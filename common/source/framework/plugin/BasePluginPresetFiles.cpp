@@ -11,16 +11,13 @@ namespace
 const char* const presetTag = "Preset";
 const char* const presetGroupTag = "PresetGroup";
 const char* const presetBankTag = "PresetBank";
-const char* const midiCCMapTag = "MidiCCMap";
 const char* const notPresetableParamsTag = "NotPresetableParams";
 const char* const notPresetableParamsOldTag = "NotPresetParams";
-const char* const paramTag = "param";
 const char* const assignTag = "assign";
 
 const char* const unnamedPreset = "unnamed";
 const char* const unnamedGroupPrefix = "group ";
 
-constexpr int noController = -1;
 } // namespace
 
 //==============================================================================

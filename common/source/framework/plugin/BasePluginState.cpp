@@ -10,7 +10,6 @@ namespace
 const char* const pluginStateTag = "PluginState";
 const char* const parametersStateTag = "ParametersState";
 const char* const presetsStateTag = "PresetsState";
-const char* const paramTag = "param";
 } // namespace
 
 bool BasePlugin::isXmlTagOfPluginStateInformation (const juce::XmlElement& e)

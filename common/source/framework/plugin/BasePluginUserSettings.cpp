@@ -11,7 +11,6 @@ const char* const pluginDirectoriesTag = "PluginDirectories";
 const char* const recentlyUsedTag = "RecentlyUsed";
 const char* const resourcesSettingsTag = "ResourcesSettings";
 const char* const presetsTag = "Presets";
-const char* const midiCCMapTag = "MidiCCMap";
 const char* const presetSettingsTag = "PresetSettings";
 const char* const settingsFileExtension = ".ini";
 
