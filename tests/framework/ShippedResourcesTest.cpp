@@ -1,5 +1,6 @@
 // Checks the parameter and event definitions that the plug-in bundle ships.
 
+#include "TestDrumMachine.h"
 #include "bundle/PluginBundle.h"
 #include "events/EventManager.h"
 #include "parameters/BoolParameter.h"
@@ -246,5 +247,69 @@ TEST_F (ShippedDefinitions, EventsNameEveryNumber)
         const auto& name = events.getEventName (uid);
         EXPECT_TRUE (readsWell (name)) << uid << " '" << name << "'";
         EXPECT_EQ (codeNames.count (name), 0u) << name;
+    }
+}
+
+TEST (ShippedResources, DrumMachineNumbersExistAfterStartUpAndCollideWithNothingShipped)
+{
+    const PluginBundle::ScopedResourcesFolder scoped (shippedResources);
+    ParameterManager shippedParameters;
+    shippedParameters.importParametersFromResource ("parameters.xml");
+    EventManager shippedEvents;
+    shippedEvents.importEventsFromResource ("events.xml");
+    ASSERT_GT (shippedParameters.getNumParameters(), 0);
+    ASSERT_GT (shippedEvents.size(), 0);
+
+    juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile(), shippedResources);
+    std::set<juce::String> names;
+
+    for (int index = 3000; index <= 3093; ++index)
+    {
+        SCOPED_TRACE (index);
+        const auto name = DrumMachine::getInternalParameterName (index);
+        EXPECT_TRUE (readsWell (name)) << name;
+        EXPECT_EQ (machine->getParameterManager().findParameterName (index), name);
+        EXPECT_FALSE (shippedParameters.containsParameter (index));
+        EXPECT_FALSE (shippedParameters.containsParameter (name)) << name;
+        names.insert (name);
+    }
+
+    EXPECT_EQ (names.size(), 94u);
+    names.clear();
+
+    for (int uid = 3000; uid <= 3065; ++uid)
+    {
+        SCOPED_TRACE (uid);
+        const auto name = DrumMachine::getEventName (uid);
+        EXPECT_TRUE (readsWell (name)) << name;
+        EXPECT_EQ (machine->getEventManager().getEventName (uid), name);
+        EXPECT_FALSE (shippedEvents.containsEvent (uid));
+        EXPECT_FALSE (shippedEvents.containsEvent (name)) << name;
+        names.insert (name);
+    }
+
+    EXPECT_EQ (names.size(), 66u);
+}
+
+TEST_F (ShippedDefinitions, TheFactoryDrumMapMapsEveryVoice)
+{
+    constexpr int numVoices = 7;
+    const auto root = load ("default.kvdrmap", "assign", numVoices);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (XmlHelpers::getString (*root, "ver"), "1.1");
+    EXPECT_EQ (XmlHelpers::getString (*root, "application"), "Karvelon");
+
+    juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile(), shippedResources);
+
+    for (int voice = 0; voice < numVoices; ++voice)
+    {
+        int keys = 0;
+
+        for (int key = 0; key < 128; ++key)
+            keys += machine->getAssignedInstrument (key) == voice ? 1 : 0;
+
+        EXPECT_GT (keys, 0) << "voice " << voice;
     }
 }

@@ -1,0 +1,282 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+class DrumMachine;
+
+/**
+    The sequencer as the drum machine and its editor see it: pattern playback and taps, the edited
+    pattern and its steps, the randomizer's pattern operations and the pattern files.
+
+    This base knows no pattern type. Every virtual operation has a harmless answer, so a drum machine
+    whose product supplies no sequencer plays nothing and edits nothing; the product's sequencer
+    overrides nearly all of them. Patterns are handed around untyped.
+
+    Threads: the render thread calls the playback and trigger operations, the message thread
+    everything else; the playing flags are atomics because both read them.
+*/
+class DrumMachineSeq
+{
+public:
+    /** The bank a pattern operation works on. */
+    enum PatternType
+    {
+        native = 0,
+        host = 1,
+        common = 2
+    };
+
+    /** The sequencer of owner, which outlives it; numInstruments is the owner's (voices and accent). */
+    DrumMachineSeq (DrumMachine& owner, int numInstruments);
+
+    virtual ~DrumMachineSeq();
+
+    //==============================================================================
+    // Layout and file names.
+
+    /** Whether host and native patterns live in separate banks. */
+    virtual bool areHostAndNativePatternsSeparate() { return false; }
+
+    virtual int getNumOfAdditionalPatternFileExtensions (PatternType) { return 0; }
+
+    virtual juce::String getAdditionalPatternFileExtension (PatternType, int) { return {}; }
+
+    /** The single-pattern file extension of the common bank: "." + short name + "ptr", lower case. */
+    virtual juce::String getEditedPatternFileExtension();
+
+    /** Its chooser pattern followed by those of the additional extensions. */
+    virtual juce::String getAllEditedPatternFileTypes();
+
+    virtual int getNumOfAdditionalPatternBankFileExtensions (PatternType) { return 0; }
+
+    virtual juce::String getAdditionalPatternBankFileExtension (PatternType, int) { return {}; }
+
+    /** The pattern-bank file extension of the common bank: "." + short name + "ptrb", lower case. */
+    virtual juce::String getEditedPatternBankFileExtension();
+
+    virtual juce::String getAllEditedPatternBankFileTypes();
+
+    //==============================================================================
+    // Pattern documents.
+
+    /** True for a "Pattern" of this plug-in (its `application`, ignoring case). */
+    virtual bool isXmlTagOfPattern (const juce::XmlElement& e, PatternType type);
+
+    /** Reads a pattern element into pattern p; this base has no patterns and reads nothing. */
+    virtual void importPatternFromXml (const juce::XmlElement& e, int p, PatternType type);
+
+    /** A "Pattern" element carrying the plug-in's `application`; the product fills it. */
+    virtual std::unique_ptr<juce::XmlElement> exportPatternToXml (int p, PatternType type);
+
+    /** True for a "PatternBank"; in the separate layout its `type` must name the bank. */
+    virtual bool isXmlTagOfPatternBank (const juce::XmlElement& e, PatternType type);
+
+    //==============================================================================
+    // Playback (render thread, except where noted).
+
+    virtual void startHostPattern (int p);
+    virtual void startNativePattern();
+    virtual void stopHostPatterns();
+    virtual void stopNativePatterns();
+
+    virtual void triggerHostPatternStep (bool grace) {}
+
+    virtual void triggerNativePatternStep (bool grace) {}
+
+    virtual void goToNextHostPatternStep() {}
+
+    /** True when the native pattern reached its end and the chain moved on. */
+    virtual bool goToNextNativePatternStep() { return false; }
+
+    virtual int getActualHostPatternNumber() { return 0; }
+
+    virtual int getActualNativePatternNumber() { return 0; }
+
+    virtual int getActualHostStepNumber() { return 0; }
+
+    virtual int getActualNativeStepNumber() { return 0; }
+
+    virtual int getActualHostPatternLength() { return defaultLength; }
+
+    virtual int getActualNativePatternLength() { return defaultLength; }
+
+    /** Beats per minute. */
+    virtual double getActualHostPatternTempo() { return 0.0; }
+
+    virtual double getActualNativePatternTempo() { return 0.0; }
+
+    virtual double getActualHostPatternShuffle() { return 0.0; }
+
+    virtual double getActualNativePatternShuffle() { return 0.0; }
+
+    virtual double getActualHostPatternFlam() { return 0.0; }
+
+    virtual double getActualNativePatternFlam() { return 0.0; }
+
+    /** Steps per beat. */
+    virtual int getActualHostPatternScale() { return 0; }
+
+    virtual int getActualNativePatternScale() { return 0; }
+
+    virtual juce::String getActualHostPatternName() { return {}; }
+
+    virtual juce::String getActualNativePatternName() { return {}; }
+
+    virtual void storePlayingState() {}
+
+    virtual bool isPlayingStateUpdateNeeded() { return false; }
+
+    /** Whether step button slot (0..15) stands for the chain pattern that plays, or plays next. */
+    virtual bool isStepOfNextNativePatternToPlay (int slot) { return false; }
+
+    virtual int getEmptyStepValue() { return 0; }
+
+    virtual int getNormalStepValue() { return 0; }
+
+    virtual int getAccentedStepValue() { return 0; }
+
+    virtual int getFlammedStepValue() { return 0; }
+
+    virtual int getNumOfPatterns (PatternType) { return 0; }
+
+    //==============================================================================
+    // The edited pattern (message thread).
+
+    virtual void* getEditedPattern() { return nullptr; }
+
+    virtual int getEditedPatternNumber() { return 0; }
+
+    virtual void goToNextEditedPattern() {}
+
+    virtual void goToPrevEditedPattern() {}
+
+    virtual juce::String getEditedPatternName() { return {}; }
+
+    virtual void setEditedPatternName (const juce::String&) {}
+
+    virtual int getEditedPatternLength() { return defaultLength; }
+
+    virtual void setEditedPatternLength (int) {}
+
+    virtual double getEditedPatternFlam() { return defaultFlam; }
+
+    virtual void setEditedPatternFlam (double) {}
+
+    virtual double getEditedPatternShuffle() { return 0.0; }
+
+    virtual void setEditedPatternShuffle (double) {}
+
+    /** Beats per minute. */
+    virtual double getEditedPatternTempo() { return defaultTempo; }
+
+    virtual void setEditedPatternTempo (double) {}
+
+    virtual int getEditedPatternScale() { return 0; }
+
+    virtual void setEditedPatternScale (int) {}
+
+    virtual void shiftTrackLeftInEditedPattern (int track, int amount) {}
+
+    virtual void shiftTrackRightInEditedPattern (int track, int amount) {}
+
+    virtual int getStepFromEditedPattern (int track, int step) { return noStep; }
+
+    virtual void setStepInEditedPattern (int track, int step, int value) {}
+
+    virtual void toggleStepInEditedPattern (int track, int step, bool flam) {}
+
+    virtual int getToggledStep (int value, bool flam) { return noStep; }
+
+    virtual void clearTrackInEditedPattern (int track) {}
+
+    virtual void clearEditedPattern() {}
+
+    virtual void copyTrackFromEditedPattern (int track) {}
+
+    virtual void copyEditedPattern() {}
+
+    virtual void pasteCopiedTrackToEditedPattern (int from, int to) {}
+
+    virtual void pasteCopiedPatternToEditedPattern() {}
+
+    virtual bool isHostPatternsCursorWithinEditedPattern() { return false; }
+
+    virtual bool isNativePatternsCursorWithinEditedPattern() { return false; }
+
+    /** True when the edited pattern moved. */
+    virtual bool switchEditedPatternToCurrentlyPlayedHostPattern() { return false; }
+
+    virtual bool switchEditedPatternToCurrentlyPlayedNativePattern() { return false; }
+
+    virtual bool switchEditedNativePatternToInitial() { return false; }
+
+    //==============================================================================
+    virtual juce::String getPatternName (int p, PatternType) { return {}; }
+
+    virtual void setPatternName (int p, const juce::String&, PatternType) {}
+
+    /** Reads which pattern is edited; this base reads nothing. */
+    virtual void importEditionStateFromXml (const juce::XmlElement&) {}
+
+    /** An empty "DMSeqEditionState"; the product adds the edited pattern. */
+    virtual std::unique_ptr<juce::XmlElement> exportEditionStateToXml();
+
+    //==============================================================================
+    // What the randomizer writes into a pattern.
+
+    virtual void backupPatternToBeRandomized (void* pattern) {}
+
+    virtual void restoreInstrumentInRandomizedPattern (void* pattern, int instrument) {}
+
+    virtual void clearStepInRandomizedPattern (void* pattern, int instrument, int step) {}
+
+    virtual void setNormalStepInRandomizedPattern (void* pattern, int instrument, int step) {}
+
+    virtual void setAccentedStepInRandomizedPattern (void* pattern, int instrument, int step) {}
+
+    virtual void setFlammedStepInRandomizedPattern (void* pattern, int instrument, int step) {}
+
+    //==============================================================================
+    /** Writes a tapped value into the playing step of the source's pattern. Render thread. */
+    virtual void tapInstrumentIntoActualPatternCurrentStep (int instrument, int value, PatternType type) {}
+
+    //==============================================================================
+    bool areHostPatternsPlaying() const noexcept { return hostPatternsPlaying.load(); }
+
+    bool areNativePatternsPlaying() const noexcept { return nativePatternsPlaying.load(); }
+
+    /** The randomizer's threshold of an instrument (0..1): a randomized step plays while its rank lies
+        below it. Any thread; instruments outside 0..numInstruments-1 are ignored. */
+    void setRandomizerThreshold (int instrument, float threshold);
+
+    /** 0.0 for an instrument outside 0..numInstruments-1. */
+    float getRandomizerThreshold (int instrument) const;
+
+    /** True while a random sequence is written and neither accepted nor undone. */
+    bool isRandomizerFilled() const noexcept { return randomizerFilled.load(); }
+
+    DrumMachine& getOwner() const noexcept { return owner; }
+
+    int getNumOfInstruments() const noexcept { return numInstruments; }
+
+protected:
+    /** What the base answers for the pattern values it does not have. */
+    static constexpr int defaultLength = 16;
+    static constexpr double defaultTempo = 120.0;
+    static constexpr double defaultFlam = 0.5;
+    static constexpr int noStep = -1;
+
+    std::atomic<bool> hostPatternsPlaying { false };
+    std::atomic<bool> nativePatternsPlaying { false };
+    std::atomic<bool> randomizerFilled { false };
+
+private:
+    DrumMachine& owner;
+    const int numInstruments;
+    std::unique_ptr<std::atomic<float>[]> thresholds;
+
+    JUCE_DECLARE_NON_COPYABLE (DrumMachineSeq)
+};
