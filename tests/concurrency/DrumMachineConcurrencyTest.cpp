@@ -36,6 +36,9 @@ TEST (DrumMachineConcurrency, MapsMutesSolosAndOutputsChangeWhileTheRenderThread
     machine->prepareToPlay (44100.0, 64);
 
     const auto mapA = mapFrom (firstKeyOfA), mapB = mapFrom (firstKeyOfB);
+    machine->importDrumMapFromXml (*mapA);
+    machine->beginRenderBlock();
+
     std::atomic<bool> done { false };
     std::atomic<int> halfMaps { 0 }, badOutputs { 0 }, blocks { 0 };
 
@@ -54,7 +57,7 @@ TEST (DrumMachineConcurrency, MapsMutesSolosAndOutputsChangeWhileTheRenderThread
                 mappedB += machine->getRenderDrumMapEntry (firstKeyOfB + v) == v ? 1 : 0;
             }
 
-            if (! ((mappedA == 7 && mappedB == 0) || (mappedA == 0 && mappedB == 7) || mappedA + mappedB == 0))
+            if (! ((mappedA == 7 && mappedB == 0) || (mappedA == 0 && mappedB == 7)))
                 ++halfMaps;
 
             for (int s = 0; s < 64; ++s)
