@@ -171,8 +171,7 @@ DrumMachine::DrumMachine (int numPresetable, int numNotPresetable)
         clipboardTrackSelection[(size_t) i] = false;
     }
 
-    // Room for a note-off and a note-on on every key: a block's triggers never make the buffer grow.
-    midiOut.ensureSize (4 * DrumMap::numKeys * 8);
+    midiOut.ensureSize ((size_t) midiOutReservedBytes);
 
     hostClock.addClockListener (this);
     nativeClock.addClockListener (this);

@@ -93,6 +93,11 @@ public:
     static constexpr int firstEvent = 3000;
     static constexpr int lastEvent = 3065;
 
+    /** Bytes reserved for the MIDI generated in one block: every key's note-on and then three more
+        note-off and note-on pairs, at 9 bytes an event. Blocks that stay within it never make the buffer
+        grow on the render thread. */
+    static constexpr int midiOutReservedBytes = 16384;
+
     /** The number of the drum machine's internal parameters and events. */
     static constexpr int numInternalParameters = lastInternalParameterIndex - internalSequencerStateIndex + 1;
     static constexpr int numEvents = lastEvent - firstEvent + 1;

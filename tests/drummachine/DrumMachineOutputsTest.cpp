@@ -1,5 +1,7 @@
 // Output assignments, mute and solo, triggers, lamps and the generated MIDI.
 
+#include "AllocationCounter.h"
+#include "InstrumentNames.h"
 #include "TestDrumMachine.h"
 #include "XmlText.h"
 
@@ -268,4 +270,41 @@ TEST_F (DrumMachineOutputs, SequencerVelocitiesComeFromTheThreeConstants)
         ASSERT_FALSE (events.empty());
         EXPECT_EQ (events.back().velocity, juce::MidiMessage::floatValueToMidiByte ((float) c.velocity));
     }
+}
+
+TEST_F (DrumMachineOutputs, TheRenderThreadsMidiWorkAllocatesNothing)
+{
+    // Every key mapped, spread over the voices: the most notes a trigger can write.
+    juce::String assigns;
+
+    for (int key = 0; key < 128; ++key)
+        assigns << "<assign midiKey=\"" << key << "\" instrument=\"" << InstrumentNames::getInstrumentNameAbbr (key % 7)
+                << "\"/>";
+
+    loadMap (assigns.toRawUTF8());
+    machine->beginRenderBlock();
+    machine->requestMidiOutSuppressAll();
+    loadMap (assigns.toRawUTF8());
+
+    ScopedAllocationCounter counter;
+    machine->beginRenderBlock();
+
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int v = 0; v < 7; ++v)
+        {
+            machine->setMidiOutPosition (round * 7 + v);
+            machine->midiOutTrigger (v, 0.9f);
+            juce::ignoreUnused (machine->getRenderDrumMapEntry (v), machine->isInstrumentEnabled (v),
+                                machine->getCurrentOutputAssign (v));
+        }
+    }
+
+    machine->midiOutSuppressAll();
+    EXPECT_EQ (counter.getCount(), 0);
+    EXPECT_EQ (eventsOf (machine->getMidiOut()).size(), 128u * 8u);
+
+    // JUCE grows a MIDI buffer with realloc, which the counter does not see: the block must fit in what
+    // the drum machine reserved.
+    EXPECT_LE (machine->getMidiOut().data.size(), DrumMachine::midiOutReservedBytes);
 }
