@@ -509,9 +509,9 @@ void DrumMachine::selectInstrumentExclusive (int i)
 void DrumMachine::updateInstrumentSelectionState (int i)
 {
     if (juce::isPositiveAndBelow (i, numInstruments))
-        parameters.setParameterAsBool (firstSelectedLampParameter + i,
-                                       isPattWriteModeActive() && ! getTapModeState() && instrumentSelection[(size_t) i],
-                                       false);
+        parameters.setParameterAsBool (
+            firstSelectedLampParameter + i,
+            isPattWriteModeActive() && ! getTapModeState() && instrumentSelection[(size_t) i], false);
 }
 
 void DrumMachine::cancelCopying()
@@ -606,5 +606,6 @@ juce::String DrumMachine::getMidiKeyName (int key)
     }
 
     const int instrument = getAssignedInstrument (key);
-    return instrument == DrumMap::unassigned ? juce::String (noKeyName) : InstrumentNames::getInstrumentFullName (instrument);
+    return instrument == DrumMap::unassigned ? juce::String (noKeyName)
+                                             : InstrumentNames::getInstrumentFullName (instrument);
 }

@@ -355,19 +355,31 @@ public:
     // Modes (the flags are read by the render thread).
 
     bool getIntSeqState() const noexcept { return intSeqState.load(); }
+
     bool getIntSyncState() const noexcept { return intSyncState.load(); }
+
     bool getHostModeState() const noexcept { return hostModeState.load(); }
+
     bool getNoteOffState() const noexcept { return noteOffState.load(); }
+
     bool getPattWriteModeState() const noexcept { return pattWriteModeState.load(); }
+
     bool getAutoFollowModeState() const noexcept { return autoFollowModeState.load(); }
+
     bool getRandModeState() const noexcept { return randModeState.load(); }
+
     bool getLengthModeState() const noexcept { return lengthModeState.load(); }
+
     bool getTapModeState() const noexcept { return tapModeState.load(); }
+
     bool getFlamModeState() const noexcept { return flamModeState.load(); }
 
     bool isIntSeqActive() const noexcept { return getIntSeqState(); }
+
     bool isIntSyncActive() const noexcept { return getIntSeqState() && getIntSyncState(); }
+
     bool isHostModeActive() const noexcept { return getIntSeqState() && getHostModeState(); }
+
     bool isNoteOffStateActive() const noexcept { return getIntSeqState() && getNoteOffState(); }
 
     /** Editing: the internal sequencer with pattern write mode or host mode. */
@@ -382,16 +394,20 @@ public:
 
     /** When the flag changes: the flag, and the render thread is asked to end every voice's notes. */
     void setIntSeqState (bool on);
+
     void toggleIntSeqState() { setIntSeqState (! getIntSeqState()); }
 
     void setIntSyncState (bool on);
+
     void toggleIntSyncState() { setIntSyncState (! getIntSyncState()); }
 
     /** When the flag changes while a whole pattern is copied, the copy is cancelled. */
     void setHostModeState (bool on);
+
     void toggleHostModeState() { setHostModeState (! getHostModeState()); }
 
     void setNoteOffState (bool on);
+
     void toggleNoteOffState() { setNoteOffState (! getNoteOffState()); }
 
     /** The defaults that initialize copies in (kept in the user settings). */

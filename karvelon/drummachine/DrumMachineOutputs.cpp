@@ -173,8 +173,8 @@ void DrumMachine::triggerInstrument (int instrument, float velocity)
 
 void DrumMachine::triggerInstrument (int instrument, bool accented, bool accentTrack)
 {
-    const double velocity = (accentTrack ? getAccentTrackVelocityFactor() * getAccentAmount() : 0.0)
-                            + (getBaseTriggerVelocity() + (accented ? getAccentedStepVelocityAdd() : 0.0));
+    const double velocity = (accentTrack ? getAccentTrackVelocityFactor() * getAccentAmount() : 0.0) +
+                            (getBaseTriggerVelocity() + (accented ? getAccentedStepVelocityAdd() : 0.0));
     triggerInstrument (instrument, (float) velocity);
 }
 

@@ -33,9 +33,9 @@ juce::String DrumMachineSeq::getEditedPatternFileExtension()
 
 juce::String DrumMachineSeq::getAllEditedPatternFileTypes()
 {
-    return DocumentConventions::getAllFileTypes (getEditedPatternFileExtension(),
-                                                 getNumOfAdditionalPatternFileExtensions (common),
-                                                 [this] (int i) { return getAdditionalPatternFileExtension (common, i); });
+    return DocumentConventions::getAllFileTypes (
+        getEditedPatternFileExtension(), getNumOfAdditionalPatternFileExtensions (common),
+        [this] (int i) { return getAdditionalPatternFileExtension (common, i); });
 }
 
 juce::String DrumMachineSeq::getEditedPatternBankFileExtension()

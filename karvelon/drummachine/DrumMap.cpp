@@ -31,8 +31,8 @@ int DrumMap::getInstrument (int key) const noexcept
 
 void DrumMap::setInstrument (int key, int instrument, int numVoices) noexcept
 {
-    if (juce::isPositiveAndBelow (key, numKeys)
-        && (instrument == unassigned || juce::isPositiveAndBelow (instrument, numVoices)))
+    if (juce::isPositiveAndBelow (key, numKeys) &&
+        (instrument == unassigned || juce::isPositiveAndBelow (instrument, numVoices)))
         entries[(size_t) key] = (std::int8_t) instrument;
 }
 

@@ -31,7 +31,7 @@ public:
     int getInstrument (int key) const noexcept
     {
         return juce::isPositiveAndBelow (key, DrumMap::numKeys) ? (int) copies[(size_t) reading][(size_t) key]
-                                                                 : DrumMap::unassigned;
+                                                                : DrumMap::unassigned;
     }
 
 private:

@@ -147,8 +147,8 @@ TEST_F (DrumMachineOutputs, AVoiceOnTwoKeysEndsBothNotesBeforeItsNextNoteOns)
     machine->triggerInstrument (1, 1.0f);
 
     const int half = juce::MidiMessage::floatValueToMidiByte (0.5f);
-    const std::vector<Event> expected { { true, 36, 3, half },   { true, 38, 3, half }, { false, 36, 17, 0 },
-                                        { false, 38, 17, 0 },    { true, 36, 17, 127 }, { true, 38, 17, 127 } };
+    const std::vector<Event> expected { { true, 36, 3, half }, { true, 38, 3, half }, { false, 36, 17, 0 },
+                                        { false, 38, 17, 0 },  { true, 36, 17, 127 }, { true, 38, 17, 127 } };
     EXPECT_EQ (eventsOf (machine->getMidiOut()), expected);
 }
 

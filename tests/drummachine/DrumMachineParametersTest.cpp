@@ -94,10 +94,14 @@ TEST_F (DrumMachineParameters, InternalParametersAndEventsCarryTheirNamesKindsAn
     for (const auto& p : parameters)
         EXPECT_EQ (manager.findParameterName (p.number), p.name) << p.number;
 
-    const Named events[] = { { 3000, "Toggle Internal Sequencer" }, { 3010, "Start/Stop" },
-                             { 3029, "Save Patterns" },            { 3030, "Press Step 01" },
-                             { 3045, "Press Step 16" },            { 3046, "Press Step 01 With Ctrl" },
-                             { 3061, "Press Step 16 With Ctrl" },  { 3062, "Select Scale 6 SPB" },
+    const Named events[] = { { 3000, "Toggle Internal Sequencer" },
+                             { 3010, "Start/Stop" },
+                             { 3029, "Save Patterns" },
+                             { 3030, "Press Step 01" },
+                             { 3045, "Press Step 16" },
+                             { 3046, "Press Step 01 With Ctrl" },
+                             { 3061, "Press Step 16 With Ctrl" },
+                             { 3062, "Select Scale 6 SPB" },
                              { 3065, "Select Scale 4 SPB" } };
 
     for (const auto& e : events)
@@ -131,8 +135,8 @@ TEST_F (DrumMachineParameters, OutputValuesChooseAnOutputAndShowIt)
     constexpr float inf = std::numeric_limits<float>::infinity();
 
     // 8 outputs: floor (7 v + 0.5) + 1; values from outside 0..1 stay within 1..8.
-    const Case cases[] = { { 0.5f, 5 },   { 1.0f, 8 }, { 0.0f, 1 }, { 0.0714f, 1 }, { 0.0715f, 2 },
-                           { 0.93f, 8 },  { 2.0f, 8 }, { -3.0f, 1 }, { 1.0e30f, 8 } };
+    const Case cases[] = { { 0.5f, 5 },  { 1.0f, 8 }, { 0.0f, 1 },  { 0.0714f, 1 }, { 0.0715f, 2 },
+                           { 0.93f, 8 }, { 2.0f, 8 }, { -3.0f, 1 }, { 1.0e30f, 8 } };
 
     for (const auto& c : cases)
     {

@@ -157,7 +157,8 @@ TEST_F (DrumMapTest, UnreadableFilesAndForeignElementsChangeNothing)
 
 TEST_F (DrumMapTest, KeysOutsideTheMidiRangeFindNoInstrument)
 {
-    for (const int key : { -1, 128, 36 + 128, 36 - 256, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+    for (const int key :
+         { -1, 128, 36 + 128, 36 - 256, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
     {
         SCOPED_TRACE (key);
         EXPECT_FALSE (machine->isNoteAssigned (key));

@@ -23,8 +23,8 @@ public:
     TestDrumMachine() : DrumMachine (numPresetable, numNotPresetable) {}
 
     /** A fully initialised drum machine. */
-    static std::unique_ptr<TestDrumMachine> start (const juce::File& supportFolder,
-                                                   const juce::File& resources = juce::File (KARVELON_SHIPPED_RESOURCES))
+    static std::unique_ptr<TestDrumMachine>
+    start (const juce::File& supportFolder, const juce::File& resources = juce::File (KARVELON_SHIPPED_RESOURCES))
     {
         const PluginBundle::ScopedResourcesFolder scoped (resources);
         auto machine = std::make_unique<TestDrumMachine>();
