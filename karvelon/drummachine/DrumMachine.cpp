@@ -318,12 +318,13 @@ void DrumMachine::processParameterAsFloat01 (int index, float value01)
     }
     else if (index == instrumentSelectionIndex)
     {
-        selectFromParameter (juce::jlimit (0, numVoices, nearestStep (numVoices, value01)));
+        // A crafted state can hold any value: limited before it indexes the selection.
+        selectFromParameter (nearestStep (numVoices, juce::jlimit (0.0f, 1.0f, value01)));
         return;
     }
     else if (index == instrumentSelectionAccentFirstIndex)
     {
-        const int accentFirst = juce::jlimit (0, numVoices, nearestStep (numVoices, value01));
+        const int accentFirst = nearestStep (numVoices, juce::jlimit (0.0f, 1.0f, value01));
         selectFromParameter (accentFirst == 0 ? numVoices : accentFirst - 1);
         return;
     }

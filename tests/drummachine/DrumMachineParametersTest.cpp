@@ -196,7 +196,9 @@ TEST_F (DrumMachineParameters, SelectionValuesChooseOneInstrument)
                            { DrumMachine::instrumentSelectionIndex, 3.0f / 7.0f, 3 },
                            { DrumMachine::instrumentSelectionIndex, 12.0f, 7 },
                            { DrumMachine::instrumentSelectionIndex, -5.0f, 0 },
-                           { DrumMachine::instrumentSelectionAccentFirstIndex, 40.0f, 6 } };
+                           { DrumMachine::instrumentSelectionAccentFirstIndex, 40.0f, 6 },
+                           { DrumMachine::instrumentSelectionIndex, 3.0e38f, 7 },
+                           { DrumMachine::instrumentSelectionAccentFirstIndex, -3.0e38f, 7 } };
 
     for (const auto& c : cases)
     {
