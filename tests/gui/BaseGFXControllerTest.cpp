@@ -1,7 +1,6 @@
 #include "ControlTestKit.h"
 
 #include "controls/BaseGFXController.h"
-#include "bundle/PluginBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +26,6 @@ public:
     int positionChanges = 0;
 };
 
-/** A resources folder holding PNG strips written by the test; deleted with it. */
-class StripResources
-{
-public:
-    StripResources() { folder.createDirectory(); }
-
-    ~StripResources()
-    {
-        scope.reset();
-        folder.deleteRecursively();
-    }
-
-    void add (const juce::String& name, const juce::Image& image)
-    {
-        juce::MemoryOutputStream png;
-        juce::PNGImageFormat().writeImageToStream (image, png);
-        folder.getChildFile (name).replaceWithData (png.getData(), png.getDataSize());
-    }
-
-private:
-    juce::File folder = juce::File::createTempFile ("strips");
-    std::unique_ptr<PluginBundle::ScopedResourcesFolder> scope =
-        std::make_unique<PluginBundle::ScopedResourcesFolder> (folder);
-};
 } // namespace
 
 TEST (BaseGFXController, CutsTheStripNamedByGfxIntoFramesAndIgnoresSizeThen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bundle/PluginBundle.h"
 #include "events/EventControllerListener.h"
 #include "events/EventManager.h"
 #include "parameters/BoolParameter.h"
@@ -11,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** Helpers for the skinned-control tests: a small registry, skin elements from text, solid-colour strips. */
@@ -24,10 +26,11 @@ inline std::unique_ptr<juce::XmlElement> element (const juce::String& text)
     return parsed;
 }
 
-/** A distinct opaque colour per frame, easy to tell apart in a snapshot. */
+/** A distinct opaque colour for each of up to 256 frames: the red level is the frame number. */
 inline juce::Colour frameColour (int frame)
 {
-    return juce::Colour::fromHSV ((float) (frame % 12) / 12.0f, 1.0f, 0.5f + 0.5f * (float) ((frame / 12) % 2), 1.0f);
+    jassert (frame >= 0 && frame < 256);
+    return juce::Colour ((juce::uint8) frame, (juce::uint8) (255 - frame), (juce::uint8) ((frame * 53) % 256));
 }
 
 /** A strip of `frames` frames of width x frameHeight, each filled with frameColour (k). */
@@ -63,6 +66,45 @@ inline int shownFrame (juce::Component& component, int framesNum, int x = 1, int
 
     return -1;
 }
+
+/** A resources folder holding PNG strips written by the test, in use while it lives. */
+class StripResources
+{
+public:
+    StripResources() { folder.createDirectory(); }
+
+    ~StripResources()
+    {
+        scope.reset();
+        folder.deleteRecursively();
+    }
+
+    void add (const juce::String& name, const juce::Image& image)
+    {
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (image, png);
+        folder.getChildFile (name).replaceWithData (png.getData(), png.getDataSize());
+    }
+
+private:
+    juce::File folder = juce::File::createTempFile ("strips");
+    std::unique_ptr<PluginBundle::ScopedResourcesFolder> scope =
+        std::make_unique<PluginBundle::ScopedResourcesFolder> (folder);
+};
+
+/** A mouse event at (x, y) in the component, pressed at downAt (the same point when not given). */
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
+                                 juce::ModifierKeys modifiers = {}, std::optional<juce::Point<float>> downAt = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto mods = modifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                             &component, now, downAt.value_or (position), now, 1, downAt.has_value());
+}
+
+/** The command modifier (Ctrl on Linux). */
+inline const juce::ModifierKeys withCommand { juce::ModifierKeys::commandModifier };
 
 /** A parameter and event registry for configuring controls from skin text. Parameters get indices
     from 0 in the order they are added. */
