@@ -103,6 +103,17 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
                              &component, now, downAt.value_or (position), now, 1, downAt.has_value());
 }
 
+/** A press and a release at the point, through Component's public callbacks (buttons hide theirs). */
+inline void press (juce::Component& component, juce::Point<float> at, juce::ModifierKeys modifiers = {})
+{
+    component.mouseDown (mouseAt (component, at, modifiers));
+}
+
+inline void release (juce::Component& component, juce::Point<float> at, juce::ModifierKeys modifiers = {})
+{
+    component.mouseUp (mouseAt (component, at, modifiers, at));
+}
+
 /** The command modifier (Ctrl on Linux). */
 inline const juce::ModifierKeys withCommand { juce::ModifierKeys::commandModifier };
 
