@@ -36,7 +36,14 @@ public:
         log.add (getConnectedToParameter() == nullptr ? "own settings" : "own settings after a link");
     }
 
+    void parameterChanged (Parameter* p) override
+    {
+        ++notifications;
+        GUIController::parameterChanged (p);
+    }
+
     juce::StringArray log;
+    int notifications = 0;
 
 private:
     void record (const char* what, Parameter* p) { log.add (juce::String (what) + " " + p->getName()); }
@@ -131,4 +138,30 @@ TEST (GUIController, ReconfiguringDropsTheOldBaseLinks)
 
     EXPECT_EQ (control.getConnectedToParameter(), nullptr);
     EXPECT_TRUE (control.log.isEmpty());
+}
+
+TEST (GUIController, AParameterLinkedUnderTwoKindsStillReportsToTheKindThatStays)
+{
+    Registry registry;
+    auto& shared = registry.addBool ("Shared");
+    registry.addFloat ("Other");
+
+    RecordingController control;
+    control.readSettingsFromXml (element ("<c><links><link as='connectedTo' param='Shared'/>"
+                                          "<link as='activatedBy' param='Shared'/>"
+                                          "<link as='connectedTo' param='Other'/></links></c>")
+                                     .get(),
+                                 &registry.parameters, &registry.events);
+    control.log.clear();
+
+    shared.setValueAsBool (true);
+    deliverParameterChanges();
+    EXPECT_EQ (control.log, juce::StringArray ({ "activity Shared" }));
+
+    // Once no link holds it, the control stops listening.
+    control.disconnectFromAllParameters();
+    control.notifications = 0;
+    shared.setValueAsBool (false);
+    deliverParameterChanges();
+    EXPECT_EQ (control.notifications, 0);
 }

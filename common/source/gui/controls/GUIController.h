@@ -84,10 +84,11 @@ public:
         when they become visible. */
     void updateToParametersValues();
 
-    /** Unregisters from the slot's parameter, if any, then registers with parameter and stores it. */
+    /** Empties the slot (as disconnectFromParameter), then registers with parameter and stores it. */
     void connectToParameter (Parameter* parameter, Parameter** slot);
 
-    /** Unregisters from the slot's parameter and clears the slot; nothing when it is empty. */
+    /** Clears the slot, and unregisters from its parameter unless another slot still holds it;
+        nothing when the slot is empty. */
     void disconnectFromParameter (Parameter** slot);
 
     /** disconnectFromParameter for each of the five base links. */
@@ -115,6 +116,9 @@ protected:
     Parameter* hiddenBy = nullptr;
 
 private:
+    /** Every parameter held by a slot, once per slot (base and class links alike). */
+    juce::Array<Parameter*> linkedParameters;
+
     void readLinks (const juce::XmlElement& element, ParameterManager* parameterManager);
     void readActions (const juce::XmlElement& element, EventManager* eventManager);
 
