@@ -27,10 +27,14 @@ TEST (GFXButton, AClickSendsTheActionOfItsModifiersAndNeverFallsBackToThePlainOn
     const char* const ctrlOnly = "<action type='onClickWithCtrl' event='PlayCtrl'/>";
 
     const Case cases[] = {
-        { both, false, { playEvent } },        { both, true, { playWithCtrlEvent } },
-        { plainOnly, false, { playEvent } },   { plainOnly, true, {} },
-        { ctrlOnly, false, {} },               { ctrlOnly, true, { playWithCtrlEvent } },
-        { "", false, {} },                     { "<action type='onPress' event='Play'/>", false, {} },
+        { both, false, { playEvent } },
+        { both, true, { playWithCtrlEvent } },
+        { plainOnly, false, { playEvent } },
+        { plainOnly, true, {} },
+        { ctrlOnly, false, {} },
+        { ctrlOnly, true, { playWithCtrlEvent } },
+        { "", false, {} },
+        { "<action type='onPress' event='Play'/>", false, {} },
     };
 
     // The momentary button and the multi-state button share the rule.
@@ -58,10 +62,9 @@ TEST (GFXButton, AClickSendsTheActionOfItsModifiersAndNeverFallsBackToThePlainOn
                 control = std::move (multiState);
             }
 
-            control->readSettingsFromXml (element (juce::String ("<") + tag + "><actions>" + c.actions + "</actions></"
-                                                   + tag + ">")
-                                              .get(),
-                                          &registry.parameters, &registry.events);
+            control->readSettingsFromXml (
+                element (juce::String ("<") + tag + "><actions>" + c.actions + "</actions></" + tag + ">").get(),
+                &registry.parameters, &registry.events);
             EventRecorder events;
             control->addEventControllerListener (&events);
 
@@ -113,9 +116,9 @@ TEST (GFXButton, ShowsItsHeldFrameAndFiresOnPressOrOnRelease)
         registry.addEvent ("Play", playEvent);
 
         GFXButton button ("b");
-        button.readSettingsFromXml (element (juce::String ("<Button ") + c.clickEvent
-                                             + "><gfx framesNum='2' resource='Button.png'/><pos left='3' top='4'/>"
-                                               "<actions><action type='onClick' event='Play'/></actions></Button>")
+        button.readSettingsFromXml (element (juce::String ("<Button ") + c.clickEvent +
+                                             "><gfx framesNum='2' resource='Button.png'/><pos left='3' top='4'/>"
+                                             "<actions><action type='onClick' event='Play'/></actions></Button>")
                                         .get(),
                                     &registry.parameters, &registry.events);
         button.setVisible (true);

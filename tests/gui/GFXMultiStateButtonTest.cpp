@@ -19,12 +19,13 @@ struct MultiStateFixture
         trigger = &registry.addFloat ("Trigger");
         inverted = &registry.addBool ("Inverted");
         blink = &registry.addBool ("Blink");
-        button.readSettingsFromXml (element ("<MultiStateButton style='" + style + "' states='" + juce::String (states)
-                                             + "'><gfx framesNum='1' resource='Steps.png'/><links>"
-                                               "<link as='connectedTo' param='Value'/>"
-                                               "<link as='triggeredBy' param='Trigger'/>"
-                                               "<link as='invertedBy' param='Inverted'/>"
-                                               "<link as='blink' param='Blink'/></links></MultiStateButton>")
+        button.readSettingsFromXml (element ("<MultiStateButton style='" + style + "' states='" +
+                                             juce::String (states) +
+                                             "'><gfx framesNum='1' resource='Steps.png'/><links>"
+                                             "<link as='connectedTo' param='Value'/>"
+                                             "<link as='triggeredBy' param='Trigger'/>"
+                                             "<link as='invertedBy' param='Inverted'/>"
+                                             "<link as='blink' param='Blink'/></links></MultiStateButton>")
                                         .get(),
                                     &registry.parameters, &registry.events);
         button.setVisible (true);
@@ -61,7 +62,9 @@ TEST (GFXMultiStateButton, ShowsTheNearestStateOfItsParameter)
         int state; // of 4
     };
 
-    const Case cases[] = { { 0.0f, 0 }, { 0.16f, 0 }, { 0.17f, 1 }, { 0.5f, 2 }, { 0.83f, 2 }, { 0.84f, 3 }, { 1.0f, 3 } };
+    const Case cases[] = {
+        { 0.0f, 0 }, { 0.16f, 0 }, { 0.17f, 1 }, { 0.5f, 2 }, { 0.83f, 2 }, { 0.84f, 3 }, { 1.0f, 3 }
+    };
 
     MultiStateFixture f (4);
     ASSERT_EQ (f.button.getFramesNum(), 4);

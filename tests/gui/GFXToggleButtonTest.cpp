@@ -17,11 +17,11 @@ struct ToggleFixture
         power = &registry.addBool ("Power");
         allowed = &registry.addBool ("Allowed", true);
         blink = &registry.addBool ("Blink");
-        toggle.readSettingsFromXml (element ("<ToggleButton style='" + style
-                                             + "'><gfx framesNum='9' resource='Toggle.png'/><pos left='2' top='3'/>"
-                                               "<links><link as='connectedTo' param='Power'/>"
-                                               "<link as='activatedBy' param='Allowed'/>"
-                                               "<link as='blink' param='Blink'/></links></ToggleButton>")
+        toggle.readSettingsFromXml (element ("<ToggleButton style='" + style +
+                                             "'><gfx framesNum='9' resource='Toggle.png'/><pos left='2' top='3'/>"
+                                             "<links><link as='connectedTo' param='Power'/>"
+                                             "<link as='activatedBy' param='Allowed'/>"
+                                             "<link as='blink' param='Blink'/></links></ToggleButton>")
                                         .get(),
                                     &registry.parameters, &registry.events);
         toggle.setVisible (true);
@@ -118,7 +118,8 @@ TEST (GFXToggleButton, ShowsTheFrameOfItsStyleStateHoldAndBlink)
 TEST (GFXToggleButton, ItsPlainLookFillsTheLampWhenOn)
 {
     GFXToggleButton toggle ("toggle");
-    toggle.readControllerDedicatedSettingsFromXml (element ("<ToggleButton><size width='20' height='20'/></ToggleButton>").get());
+    toggle.readControllerDedicatedSettingsFromXml (
+        element ("<ToggleButton><size width='20' height='20'/></ToggleButton>").get());
 
     // The 14-pixel box sits from (3, 3); the lamp of diameter 7 at its centre.
     EXPECT_EQ (pixelAt (toggle, 3, 3), juce::Colours::black);

@@ -28,7 +28,10 @@ public:
 
     void hideWithParameterValue (Parameter* p) override { record ("hide", p); }
 
-    void assignAction (const juce::String& type, int uid) override { log.add ("action " + type + " " + juce::String (uid)); }
+    void assignAction (const juce::String& type, int uid) override
+    {
+        log.add ("action " + type + " " + juce::String (uid));
+    }
 
     void readControllerDedicatedSettingsFromXml (const juce::XmlElement*) override
     {
@@ -84,11 +87,12 @@ TEST (GUIController, RunsEveryKindAParameterIsLinkedUnderInTheFixedOrder)
 
     RecordingController control;
     // Linked in the reverse of the dispatch order: the order of the calls must not follow the document.
-    control.readSettingsFromXml (element ("<c><links><link as='hiddenBy' param='Flag'/><link as='showedBy' param='Flag'/>"
-                                          "<link as='editableBy' param='Flag'/><link as='activatedBy' param='Flag'/>"
-                                          "<link as='connectedTo' param='Flag'/></links></c>")
-                                     .get(),
-                                 &registry.parameters, &registry.events);
+    control.readSettingsFromXml (
+        element ("<c><links><link as='hiddenBy' param='Flag'/><link as='showedBy' param='Flag'/>"
+                 "<link as='editableBy' param='Flag'/><link as='activatedBy' param='Flag'/>"
+                 "<link as='connectedTo' param='Flag'/></links></c>")
+            .get(),
+        &registry.parameters, &registry.events);
     control.log.clear();
 
     p.setValueAsBool (true);

@@ -96,7 +96,8 @@ protected:
     void startEditing()
     {
         scene->editor.grabKeyboardFocus();
-        ASSERT_TRUE (pumpUntil ([this] { return scene->editor.isOnDesktop() && scene->editor.hasKeyboardFocus (false); }))
+        ASSERT_TRUE (
+            pumpUntil ([this] { return scene->editor.isOnDesktop() && scene->editor.hasKeyboardFocus (false); }))
             << "the editor never floated with the focus";
     }
 
@@ -115,7 +116,8 @@ TEST_F (ModalTextEditorWindowTest, FloatsWhileFocusedAndReportsAChangedTextAfter
     ASSERT_TRUE (pumpUntil ([this] { return ! scene->editor.isOnDesktop(); }));
 
     EXPECT_EQ (scene->editor.getParentComponent(), &scene->window);
-    EXPECT_EQ (scene->window.getIndexOfChildComponent (&scene->editor), scene->window.getNumChildComponents() - 1) << "its last child";
+    EXPECT_EQ (scene->window.getIndexOfChildComponent (&scene->editor), scene->window.getNumChildComponents() - 1)
+        << "its last child";
     EXPECT_EQ (scene->editor.getBounds(), juce::Rectangle<int> (10, 20, 120, 24));
     EXPECT_EQ (scene->editor.findColour (juce::TextEditor::textColourId), restingColour);
     EXPECT_TRUE (scene->editor.getHighlightedRegion().isEmpty());

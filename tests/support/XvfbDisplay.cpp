@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,9 +76,11 @@ private:
         // connections. -noreset keeps the atoms that internWindowManagerAtoms makes after its own
         // connection closes.
         ::fcntl (fds[0], F_SETFD, FD_CLOEXEC);
-        std::vector<std::string> arguments { "Xvfb",     ":" + number.toStdString(), "-displayfd",
-                                             std::to_string (fds[1]), "-screen", "0", "1280x1024x24",
-                                             "-nolisten", "tcp",        "-noreset" };
+        std::vector<std::string> arguments { "Xvfb",         ":" + number.toStdString(),
+                                             "-displayfd",   std::to_string (fds[1]),
+                                             "-screen",      "0",
+                                             "1280x1024x24", "-nolisten",
+                                             "tcp",          "-noreset" };
         std::vector<char*> argv;
 
         for (auto& a : arguments)

@@ -36,18 +36,22 @@ public:
     ~GFXMultiStateButton() override;
 
     void setStyle (MultiStateButtonStyle newStyle) { style = newStyle; }
+
     MultiStateButtonStyle getStyle() const noexcept { return style; }
 
     /** The number of states; fewer than 2 is ignored. */
     void setStatesNum (int newStatesNum);
+
     int getStatesNum() const noexcept { return statesNum; }
 
     /** Stores the state (limited to the states there are) and repaints when it changed. */
     void setCurrentState (int newState);
+
     int getCurrentState() const noexcept { return currentState; }
 
     /** Stores the inverse flag and repaints when it changed. */
     void setInverse (bool shouldBeInverse);
+
     bool isInverse() const noexcept { return inverse; }
 
     /** Shows the state now and returns to state 0 after triggerFlashMs; a new trigger restarts it. */

@@ -27,6 +27,7 @@ public:
     ~GFXToggleButton() override;
 
     void setStyle (ToggleButtonStyle newStyle) { style = newStyle; }
+
     ToggleButtonStyle getStyle() const noexcept { return style; }
 
     /** The frames a strip of the style must have: 2 for 2D, 4 for 3D, 0 for anything else. */

@@ -40,7 +40,7 @@ public:
     enum ControllerKind
     {
         plainKind = 0,
-        indicatorKind = 1, ///< shows a state or sends events
+        indicatorKind = 1,  ///< shows a state or sends events
         valueEditorKind = 3 ///< edits its parameter's value
     };
 
@@ -54,12 +54,16 @@ public:
 
     /** connectedTo changed: show its value. Nothing in the base. */
     virtual void updateStateToParameterValue (Parameter*) {}
+
     /** activatedBy changed: enable or disable. Nothing in the base. */
     virtual void updateActivityToParameterValue (Parameter*) {}
+
     /** editableBy changed: allow or forbid editing. Nothing in the base. */
     virtual void updateEditionStateToParameterValue (Parameter*) {}
+
     /** showedBy changed: visible while it is true. Nothing in the base. */
     virtual void showWithParameterValue (Parameter*) {}
+
     /** hiddenBy changed: hidden while it is true. Nothing in the base. */
     virtual void hideWithParameterValue (Parameter*) {}
 
@@ -95,9 +99,13 @@ public:
     void disconnectFromAllParameters();
 
     Parameter* getConnectedToParameter() const noexcept { return connectedTo; }
+
     Parameter* getActivatedByParameter() const noexcept { return activatedBy; }
+
     Parameter* getEditableByParameter() const noexcept { return editableBy; }
+
     Parameter* getShowedByParameter() const noexcept { return showedBy; }
+
     Parameter* getHiddenByParameter() const noexcept { return hiddenBy; }
 
 protected:

@@ -37,9 +37,12 @@ public:
 
 private:
     void textEditorTextChanged (juce::TextEditor&) override {}
+
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+
     void textEditorFocusLost (juce::TextEditor&) override {}
+
     void handleAsyncUpdate() override;
 
     juce::Colour focusedTextColour;
