@@ -1,4 +1,5 @@
 #include "ControlTestKit.h"
+#include "XvfbDisplay.h"
 
 #include "controls/GFXButton.h"
 #include "controls/GFXMultiStateButton.h"
@@ -11,6 +12,80 @@ namespace
 {
 constexpr int playEvent = 21;
 constexpr int playWithCtrlEvent = 22;
+
+/** Milliseconds since the press at which each event arrived. */
+struct TimedEventRecorder : EventControllerListener
+{
+    void eventOccured (int) override { times.push_back (juce::Time::getMillisecondCounterHiRes() - pressedAt); }
+
+    double pressedAt = 0.0;
+    std::vector<double> times;
+};
+
+/** Runs xdotool on the test display; false when it cannot. */
+bool runXdotool (juce::StringArray arguments)
+{
+    arguments.insert (0, "xdotool");
+    juce::ChildProcess process;
+    return process.start (arguments, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+}
+
+/** Holds a button in a window of its own down with the real pointer for holdMs, and returns when
+    each of its events came, in milliseconds since the press. */
+std::vector<double> holdDown (const juce::String& autorepeat, double holdMs)
+{
+    Registry registry;
+    registry.addEvent ("Play", playEvent);
+
+    GFXButton button ("b");
+    button.readSettingsFromXml (element ("<Button autorepeat='" + autorepeat
+                                         + "'><size width='30' height='20'/><pos left='200' top='200'/>"
+                                           "<actions><action type='onClick' event='Play'/></actions></Button>")
+                                    .get(),
+                                &registry.parameters, &registry.events);
+    button.addToDesktop (0);
+    button.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    if (button.getPeer() == nullptr)
+        return {};
+
+    TimedEventRecorder recorder;
+    button.addEventControllerListener (&recorder);
+
+    // Real pointer input through the X server: the button asks where the pointer is and whether it
+    // is held while it repeats.
+    const auto centre = button.getScreenBounds().getCentre();
+
+    if (! runXdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }))
+        return {};
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    recorder.pressedAt = juce::Time::getMillisecondCounterHiRes();
+    runXdotool ({ "mousedown", "1" });
+
+    while (juce::Time::getMillisecondCounterHiRes() - recorder.pressedAt < holdMs)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    runXdotool ({ "mouseup", "1" });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    button.removeEventControllerListener (&recorder);
+    button.removeFromDesktop();
+    return recorder.times;
+}
+
+/** Real windows and real pointer input: Xvfb, driven by xdotool. */
+class GFXButtonWindowTest : public XvfbTest
+{
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+
+        if (! IsSkipped() && ! runXdotool ({ "version" }))
+            GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    }
+};
 } // namespace
 
 TEST (GFXButton, AClickSendsTheActionOfItsModifiersAndNeverFallsBackToThePlainOne)
@@ -149,4 +224,33 @@ TEST (GFXButton, ItsPlainLookIsABoxThatDarkensWhileHeld)
 
     press (button, { 15.0f, 10.0f });
     EXPECT_EQ (pixelAt (button, 15, 10), juce::Colour::greyLevel (0.4f));
+}
+
+TEST_F (GFXButtonWindowTest, AnAutorepeatingButtonRepeatsItsClickWhileHeld)
+{
+    constexpr double holdMs = 1650.0;
+    const auto times = holdDown ("yes", holdMs);
+
+    // The last event is the click of the release; those before it are repeats. A just-started timer
+    // may fire up to 100 ms early, and a loaded machine delays every repeat: the bounds allow both.
+    ASSERT_GE (times.size(), 3u) << "at least two repeats within " << holdMs << " ms, then the release; got "
+                                 << ::testing::PrintToString (times);
+    EXPECT_GE (times.front(), 850.0) << "the first repeat comes after about a second";
+    EXPECT_LT (times.front(), 1400.0);
+    EXPECT_GE (times.back(), holdMs) << "the release clicks too";
+
+    for (size_t i = 1; i + 1 < times.size(); ++i)
+    {
+        EXPECT_GT (times[i] - times[i - 1], 40.0) << "repeat " << i;
+        EXPECT_LT (times[i] - times[i - 1], 400.0) << "repeat " << i;
+    }
+}
+
+TEST_F (GFXButtonWindowTest, AButtonWithoutAutorepeatClicksOnceOnRelease)
+{
+    constexpr double holdMs = 1300.0;
+    const auto times = holdDown ("no", holdMs);
+
+    ASSERT_EQ (times.size(), 1u) << ::testing::PrintToString (times);
+    EXPECT_GE (times.front(), holdMs);
 }

@@ -25,6 +25,9 @@ class XvfbServer
 public:
     ~XvfbServer()
     {
+        if (atomKeeper != nullptr)
+            XCloseDisplay (atomKeeper);
+
         if (pid > 0)
         {
             ::kill (pid, SIGTERM);
@@ -73,14 +76,14 @@ private:
             return "no pipe to learn when Xvfb is ready";
 
         // Only the write end goes to Xvfb, which writes the display number there once it accepts
-        // connections. -noreset keeps the atoms that internWindowManagerAtoms makes after its own
-        // connection closes.
+        // connections. -terminate ends the server when its last client leaves, so that it does not
+        // outlive a test process that crashed.
         ::fcntl (fds[0], F_SETFD, FD_CLOEXEC);
         std::vector<std::string> arguments { "Xvfb",         ":" + number.toStdString(),
                                              "-displayfd",   std::to_string (fds[1]),
                                              "-screen",      "0",
                                              "1280x1024x24", "-nolisten",
-                                             "tcp",          "-noreset" };
+                                             "tcp",          "-terminate" };
         std::vector<char*> argv;
 
         for (auto& a : arguments)
@@ -115,9 +118,12 @@ private:
     /** A bare server has none of the window-manager atoms that a desktop interns; JUCE looks them up
         without creating them and then sets window properties with the missing (zero) atom, which
         Xlib's default error handler answers by ending the process. */
-    static juce::String internWindowManagerAtoms()
+    juce::String internWindowManagerAtoms()
     {
-        auto* display = XOpenDisplay (nullptr);
+        // The connection stays open while the process lives: atoms last until the server resets,
+        // which it does (and then terminates) when its last client leaves.
+        atomKeeper = XOpenDisplay (nullptr);
+        auto* display = atomKeeper;
 
         if (display == nullptr)
             return "Xvfb started but no connection to it could be opened";
@@ -155,7 +161,6 @@ private:
             XInternAtom (display, name, False);
 
         XSync (display, False);
-        XCloseDisplay (display);
         return {};
     }
 
@@ -190,6 +195,7 @@ private:
 
     pid_t pid = 0;
     bool notInstalled = false;
+    Display* atomKeeper = nullptr;
 };
 
 /** True when JUCE can open a real window. */
