@@ -38,9 +38,9 @@ std::vector<double> holdDown (const juce::String& autorepeat, double holdMs)
     registry.addEvent ("Play", playEvent);
 
     GFXButton button ("b");
-    button.readSettingsFromXml (element ("<Button autorepeat='" + autorepeat
-                                         + "'><size width='30' height='20'/><pos left='200' top='200'/>"
-                                           "<actions><action type='onClick' event='Play'/></actions></Button>")
+    button.readSettingsFromXml (element ("<Button autorepeat='" + autorepeat +
+                                         "'><size width='30' height='20'/><pos left='200' top='200'/>"
+                                         "<actions><action type='onClick' event='Play'/></actions></Button>")
                                     .get(),
                                 &registry.parameters, &registry.events);
     button.addToDesktop (0);
