@@ -1,0 +1,10 @@
+#include "BlinkingComponentTimer.h"
+
+#include "BlinkingComponent.h"
+
+BlinkingComponentTimer::BlinkingComponentTimer (BlinkingComponent& ownerToNotify) : owner (ownerToNotify) {}
+
+void BlinkingComponentTimer::timerCallback()
+{
+    owner.blinkingComponentTimerCallback();
+}
