@@ -1,6 +1,7 @@
 #include "plugin/BasePlugin.h"
 
 #include "events/ListenerWalk.h"
+#include "xml/XmlHelpers.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/IntParameter.h"
 #include "parameters/StringParameter.h"
@@ -195,14 +196,15 @@ bool BasePlugin::isParameterAutomatable (int i) const
 //==============================================================================
 void BasePlugin::getStateInformation (juce::MemoryBlock& dest)
 {
+    // The blob holds the same XML as the files, with only the characters XML allows.
     if (auto document = exportPluginStateInformationToXml())
-        copyXmlToBinary (*document, dest);
+        copyXmlToBinary (*XmlHelpers::withXmlCharactersOnly (*document), dest);
 }
 
 void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& dest)
 {
     if (auto document = exportCurrentProgramStateInformationToXml())
-        copyXmlToBinary (*document, dest);
+        copyXmlToBinary (*XmlHelpers::withXmlCharactersOnly (*document), dest);
 }
 
 void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
