@@ -1,3 +1,4 @@
+#include "text/Utf8Text.h"
 #include "xml/XmlHelpers.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,15 @@ TEST (XmlHelpersSafety, FilesGoThroughTheSameCheck)
     ASSERT_TRUE (ordinary.getFile().replaceWithText ("<a><b x=\"1\"/></a>"));
 
     EXPECT_EQ (XmlHelpers::parse (deep.getFile()), nullptr);
+
+    // One bad byte no longer makes the whole file read in another encoding.
+    const juce::TemporaryFile named;
+    const char bytes[] = "<a n=\"Caf\xc3\xa9\">\xe9</a>";
+    ASSERT_TRUE (named.getFile().replaceWithData (bytes, sizeof (bytes) - 1));
+    const auto cafe = XmlHelpers::parse (named.getFile());
+    ASSERT_NE (cafe, nullptr);
+    EXPECT_EQ (cafe->getStringAttribute ("n"), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (cafe->getAllSubText(), juce::String::fromUTF8 (Utf8Text::replacementCharacter));
 
     auto root = XmlHelpers::parse (ordinary.getFile());
     ASSERT_NE (root, nullptr);
