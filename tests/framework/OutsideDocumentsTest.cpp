@@ -198,14 +198,13 @@ TEST (OutsideDocuments, MalformedInputsLeaveAWholePluginAndRefusedOnesChangeNoth
               "</ParametersState></PluginState>",
           false, true },
         { "10 MB of garbage", randomBytes (10 * 1024 * 1024, 3), true, true },
-        { "another plug-in's preset", R"(<Preset application="Other" name="x"><param name="Param 0" value="0.1"/></Preset>)",
-          true },
+        { "another plug-in's preset",
+          R"(<Preset application="Other" name="x"><param name="Param 0" value="0.1"/></Preset>)", true },
         { "a preset without application", R"(<Preset name="x"><param name="Param 0" value="0.1"/></Preset>)", true },
         { "a bank inside another root", R"(<Banks><PresetBank name="x"/></Banks>)", true },
-        { "nesting hidden by a comment inside each tag",
-          stateStart + repeated ("<ParametersState <!-- > -->>", 300000), true },
-        { "nesting hidden by an instruction inside each tag", stateStart + repeated ("<a <?p > ?>>", 300000),
+        { "nesting hidden by a comment inside each tag", stateStart + repeated ("<ParametersState <!-- > -->>", 300000),
           true },
+        { "nesting hidden by an instruction inside each tag", stateStart + repeated ("<a <?p > ?>>", 300000), true },
         { "invalid UTF-8 after a state", stateStart + "</PluginState>\xe2", true },
         { "invalid UTF-8 inside a state", stateStart + "\xff\xc3<ParametersState/></PluginState>", false },
         { "relative and odd paths",
@@ -416,7 +415,8 @@ Bytes hostileNesting (std::mt19937& random, int levels)
     Bytes text;
 
     for (int level = 0; level < levels; ++level)
-        text += Bytes ("<g") + insideTag[random() % std::size (insideTag)] + ">" + afterTag[random() % std::size (afterTag)];
+        text += Bytes ("<g") + insideTag[random() % std::size (insideTag)] + ">" +
+                afterTag[random() % std::size (afterTag)];
 
     if (random() % 2 == 0)
         text += repeated ("</g>", levels);
@@ -428,8 +428,9 @@ Bytes hostileNesting (std::mt19937& random, int levels)
     surrogates, values beyond U+10FFFF. */
 Bytes invalidUtf8 (std::mt19937& random)
 {
-    const char* const forms[] = { "\x80", "\xbf", "\xc3", "\xe2\x82", "\xf0\x9f\xa5", "\xc0\xaf",
-                                  "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xfe", "\xff" };
+    const char* const forms[] = { "\x80",         "\xbf",     "\xc3",         "\xe2\x82",
+                                  "\xf0\x9f\xa5", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                  "\xfe",         "\xff" };
     return forms[random() % std::size (forms)];
 }
 
@@ -506,9 +507,8 @@ TEST (OutsideDocuments, SavingStaysQuickAfterABankOfAHundredThousandEmptyGroups)
 {
     const juce::TemporaryFile support ("support"), file ("bank");
     auto plugin = startSettled (support.getFile());
-    writeBytes (file.getFile(),
-                "<PresetBank><PresetGroup name=\"kit\">" + Bytes (presetOf) + "</PresetGroup>" +
-                    repeated ("<PresetGroup/>", 100000) + "</PresetBank>");
+    writeBytes (file.getFile(), "<PresetBank><PresetGroup name=\"kit\">" + Bytes (presetOf) + "</PresetGroup>" +
+                                    repeated ("<PresetGroup/>", 100000) + "</PresetBank>");
     plugin->loadPresetBank (file.getFile());
     ASSERT_EQ (plugin->getPresetName (0), "p");
 
@@ -652,10 +652,10 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         EXPECT_EQ (plugin->defaultPresetsMode, 0);
 
         settings.deleteFile();
-        settings.replaceWithText (
-            "<UserSettings application=\"TestPlugin\"><ResourcesSettings><Presets default=\"userDefinedPresets\" file=\"" +
-            path.getFullPathName() + "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\"" +
-            path.getFullPathName() + "\"/></ResourcesSettings></UserSettings>");
+        settings.replaceWithText ("<UserSettings application=\"TestPlugin\"><ResourcesSettings><Presets "
+                                  "default=\"userDefinedPresets\" file=\"" +
+                                  path.getFullPathName() + "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\"" +
+                                  path.getFullPathName() + "\"/></ResourcesSettings></UserSettings>");
         EXPECT_TRUE (returnsWithin (1.0, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->defaultPresetsMode, 2);
@@ -664,8 +664,8 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         // Every load by path afterwards.
         const auto unchanged = snapshot (*plugin);
         const std::function<void (BasePlugin&)> loads[] = {
-            [&] (BasePlugin& p) { p.loadUserSettings (path); },   [&] (BasePlugin& p) { p.loadCurrentPreset (path); },
-            [&] (BasePlugin& p) { p.loadPreset (path, 5); },      [&] (BasePlugin& p) { p.loadPresetBank (path); },
+            [&] (BasePlugin& p) { p.loadUserSettings (path); }, [&] (BasePlugin& p) { p.loadCurrentPreset (path); },
+            [&] (BasePlugin& p) { p.loadPreset (path, 5); },    [&] (BasePlugin& p) { p.loadPresetBank (path); },
             [&] (BasePlugin& p) { p.loadMidiCCMap (path); },
         };
 

@@ -226,7 +226,8 @@ TEST_F (PresetFilesTest, EmptyGroupsBeforeTheBankIsFullAreKeptUpToTheNumberOfPre
         for (int g = 0; g < c.emptyGroupsFirst; ++g)
             text += "<PresetGroup/>";
 
-        text += R"(<PresetGroup name="Filled"><Preset application="TestPlugin" name="kept"/></PresetGroup></PresetBank>)";
+        text +=
+            R"(<PresetGroup name="Filled"><Preset application="TestPlugin" name="kept"/></PresetGroup></PresetBank>)";
         readBank (text.c_str());
 
         SCOPED_TRACE (c.emptyGroupsFirst);

@@ -175,10 +175,10 @@ TEST (XmlHelpersSafety, TheDepthLimitHoldsWhateverTheTagsHold)
 
 TEST (XmlHelpersSafety, RandomMixturesOfTagContentsNeverExceedTheDepthLimit)
 {
-    const char* const pieces[] = { "<a>",       "</a>",         "<a/>",   "<a x='>'>",  "<!--",    "-->",  "<?",
-                                   "?>",        "<![CDATA[",    "]]>",    "\"",         "'",       "=",    "&lt;",
-                                   "&#60;",     "&",            " ",      "<",          ">",       "/",    "<!DOCTYPE",
-                                   "<a <!-- ", "<a <?p ",      "\xff",   "\xc3",       "\xe2\x82" };
+    const char* const pieces[] = { "<a>",      "</a>",      "<a/>", "<a x='>'>", "<!--",    "-->", "<?",
+                                   "?>",       "<![CDATA[", "]]>",  "\"",        "'",       "=",   "&lt;",
+                                   "&#60;",    "&",         " ",    "<",         ">",       "/",   "<!DOCTYPE",
+                                   "<a <!-- ", "<a <?p ",   "\xff", "\xc3",      "\xe2\x82" };
     std::mt19937 random (1014);
 
     for (int n = 0; n < 3000; ++n)
@@ -219,13 +219,37 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
     };
 
     const Case cases[] = {
-        { "a lone continuation byte", "A\x80" "B", "A\xef\xbf\xbd" "B" },
+        { "a lone continuation byte",
+          "A\x80"
+          "B",
+          "A\xef\xbf\xbd"
+          "B" },
         { "a lead byte at the very end", "AB\xe2", "AB\xef\xbf\xbd" },
-        { "a sequence cut short", "A\xe2\x82" "B", "A\xef\xbf\xbd\xef\xbf\xbd" "B" },
-        { "an overlong slash", "A\xc0\xaf" "B", "A\xef\xbf\xbd\xef\xbf\xbd" "B" },
-        { "a surrogate", "A\xed\xa0\x80" "B", "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "B" },
-        { "beyond U+10FFFF", "A\xf4\x90\x80\x80" "B", "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "B" },
-        { "a four-byte character", "A\xf0\x9f\xa5\x81" "B", "A\xf0\x9f\xa5\x81" "B" },
+        { "a sequence cut short",
+          "A\xe2\x82"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "an overlong slash",
+          "A\xc0\xaf"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "a surrogate",
+          "A\xed\xa0\x80"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "beyond U+10FFFF",
+          "A\xf4\x90\x80\x80"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "a four-byte character",
+          "A\xf0\x9f\xa5\x81"
+          "B",
+          "A\xf0\x9f\xa5\x81"
+          "B" },
     };
 
     for (const auto& c : cases)
@@ -301,7 +325,8 @@ TEST (XmlHelpersSafety, ReadsTheFormsOurAndJucesWritersUse)
 
     const ParseCase cases[] = {
         { "a byte-order mark", "\xef\xbb\xbf<a/>", true },
-        { "CRLF line ends and a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n<b/>\r\n</a>\r\n", true },
+        { "CRLF line ends and a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n<b/>\r\n</a>\r\n",
+          true },
         { "a trailing comment", "<a/><!-- end -->\n", true },
         { "a closing tag of another name", "<a><b></c></a>", false },
         { "a second root", "<a/><b/>", false },

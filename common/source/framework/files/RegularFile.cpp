@@ -45,7 +45,9 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
 
     // stat follows links, so a link to a device or a pipe is seen for what it is, and such a file is
     // never opened: opening a device can have effects of its own.
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::stat (path.toRawUTF8(), &info) != 0)
         return failure (file, "cannot be found (" + juce::String (std::strerror (errno)) + ")");

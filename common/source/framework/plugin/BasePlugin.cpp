@@ -1,12 +1,12 @@
 #include "plugin/BasePlugin.h"
 
 #include "events/ListenerWalk.h"
-#include "xml/XmlHelpers.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/IntParameter.h"
 #include "parameters/StringParameter.h"
 #include "plugin/AudioProcessorEditorWrapper.h"
 #include "state/StateBlob.h"
+#include "xml/XmlHelpers.h"
 
 namespace
 {

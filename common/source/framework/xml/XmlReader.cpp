@@ -98,7 +98,8 @@ private:
             return false;
 
         for (size_t i = 0; i < length; ++i)
-            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) p[i]) != (juce::juce_wchar) prefix[i])
+            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) p[i]) !=
+                (juce::juce_wchar) prefix[i])
                 return false;
 
         return true;

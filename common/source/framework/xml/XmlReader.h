@@ -27,8 +27,7 @@
 struct XmlReader
 {
     /** The document in text (which must be valid UTF-8), or nullptr when it is refused. */
-    static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t size, int maxDepth,
-                                                    int maxAttributes);
+    static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t size, int maxDepth, int maxAttributes);
 
     /** True when c may stand in an XML 1.0 document. */
     static bool isXmlCharacter (juce::juce_wchar c) noexcept;
