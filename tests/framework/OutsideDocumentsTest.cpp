@@ -4,6 +4,7 @@
 #include "../support/DocumentTestPlugins.h"
 #include "KarvelonPattern.h"
 #include "files/RegularFile.h"
+#include "resources/PluginUtilities.h"
 #include "state/StateBlob.h"
 
 #include <gtest/gtest.h>
@@ -673,6 +674,19 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
             EXPECT_TRUE (returnsWithin (1.0, path, [&] { load (*plugin); }));
 
         EXPECT_EQ (snapshot (*plugin), unchanged);
+
+        // A bundle resource that is such a path reads as an empty resource.
+        {
+            const juce::TemporaryFile resourcesName ("resources");
+            ASSERT_TRUE (resourcesName.getFile().createDirectory());
+            linkTo (resourcesName.getFile(), "hostile.xml", path.getFullPathName().toRawUTF8());
+            const PluginBundle::ScopedResourcesFolder resources (resourcesName.getFile());
+            std::unique_ptr<juce::MemoryBlock> block;
+            EXPECT_TRUE (
+                returnsWithin (1.0, path, [&] { block = PluginUtilities::getPluginResource ("hostile.xml"); }));
+            EXPECT_TRUE (block == nullptr || block->isEmpty());
+            EXPECT_TRUE (PluginUtilities::getPluginResourceAsString ("hostile.xml").isEmpty());
+        }
 
         // Nothing near the size limit was ever held.
         EXPECT_LT (peakResidentKilobytes() - before, 32 * 1024);
