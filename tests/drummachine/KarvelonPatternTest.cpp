@@ -294,6 +294,9 @@ TEST (KarvelonPattern, ShiftingRotatesOnlyTheFirstLengthSteps)
         { "right 1", [] (KarvelonPattern& p) { p.shiftTrackRight (3, 1); }, "01020" + rest },
         { "right 7", [] (KarvelonPattern& p) { p.shiftTrackRight (3, 7); }, "00102" + rest },
         { "right -1", [] (KarvelonPattern& p) { p.shiftTrackRight (3, -1); }, start },
+        // 16 or more on a length that does not divide 16: the amount counts modulo the length, not 16.
+        { "left 16", [] (KarvelonPattern& p) { p.shiftTrackLeft (3, 16); }, "02001" + rest },
+        { "right 17", [] (KarvelonPattern& p) { p.shiftTrackRight (3, 17); }, "00102" + rest },
         { "all left 1", [] (KarvelonPattern& p) { p.shiftAllTracksLeft (1); }, "02001" + rest },
         { "all right 1", [] (KarvelonPattern& p) { p.shiftAllTracksRight (1); }, "01020" + rest },
     };

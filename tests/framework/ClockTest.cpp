@@ -302,14 +302,14 @@ struct RecordingListener final : public ClockListener
         ++tickCalls;
         calledOffMessageThread |= ! juce::MessageManager::getInstance()->isThisTheMessageThread();
 
-        if (removeOnTick != nullptr)
-            clock->removeClockListener (removeOnTick);
+        for (auto* other : removeOnTick)
+            clock->removeClockListener (other);
     }
 
     int stateCalls = 0;
     int tickCalls = 0;
     bool calledOffMessageThread = false;
-    ClockListener* removeOnTick = nullptr;
+    std::vector<ClockListener*> removeOnTick;
 };
 } // namespace
 
@@ -379,8 +379,8 @@ TEST (Clock, AListenerMayRemoveItselfWhileCalled)
     clock.addClockListener (&c);
 
     // c is called first, b next; each leaves while called, and the walk still reaches a once.
-    c.removeOnTick = &c;
-    b.removeOnTick = &b;
+    c.removeOnTick = { &c };
+    b.removeOnTick = { &b };
     clock.start (false);
     clock.tick();
     clock.handleUpdateNowIfNeeded();
@@ -394,6 +394,48 @@ TEST (Clock, AListenerMayRemoveItselfWhileCalled)
     EXPECT_EQ (b.stateCalls, 1);
     EXPECT_EQ (c.stateCalls, 1);
     clock.removeClockListener (&a);
+}
+
+TEST (Clock, AListenerMayRemoveSeveralOthersWhileCalled)
+{
+    // a, b, c, d are called d first. Each row names who removes whom during its step report.
+    struct Case
+    {
+        const char* what;
+        int remover;
+        std::vector<int> removed;
+        std::vector<int> expectedTickCalls;
+    };
+
+    const Case cases[] = {
+        { "the first called removes itself and the two next", 3, { 1, 2, 3 }, { 1, 0, 0, 1 } },
+        { "the first called removes everyone", 3, { 0, 1, 2, 3 }, { 0, 0, 0, 1 } },
+        { "a later one removes the two already called", 1, { 2, 3 }, { 1, 1, 1, 1 } },
+        { "a later one removes itself, one called and one to come", 2, { 3, 2, 0 }, { 0, 1, 1, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Clock clock;
+        configure (clock, {});
+        RecordingListener listeners[4];
+
+        for (auto& l : listeners)
+            clock.addClockListener (&l);
+
+        for (const auto r : c.removed)
+            listeners[c.remover].removeOnTick.push_back (&listeners[r]);
+
+        clock.start (false);
+        clock.tick();
+        clock.handleUpdateNowIfNeeded();
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (listeners[i].tickCalls, c.expectedTickCalls[(size_t) i]) << c.what << ", listener " << i;
+
+        for (auto& l : listeners)
+            clock.removeClockListener (&l);
+    }
 }
 
 TEST (Clock, AStepThatFiresDuringADeliveryReachesTheListenersStillToBeCalled)

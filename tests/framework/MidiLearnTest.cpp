@@ -131,6 +131,15 @@ TEST_F (MidiLearnTest, ChoicesInEitherOrderFormOneLink)
           { "param 5", "state 1", "assign 7 5", "state 3", "param 9", "state 1" },
           -1,
           -1 },
+        { "the highest controller, 127, is learnt",
+          [] (MidiLearn& m)
+          {
+              m.setParameter (5);
+              m.setMidiCC (127);
+          },
+          { "param 5", "state 1", "assign 127 5", "state 3" },
+          127,
+          5 },
         { "controller numbers outside 0..127 are no controllers",
           [] (MidiLearn& m)
           {

@@ -2,16 +2,26 @@
 // presets, banks and maps. Whatever they hold, the plug-in must stay whole.
 
 #include "../support/DocumentTestPlugins.h"
+#include "KarvelonPattern.h"
+#include "files/RegularFile.h"
+#include "resources/PluginUtilities.h"
 #include "state/StateBlob.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifndef KARVELON_MUTATION_CASES
 #define KARVELON_MUTATION_CASES 4000
@@ -119,11 +129,15 @@ juce::String snapshot (BasePlugin& plugin)
            XmlHelpers::toText (*plugin.exportUserSettingsToXml());
 }
 
-/** A plug-in whose parameters show the current preset, so a re-applied preset changes nothing. */
+/** A plug-in at preset 3 with an unsaved edit: a refused document that re-applied the current preset
+    would throw the edit away, and the snapshot would show it. */
 std::unique_ptr<NamedTestPlugin> startSettled (const juce::File& support)
 {
     auto plugin = startFixturePlugin (support);
     plugin->setCurrentPreset (3);
+    EXPECT_EQ (plugin->getPresetStoringType(), BasePlugin::onDemand);
+    plugin->processParameterAsFloat01 (0, 0.875f);
+    EXPECT_NE (plugin->getPreset (3)->getParam (0), 0.875f);
     return plugin;
 }
 
@@ -185,6 +199,15 @@ TEST (OutsideDocuments, MalformedInputsLeaveAWholePluginAndRefusedOnesChangeNoth
               "</ParametersState></PluginState>",
           false, true },
         { "10 MB of garbage", randomBytes (10 * 1024 * 1024, 3), true, true },
+        { "another plug-in's preset",
+          R"(<Preset application="Other" name="x"><param name="Param 0" value="0.1"/></Preset>)", true },
+        { "a preset without application", R"(<Preset name="x"><param name="Param 0" value="0.1"/></Preset>)", true },
+        { "a bank inside another root", R"(<Banks><PresetBank name="x"/></Banks>)", true },
+        { "nesting hidden by a comment inside each tag", stateStart + repeated ("<ParametersState <!-- > -->>", 300000),
+          true },
+        { "nesting hidden by an instruction inside each tag", stateStart + repeated ("<a <?p > ?>>", 300000), true },
+        { "invalid UTF-8 after a state", stateStart + "</PluginState>\xe2", true },
+        { "invalid UTF-8 inside a state", stateStart + "\xff\xc3<ParametersState/></PluginState>", false },
         { "relative and odd paths",
           R"(<UserSettings application="TestPlugin"><PluginDirectories><RecentlyUsed dir="../.."/></PluginDirectories><ResourcesSettings><Presets default="userDefinedPresets" file="~/bank"/><MidiCCMap default="userDefinedMidiCCMap" file=""/></ResourcesSettings></UserSettings>)",
           false },
@@ -323,33 +346,41 @@ Bytes mutate (Bytes text, std::mt19937& random)
 }
 } // namespace
 
-TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
+namespace
 {
-    const juce::TemporaryFile support ("support"), file ("document");
-    auto source = startSettled (support.getFile());
+struct Seed
+{
+    Bytes text;
+    int channel;
+};
 
-    // Valid documents with some variety to damage.
+/** Valid documents with some variety, one for each channel but the raw bytes, made by a plug-in that
+    names file as its user-defined bank. */
+std::vector<Seed> makeSeeds (const juce::File& support, const juce::File& file)
+{
+    auto source = startSettled (support);
     source->readPresetBankFromXml (*XmlHelpers::parse (juce::String (
         R"(<PresetBank name="b"><PresetGroup name="g"><Preset application="TestPlugin" name="x"><param name="Param 0" value="0.75"/></Preset></PresetGroup>
            <PresetGroup name="h"><Preset application="TestPlugin" name="y"><param name="Param 1" value="0.125"/></Preset></PresetGroup></PresetBank>)")));
     source->mapMidiCCToParameter (7, 0);
     source->mapMidiCCToParameter (64, 2);
     source->defaultPresetsMode = 2;
-    source->userDefinedPresetsFile = file.getFile();
-
-    struct Seed
-    {
-        Bytes text;
-        int channel;
-    };
+    source->userDefinedPresetsFile = file;
 
     const auto text = [] (const std::unique_ptr<juce::XmlElement>& e) { return XmlHelpers::toText (*e).toStdString(); };
-    const Seed seeds[] = { { text (source->exportPluginStateInformationToXml()), 0 },
-                           { text (source->exportCurrentProgramStateInformationToXml()), 2 },
-                           { text (source->exportUserSettingsToXml()), 3 },
-                           { text (source->dumpPresetToXml (1)), 4 },
-                           { text (source->dumpPresetBankToXml()), 5 },
-                           { text (source->exportMidiCCMapToXml()), 6 } };
+    return { { text (source->exportPluginStateInformationToXml()), 0 },
+             { text (source->exportCurrentProgramStateInformationToXml()), 2 },
+             { text (source->exportUserSettingsToXml()), 3 },
+             { text (source->dumpPresetToXml (1)), 4 },
+             { text (source->dumpPresetBankToXml()), 5 },
+             { text (source->exportMidiCCMapToXml()), 6 } };
+}
+} // namespace
+
+TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
+{
+    const juce::TemporaryFile support ("support"), file ("document");
+    const auto seeds = makeSeeds (support.getFile(), file.getFile());
 
     auto plugin = startSettled (support.getFile());
     std::mt19937 random (20261214);
@@ -357,7 +388,7 @@ TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
 
     for (int n = 0; n < KARVELON_MUTATION_CASES; ++n)
     {
-        const auto& seed = seeds[(size_t) n % std::size (seeds)];
+        const auto& seed = seeds[(size_t) n % seeds.size()];
         const auto damaged = mutate (seed.text, random);
         const auto& channel = channels[(size_t) (n % 7 == 6 ? 1 : seed.channel)];
 
@@ -371,4 +402,294 @@ TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     EXPECT_LT (seconds, 60.0);
     std::cout << KARVELON_MUTATION_CASES << " damaged documents in " << seconds << " s\n";
+}
+
+namespace
+{
+/** Nesting whose tags hold, or are followed by, every kind of markup a reader skips or must read
+    through: comments, instructions, CDATA, quoted '<' and '>', references. Some forms are not XML
+    (markup inside a tag), which an older depth check and JUCE's parser read differently. */
+Bytes hostileNesting (std::mt19937& random, int levels)
+{
+    const char* const insideTag[] = { "", " q='<x>'", " q=\">\"", " q=\"&lt;&#62;\"", " <!-- > -->", " <?p > ?>" };
+    const char* const afterTag[] = { "", "<!-- <x> -->", "<?pi <x>?>", "<![CDATA[<x>]]>", "&lt;x&gt;", "&#60;" };
+    Bytes text;
+
+    for (int level = 0; level < levels; ++level)
+        text += Bytes ("<g") + insideTag[random() % std::size (insideTag)] + ">" +
+                afterTag[random() % std::size (afterTag)];
+
+    if (random() % 2 == 0)
+        text += repeated ("</g>", levels);
+
+    return text;
+}
+
+/** Bytes that are not valid UTF-8: stray continuations, lead bytes without their rest, overlong forms,
+    surrogates, values beyond U+10FFFF. */
+Bytes invalidUtf8 (std::mt19937& random)
+{
+    const char* const forms[] = { "\x80",         "\xbf",     "\xc3",         "\xe2\x82",
+                                  "\xf0\x9f\xa5", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                  "\xfe",         "\xff" };
+    return forms[random() % std::size (forms)];
+}
+
+/** The text a channel hands to the parser (a blob's text is the same bytes). */
+bool isRefusedByTheParser (const Bytes& bytes)
+{
+    return XmlHelpers::parse (bytes.data(), bytes.size()) == nullptr;
+}
+} // namespace
+
+TEST (OutsideDocuments, HostileNestingAndInvalidUtf8ThroughEveryChannelChangeNothingWhenRefused)
+{
+    const juce::TemporaryFile support ("support"), file ("document");
+    const auto seeds = makeSeeds (support.getFile(), file.getFile());
+    auto plugin = startSettled (support.getFile());
+    KarvelonPattern pattern;
+    std::mt19937 random (101014);
+    const int levelChoices[] = { 3, XmlHelpers::maxNestingDepth - 4, XmlHelpers::maxNestingDepth,
+                                 XmlHelpers::maxNestingDepth + 1, 20000 };
+    int refused = 0, read = 0;
+
+    for (int n = 0; n < KARVELON_MUTATION_CASES / 2; ++n)
+    {
+        const auto& seed = seeds[(size_t) n % seeds.size()];
+        auto text = seed.text;
+
+        // The nesting goes in after some '>' of the valid document, the bad bytes anywhere.
+        if (random() % 4 != 0)
+        {
+            const auto at = text.find ('>', random() % text.size());
+
+            if (at != Bytes::npos)
+                text.insert (at + 1, hostileNesting (random, levelChoices[random() % std::size (levelChoices)]));
+        }
+
+        for (int bad = (int) (random() % 3); --bad >= 0;)
+            text.insert (random() % (text.size() + 1), invalidUtf8 (random));
+
+        const auto context = "case " + std::to_string (n) + ": " + text.substr (0, 300);
+
+        if (n % 7 == 6)
+        {
+            // The drum machine's pattern documents go through the same reader.
+            if (const auto root = XmlHelpers::parse (text.data(), text.size()))
+                pattern.importFromXml (*root);
+
+            EXPECT_GE (pattern.getLength(), 1) << context;
+            continue;
+        }
+
+        const auto& channel = channels[(size_t) seed.channel];
+        const auto before = snapshot (*plugin);
+        channel.deliver (*plugin, text, file.getFile());
+        expectConsistent (*plugin, context);
+
+        if (isRefusedByTheParser (text))
+        {
+            ++refused;
+            ASSERT_EQ (snapshot (*plugin), before) << context;
+        }
+        else
+            ++read;
+
+        if (::testing::Test::HasFatalFailure())
+            FAIL() << context;
+    }
+
+    // The generator must exercise both outcomes, or it tests nothing.
+    EXPECT_GT (refused, KARVELON_MUTATION_CASES / 20);
+    EXPECT_GT (read, KARVELON_MUTATION_CASES / 20);
+}
+
+TEST (OutsideDocuments, SavingStaysQuickAfterABankOfAHundredThousandEmptyGroups)
+{
+    const juce::TemporaryFile support ("support"), file ("bank");
+    auto plugin = startSettled (support.getFile());
+    writeBytes (file.getFile(), "<PresetBank><PresetGroup name=\"kit\">" + Bytes (presetOf) + "</PresetGroup>" +
+                                    repeated ("<PresetGroup/>", 100000) + "</PresetBank>");
+    plugin->loadPresetBank (file.getFile());
+    ASSERT_EQ (plugin->getPresetName (0), "p");
+
+    const auto started = std::chrono::steady_clock::now();
+
+    for (int i = 0; i < 5; ++i)
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        EXPECT_LT (state.getSize(), 200000u);
+        EXPECT_TRUE (plugin->savePresetBank (file.getFile()));
+    }
+
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 2.0);
+    EXPECT_LE (plugin->getNumOfGroups(), plugin->getNumOfPresets() + 2);
+}
+
+namespace
+{
+/** A path that names no regular file, or one too big to read, and how to make it. */
+struct HostilePath
+{
+    const char* what;
+    std::function<juce::File (const juce::File& folder)> make;
+};
+
+juce::File linkTo (const juce::File& folder, const char* name, const char* target)
+{
+    const auto link = folder.getChildFile (name);
+    EXPECT_EQ (::symlink (target, link.getFullPathName().toRawUTF8()), 0) << name;
+    return link;
+}
+
+const HostilePath hostilePaths[] = {
+    { "a character device", [] (const juce::File&) { return juce::File ("/dev/zero"); } },
+    { "a link to a character device", [] (const juce::File& f) { return linkTo (f, "random", "/dev/urandom"); } },
+    { "a named pipe",
+      [] (const juce::File& f)
+      {
+          const auto pipe = f.getChildFile ("pipe");
+          EXPECT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+          return pipe;
+      } },
+    { "a link to a named pipe",
+      [] (const juce::File& f)
+      {
+          const auto pipe = f.getChildFile ("pipe2");
+          EXPECT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+          return linkTo (f, "pipelink", pipe.getFullPathName().toRawUTF8());
+      } },
+    { "a directory", [] (const juce::File& f) { return f; } },
+    { "a symlink loop",
+      [] (const juce::File& f)
+      {
+          linkTo (f, "loop-a", f.getChildFile ("loop-b").getFullPathName().toRawUTF8());
+          return linkTo (f, "loop-b", f.getChildFile ("loop-a").getFullPathName().toRawUTF8());
+      } },
+    { "a file over the size limit",
+      [] (const juce::File& f)
+      {
+          // Sparse: it takes no room on disk, but reading it would take 64 MB and more.
+          const auto big = f.getChildFile ("big.xml");
+          juce::FileOutputStream out (big);
+          out.write ("<PresetBank>", 12);
+          out.flush();
+          EXPECT_EQ (::truncate (big.getFullPathName().toRawUTF8(), RegularFile::maxDocumentBytes + 1), 0);
+          return big;
+      } },
+    { "an unreadable file",
+      [] (const juce::File& f)
+      {
+          const auto locked = f.getChildFile ("locked.xml");
+          locked.replaceWithText (presetOf);
+          locked.setReadOnly (true);
+          ::chmod (locked.getFullPathName().toRawUTF8(), 0);
+          return locked;
+      } },
+    { "a missing file", [] (const juce::File& f) { return f.getChildFile ("missing.xml"); } },
+};
+
+long peakResidentKilobytes()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+/** Runs load on another thread; false when it has not returned within the time. A pipe that blocked is
+    then opened from here, so the stuck reader sees its end and the thread can be joined. */
+bool returnsWithin (double seconds, const juce::File& path, std::function<void()> load)
+{
+    auto done = std::async (std::launch::async, std::move (load));
+
+    if (done.wait_for (std::chrono::duration<double> (seconds)) == std::future_status::ready)
+        return true;
+
+    const auto fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+
+    if (fd >= 0)
+        ::close (fd);
+
+    done.wait();
+    return false;
+}
+} // namespace
+
+TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndThroughEveryLoad)
+{
+    // As root every file can be read, so an unreadable file cannot be made.
+    const bool root = ::geteuid() == 0;
+
+    for (const auto& hostile : hostilePaths)
+    {
+        if (root && std::string (hostile.what) == "an unreadable file")
+        {
+            std::cout << "Skipping \"" << hostile.what << "\": running as root\n";
+            continue;
+        }
+
+        SCOPED_TRACE (hostile.what);
+        const juce::TemporaryFile folderName ("paths");
+        const auto folder = folderName.getFile();
+        ASSERT_TRUE (folder.createDirectory());
+        const auto path = hostile.make (folder);
+        const auto before = peakResidentKilobytes();
+
+        juce::MemoryBlock bytes;
+        const auto result = RegularFile::read (path, bytes);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
+        EXPECT_EQ (bytes.getSize(), 0u);
+
+        // At start-up: the settings file itself, and the bank and map files the settings name.
+        const juce::TemporaryFile support ("support");
+        ASSERT_TRUE (support.getFile().createDirectory());
+        const auto settings = support.getFile().getChildFile ("TestPlugin.ini");
+        ASSERT_EQ (::symlink (path.getFullPathName().toRawUTF8(), settings.getFullPathName().toRawUTF8()), 0);
+        std::unique_ptr<NamedTestPlugin> plugin;
+        EXPECT_TRUE (returnsWithin (1.0, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->defaultPresetsMode, 0);
+
+        settings.deleteFile();
+        settings.replaceWithText ("<UserSettings application=\"TestPlugin\"><ResourcesSettings><Presets "
+                                  "default=\"userDefinedPresets\" file=\"" +
+                                  path.getFullPathName() + "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\"" +
+                                  path.getFullPathName() + "\"/></ResourcesSettings></UserSettings>");
+        EXPECT_TRUE (returnsWithin (1.0, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->defaultPresetsMode, 2);
+        EXPECT_EQ (plugin->getGroupName (0), "Not used");
+
+        // Every load by path afterwards.
+        const auto unchanged = snapshot (*plugin);
+        const std::function<void (BasePlugin&)> loads[] = {
+            [&] (BasePlugin& p) { p.loadUserSettings (path); }, [&] (BasePlugin& p) { p.loadCurrentPreset (path); },
+            [&] (BasePlugin& p) { p.loadPreset (path, 5); },    [&] (BasePlugin& p) { p.loadPresetBank (path); },
+            [&] (BasePlugin& p) { p.loadMidiCCMap (path); },
+        };
+
+        for (const auto& load : loads)
+            EXPECT_TRUE (returnsWithin (1.0, path, [&] { load (*plugin); }));
+
+        EXPECT_EQ (snapshot (*plugin), unchanged);
+
+        // A bundle resource that is such a path reads as an empty resource.
+        {
+            const juce::TemporaryFile resourcesName ("resources");
+            ASSERT_TRUE (resourcesName.getFile().createDirectory());
+            linkTo (resourcesName.getFile(), "hostile.xml", path.getFullPathName().toRawUTF8());
+            const PluginBundle::ScopedResourcesFolder resources (resourcesName.getFile());
+            std::unique_ptr<juce::MemoryBlock> block;
+            EXPECT_TRUE (
+                returnsWithin (1.0, path, [&] { block = PluginUtilities::getPluginResource ("hostile.xml"); }));
+            EXPECT_TRUE (block == nullptr || block->isEmpty());
+            EXPECT_TRUE (PluginUtilities::getPluginResourceAsString ("hostile.xml").isEmpty());
+        }
+
+        // Nothing near the size limit was ever held.
+        EXPECT_LT (peakResidentKilobytes() - before, 32 * 1024);
+        ::chmod (path.getFullPathName().toRawUTF8(), 0600);
+    }
 }

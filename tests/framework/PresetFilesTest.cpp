@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -193,7 +194,7 @@ TEST_F (PresetFilesTest, BankFillsGroupsInOrderAndLeavesTheRestNotUsed)
     EXPECT_EQ (plugin->getNumOfGroups(), 1);
 }
 
-TEST_F (PresetFilesTest, BankBeyond128PresetsKeepsTheFirst128AndStillAppendsLaterGroups)
+TEST_F (PresetFilesTest, BankBeyond128PresetsKeepsTheFirst128AndDropsLaterGroups)
 {
     juce::String text ("<PresetBank><PresetGroup name=\"Big\">");
 
@@ -201,14 +202,41 @@ TEST_F (PresetFilesTest, BankBeyond128PresetsKeepsTheFirst128AndStillAppendsLate
         text << "<Preset application=\"TestPlugin\" name=\"p" << p << "\"/>";
 
     text << "</PresetGroup><PresetGroup name=\"Late\"><Preset application=\"TestPlugin\" "
-            "name=\"late\"/></PresetGroup></PresetBank>";
+            "name=\"late\"/></PresetGroup><PresetGroup name=\"Empty\"/></PresetBank>";
     readBank (text.toRawUTF8());
 
-    ASSERT_EQ (plugin->getNumOfGroups(), 2);
+    // Groups after the bank is full could hold no preset: they are not kept.
+    ASSERT_EQ (plugin->getNumOfGroups(), 1);
     EXPECT_EQ (plugin->getGroupCapacity (0), 128);
-    EXPECT_EQ (plugin->getGroupName (1), "Late");
-    EXPECT_EQ (plugin->getGroupCapacity (1), 0);
     EXPECT_EQ (plugin->getPresetName (127), "p127");
+}
+
+TEST_F (PresetFilesTest, EmptyGroupsBeforeTheBankIsFullAreKeptUpToTheNumberOfPresets)
+{
+    struct Case
+    {
+        int emptyGroupsFirst;
+        int expectedGroups; // the empty ones kept, "Filled", "Not used"
+    };
+
+    for (const auto& c : { Case { 3, 5 }, Case { 127, 129 }, Case { 100000, 130 } })
+    {
+        std::string text ("<PresetBank>");
+
+        for (int g = 0; g < c.emptyGroupsFirst; ++g)
+            text += "<PresetGroup/>";
+
+        text +=
+            R"(<PresetGroup name="Filled"><Preset application="TestPlugin" name="kept"/></PresetGroup></PresetBank>)";
+        readBank (text.c_str());
+
+        SCOPED_TRACE (c.emptyGroupsFirst);
+        ASSERT_EQ (plugin->getNumOfGroups(), c.expectedGroups);
+        EXPECT_EQ (plugin->getGroupName (c.expectedGroups - 2), "Filled");
+        EXPECT_EQ (plugin->getGroupCapacity (c.expectedGroups - 2), 1);
+        EXPECT_EQ (plugin->getPresetName (0), "kept");
+        EXPECT_EQ (plugin->getGroupCapacity (c.expectedGroups - 1), 127);
+    }
 }
 
 TEST_F (PresetFilesTest, BankSavedAndLoadedElsewhereHasTheSameGroupsNamesAndValues)

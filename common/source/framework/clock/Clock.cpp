@@ -1,5 +1,7 @@
 #include "clock/Clock.h"
 
+#include "events/ListenerWalk.h"
+
 #include <cmath>
 #include <limits>
 
@@ -259,17 +261,16 @@ void Clock::handleAsyncUpdate()
     // clock's state instead of counting calls. They are looked at for each call, so a step that the
     // render thread fires during the walk already reaches the listeners not yet called.
     //
-    // A listener may remove itself or others while it is called.
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        auto* listener = listeners.getUnchecked (i);
+    // A listener may remove itself or others while it is called: the shared walk re-reads the count.
+    ListenerWalk::newestFirst ([this] { return listeners.size(); },
+                               [this] (int i)
+                               {
+                                   auto* listener = listeners.getUnchecked (i);
 
-        if (statePending.load (std::memory_order_relaxed))
-            listener->clockStateChanged (this);
+                                   if (statePending.load (std::memory_order_relaxed))
+                                       listener->clockStateChanged (this);
 
-        if (tickPending.load (std::memory_order_relaxed))
-            listener->clockTickOccured (this);
-
-        i = juce::jmin (i, listeners.size());
-    }
+                                   if (tickPending.load (std::memory_order_relaxed))
+                                       listener->clockTickOccured (this);
+                               });
 }

@@ -6,6 +6,7 @@
 #include "parameters/StringParameter.h"
 #include "plugin/AudioProcessorEditorWrapper.h"
 #include "state/StateBlob.h"
+#include "xml/XmlHelpers.h"
 
 namespace
 {
@@ -195,14 +196,15 @@ bool BasePlugin::isParameterAutomatable (int i) const
 //==============================================================================
 void BasePlugin::getStateInformation (juce::MemoryBlock& dest)
 {
+    // The blob holds the same XML as the files, with only the characters XML allows.
     if (auto document = exportPluginStateInformationToXml())
-        copyXmlToBinary (*document, dest);
+        copyXmlToBinary (*XmlHelpers::withXmlCharactersOnly (*document), dest);
 }
 
 void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& dest)
 {
     if (auto document = exportCurrentProgramStateInformationToXml())
-        copyXmlToBinary (*document, dest);
+        copyXmlToBinary (*XmlHelpers::withXmlCharactersOnly (*document), dest);
 }
 
 void BasePlugin::setStateInformation (const void* data, int sizeInBytes)

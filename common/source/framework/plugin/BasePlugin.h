@@ -562,6 +562,10 @@ private:
     int indexOfGroup (const void* record) const;
     int firstPresetInGroupLocked (int g) const;
 
+    /** Reads root as the bank and applies the preset at the current index; anything but a bank changes
+        nothing. */
+    void applyPresetBank (const juce::XmlElement& root);
+
     /** Writes a document through a temporary file; false for no document or no file. */
     static bool writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file);
 

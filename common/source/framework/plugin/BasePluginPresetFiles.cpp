@@ -119,12 +119,15 @@ void BasePlugin::readPresetBankFromXml (const juce::XmlElement& e)
     juce::OwnedArray<GenericPresetGroup> newGroups;
     int next = 0;
 
-    for (auto* groupElement = XmlHelpers::findChild (e, presetGroupTag); groupElement != nullptr;
+    // Once the bank's presets are all placed, later groups could hold none: they are dropped, so a bank
+    // of a hundred thousand empty groups does not ride along in every saved state. Empty groups before
+    // that are kept (a user may mean to fill them), but never more of them than the bank has presets.
+    for (auto* groupElement = XmlHelpers::findChild (e, presetGroupTag); groupElement != nullptr && next < numPresets;
          groupElement = XmlHelpers::findNextSibling (*groupElement, presetGroupTag))
     {
         const auto fallbackName = unnamedGroupPrefix + juce::String (newGroups.size() + 1);
-        auto* group =
-            newGroups.add (new GenericPresetGroup (XmlHelpers::getString (*groupElement, "name", fallbackName), 0));
+        auto group =
+            std::make_unique<GenericPresetGroup> (XmlHelpers::getString (*groupElement, "name", fallbackName), 0);
 
         for (auto* child = groupElement->getFirstChildElement(); child != nullptr && next < numPresets;
              child = child->getNextElement())
@@ -137,6 +140,9 @@ void BasePlugin::readPresetBankFromXml (const juce::XmlElement& e)
             ++group->numPresets;
             ++next;
         }
+
+        if (group->numPresets > 0 || newGroups.size() < numPresets)
+            newGroups.add (group.release());
     }
 
     if (next < numPresets)
@@ -165,18 +171,26 @@ std::unique_ptr<juce::XmlElement> BasePlugin::dumpPresetBankToXml()
 
     auto document = std::make_unique<juce::XmlElement> (presetBankTag);
     document->setAttribute ("name", getBankName());
-    int first = 0;
+
+    // Elements are prepended from the last: appending walks the list of children each time, which made
+    // saving a bank of many groups quadratic.
+    int end = 0;
 
     for (const auto& run : runs)
+        end += run.numPresets;
+
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
     {
-        auto* groupElement = document->createNewChildElement (presetGroupTag);
-        groupElement->setAttribute ("name", run.name);
+        auto groupElement = std::make_unique<juce::XmlElement> (presetGroupTag);
+        groupElement->setAttribute ("name", run->name);
+        const int first = end - run->numPresets;
 
-        for (int p = first; p < first + run.numPresets; ++p)
+        for (int p = end; --p >= first;)
             if (auto preset = dumpPresetToXml (p))
-                groupElement->addChildElement (preset.release());
+                groupElement->prependChildElement (preset.release());
 
-        first += run.numPresets;
+        document->prependChildElement (groupElement.release());
+        end = first;
     }
 
     return document;
@@ -255,7 +269,9 @@ void BasePlugin::loadPreset (const juce::File& file, int p)
     if (! juce::isPositiveAndBelow (p, numPresets))
         return;
 
-    if (auto root = XmlHelpers::parse (file))
+    // A refused document changes nothing: applying the current preset again would throw away the
+    // user's unsaved edits.
+    if (auto root = XmlHelpers::parse (file); root != nullptr && isXmlTagOfPreset (*root))
     {
         readPresetFromXml (*root, p);
 
@@ -272,10 +288,7 @@ void BasePlugin::loadCurrentPreset (const juce::File& file)
 void BasePlugin::loadPresetBank (const juce::File& file)
 {
     if (auto root = XmlHelpers::parse (file))
-    {
-        readPresetBankFromXml (*root);
-        setCurrentPreset (getCurrentPreset());
-    }
+        applyPresetBank (*root);
 }
 
 bool BasePlugin::loadPresetBankFromResource (const juce::String& name)
@@ -285,9 +298,19 @@ bool BasePlugin::loadPresetBankFromResource (const juce::String& name)
     if (root == nullptr)
         return false;
 
-    readPresetBankFromXml (*root);
-    setCurrentPreset (getCurrentPreset());
+    applyPresetBank (*root);
     return true;
+}
+
+void BasePlugin::applyPresetBank (const juce::XmlElement& root)
+{
+    // Only a bank replaces the bank and applies its preset at the current index; anything else leaves
+    // the presets and the user's unsaved edits as they are.
+    if (! isXmlTagOfPresetBank (root))
+        return;
+
+    readPresetBankFromXml (root);
+    setCurrentPreset (getCurrentPreset());
 }
 
 bool BasePlugin::loadDefaultPresetFromResource (const juce::String& name)

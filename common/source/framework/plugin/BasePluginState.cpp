@@ -62,6 +62,10 @@ std::unique_ptr<juce::XmlElement> BasePlugin::exportCurrentProgramStateInformati
 
 void BasePlugin::importCurrentProgramStateInformationFromXml (const juce::XmlElement& e)
 {
+    // Another plug-in's program, or no preset at all, leaves the current preset and its edits alone.
+    if (! isXmlTagOfPreset (e))
+        return;
+
     const int current = getCurrentPreset();
     readPresetFromXml (e, current);
     setCurrentPreset (current);

@@ -1,6 +1,7 @@
 #include "PluginUtilities.h"
 
 #include "bundle/PluginBundle.h"
+#include "files/RegularFile.h"
 
 namespace
 {
@@ -22,11 +23,9 @@ std::unique_ptr<juce::MemoryBlock> PluginUtilities::getPluginResource (const juc
     if (! file.existsAsFile())
         return nullptr;
 
+    // A resource that is not a regular file (a link to a device or a pipe) reads as empty.
     auto block = std::make_unique<juce::MemoryBlock>();
-
-    if (! file.loadFileAsData (*block))
-        block->reset();
-
+    RegularFile::read (file, *block);
     return block;
 }
 

@@ -21,6 +21,8 @@ std::unique_ptr<juce::XmlElement> StateBlob::decode (const void* data, int sizeI
     if (textBytes <= 0)
         return nullptr;
 
+    // The text goes to the parser as bytes: XmlHelpers repairs what is not valid UTF-8 before anything
+    // reads it as characters.
     const auto* text = static_cast<const char*> (data) + headerBytes;
-    return XmlHelpers::parse (juce::String::fromUTF8 (text, juce::jmin (sizeInBytes - headerBytes, textBytes)));
+    return XmlHelpers::parse (text, (size_t) juce::jmin (sizeInBytes - headerBytes, textBytes));
 }

@@ -9,7 +9,8 @@
     the text's length, the text as UTF-8), as AudioProcessor::copyXmlToBinary writes it.
 
     The host hands back whatever it stored, or something else entirely: decoding accepts only a complete
-    header and parses the text through XmlHelpers, which refuses documents that could exhaust the stack.
+    header and parses the text through XmlHelpers, which repairs text that is not valid UTF-8 and refuses
+    documents that could exhaust the stack.
 */
 struct StateBlob
 {

@@ -1,6 +1,9 @@
 #include "XmlHelpers.h"
 
+#include "files/RegularFile.h"
 #include "text/NumberText.h"
+#include "text/Utf8Text.h"
+#include "xml/XmlReader.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,127 +93,28 @@ void XmlHelpers::setSixDecimals (juce::XmlElement& element, const juce::Identifi
     element.setAttribute (name, NumberText::formatSixDecimals (value));
 }
 
-namespace
+std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const void* utf8, size_t sizeInBytes)
 {
-bool startsWith (const char* text, const char* prefix)
-{
-    return std::strncmp (text, prefix, std::strlen (prefix)) == 0;
+    if (utf8 == nullptr)
+        return nullptr;
+
+    const auto text = Utf8Text::repaired (static_cast<const char*> (utf8), sizeInBytes);
+    return XmlReader::parse (text.data(), text.size(), maxNestingDepth, maxAttributesPerElement);
 }
-
-/** Where the text goes on after the first terminator at or after text; its end when there is none. */
-const char* skipPast (const char* text, const char* terminator)
-{
-    if (const char* found = std::strstr (text, terminator))
-        return found + std::strlen (terminator);
-
-    return text + std::strlen (text);
-}
-
-/** Scans a start tag from just after its '<'. Returns where the scan goes on and whether the tag
-    closed itself. Quotes count only where JUCE reads them, as a value right after '=': anywhere else
-    JUCE stops the element without children and reads on, and so does this scan. */
-const char* skipStartTag (const char* text, bool& selfClosing)
-{
-    selfClosing = false;
-    bool valueExpected = false;
-    char previous = 0;
-
-    for (;;)
-    {
-        const char c = *text;
-
-        if (c == 0 || c == '<')
-            return text;
-
-        if (c == '>')
-        {
-            selfClosing = previous == '/';
-            return text + 1;
-        }
-
-        if (valueExpected && (c == '"' || c == '\''))
-        {
-            const char* closing = std::strchr (text + 1, c);
-
-            if (closing == nullptr)
-                return text + std::strlen (text);
-
-            text = closing + 1;
-            valueExpected = false;
-            previous = c;
-            continue;
-        }
-
-        if (c == '=')
-            valueExpected = true;
-        else if (! juce::CharacterFunctions::isWhitespace (c))
-            valueExpected = false;
-
-        previous = c;
-        ++text;
-    }
-}
-
-/** True when JUCE's parser can be given the text safely and the text is a whole document: no DTD or
-    other declaration, no element nested deeper than maxDepth, and nothing cut off (JUCE's parser
-    accepts a document that ends inside a closing tag, so a truncated file would be read in part).
-    Markup characters are ASCII, so the UTF-8 bytes are scanned as they are; the scan counts every start
-    tag that JUCE could open, so it never sees less nesting than JUCE would. */
-bool isWholeAndSafeToParse (const char* text, int maxDepth)
-{
-    const char* const end = text + std::strlen (text);
-    int depth = 0;
-
-    while (*text != 0)
-    {
-        if (*text++ != '<')
-            continue;
-
-        if (startsWith (text, "!--"))
-            text = skipPast (text + 3, "-->");
-        else if (startsWith (text, "![CDATA["))
-            text = skipPast (text + 8, "]]>");
-        else if (*text == '!')
-            return false;
-        else if (*text == '?')
-            text = skipPast (text + 1, "?>");
-        else if (*text == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            text = skipPast (text + 1, ">");
-        }
-        else
-        {
-            bool selfClosing = false;
-            text = skipStartTag (text, selfClosing);
-
-            if (! selfClosing && ++depth > maxDepth)
-                return false;
-        }
-
-        // Markup that never ends.
-        if (text == end && text[-1] != '>')
-            return false;
-    }
-
-    return depth == 0;
-}
-} // namespace
 
 std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const juce::String& text)
 {
-    if (! isWholeAndSafeToParse (text.toRawUTF8(), maxNestingDepth))
-        return nullptr;
-
-    return juce::XmlDocument::parse (text);
+    return parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    juce::MemoryBlock bytes;
+
+    if (RegularFile::read (file, bytes).failed())
         return nullptr;
 
-    return parse (file.loadFileAsString());
+    return parse (bytes.getData(), bytes.getSize());
 }
 
 namespace
@@ -223,13 +127,74 @@ juce::XmlElement::TextFormat documentFormat()
 }
 } // namespace
 
+namespace
+{
+bool hasForbiddenCharacter (const juce::String& text)
+{
+    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+        if (! XmlReader::isXmlCharacter (*c))
+            return true;
+
+    return false;
+}
+
+juce::String withoutForbiddenCharacters (const juce::String& text)
+{
+    if (! hasForbiddenCharacter (text))
+        return text;
+
+    juce::String kept;
+    kept.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+        if (XmlReader::isXmlCharacter (*c))
+            kept += *c;
+
+    return kept;
+}
+
+/** Drops what XML 1.0 forbids from the attribute values and texts of element and its descendants. JUCE
+    would write such a character as a reference, which other XML tools refuse. Our trees nest a few
+    levels, so the walk recurses. */
+void dropForbiddenCharacters (juce::XmlElement& element)
+{
+    if (element.isTextElement())
+    {
+        const auto text = element.getText();
+
+        if (hasForbiddenCharacter (text))
+            element.setText (withoutForbiddenCharacters (text));
+
+        return;
+    }
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto value = element.getAttributeValue (i);
+
+        if (hasForbiddenCharacter (value))
+            element.setAttribute (juce::Identifier (element.getAttributeName (i)), withoutForbiddenCharacters (value));
+    }
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        dropForbiddenCharacters (*child);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> XmlHelpers::withXmlCharactersOnly (const juce::XmlElement& element)
+{
+    auto copy = std::make_unique<juce::XmlElement> (element);
+    dropForbiddenCharacters (*copy);
+    return copy;
+}
+
 juce::String XmlHelpers::toText (const juce::XmlElement& element)
 {
-    return element.toString (documentFormat());
+    return withXmlCharactersOnly (element)->toString (documentFormat());
 }
 
 bool XmlHelpers::writeToFile (const juce::XmlElement& element, const juce::File& file)
 {
     // JUCE's writer goes through a TemporaryFile and only then replaces the target.
-    return element.writeTo (file, documentFormat());
+    return withXmlCharactersOnly (element)->writeTo (file, documentFormat());
 }

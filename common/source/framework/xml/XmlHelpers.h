@@ -59,20 +59,36 @@ struct XmlHelpers
     static void setSixDecimals (juce::XmlElement& element, const juce::Identifier& name, double value);
 
     //==============================================================================
-    /** The deepest element nesting that parse accepts. Our documents nest a few levels; JUCE's parser
-        and XmlElement's destructor recurse once per level, so a hostile file could exhaust the stack. */
+    /** The deepest element nesting that parse accepts. Our documents nest a few levels; a tree that
+        JUCE's code walks recursively (its destructor does) must not exhaust the stack. */
     static constexpr int maxNestingDepth = 100;
 
-    /** Parses a document from text; nullptr when it is not well-formed XML, is cut short (JUCE
-        alone would read a document that ends inside a closing tag), nests deeper than
-        maxNestingDepth or carries a DTD (none of our documents does, and JUCE expands its entities
-        recursively). */
+    /** The most attributes one element may carry. Our elements carry a few; JUCE adds an attribute by
+        walking those already there, so a hostile element with millions would take hours to read. */
+    static constexpr int maxAttributesPerElement = 64;
+
+    /** Parses a document from UTF-8 bytes (up to the first zero byte or sizeInBytes, a leading
+        byte-order mark skipped); nullptr when it is refused. Bytes that are not valid UTF-8 read as
+        U+FFFD, so the rest of the text keeps its characters. Refused: text that is not well-formed XML
+        or is cut short, a DTD or any other declaration, nesting deeper than maxNestingDepth, more
+        than maxAttributesPerElement attributes on one element. Characters that XML does not allow
+        are dropped. */
+    static std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t sizeInBytes);
+
+    /** Parses a document from text as parse (bytes) does. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** Parses a file as parse (String) does; nullptr when it cannot be read or is refused. */
+    /** Parses a regular file of at most RegularFile::maxDocumentBytes as parse (bytes) does; nullptr
+        when the path names no such file, it cannot be read or it is refused. Nothing a path names
+        (a device, a pipe) can make this block or read without end. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 
-    /** The document as UTF-8 text with an XML declaration and lines wrapped at 60 characters. */
+    /** A copy of the document without the characters that XML 1.0 does not allow (control characters
+        other than tab, line feed and carriage return) in its attribute values and texts. */
+    static std::unique_ptr<juce::XmlElement> withXmlCharactersOnly (const juce::XmlElement& element);
+
+    /** The document as UTF-8 text with an XML declaration and lines wrapped at 60 characters, without
+        the characters that XML does not allow. */
     static juce::String toText (const juce::XmlElement& element);
 
     /** Writes the document as toText does, through a temporary file that replaces the target only
