@@ -1,0 +1,26 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+/**
+    A private X server for the few tests that need real windows or keyboard focus.
+
+    The first call starts Xvfb on a display number it picks itself (so parallel test processes never
+    collide) and points DISPLAY at it; the server lives until the test process ends. JUCE opens its X
+    connection once, when a component first needs the desktop, so the server has to be up before
+    that: CTest runs each test in its own process, which guarantees it.
+*/
+struct XvfbDisplay
+{
+    /** Starts the server when it is not running yet; the empty text when windows can be opened,
+        otherwise why not. */
+    static juce::String start();
+};
+
+/** A fixture whose tests are skipped, with the reason, when no X display can be had. */
+class XvfbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+};
