@@ -1,11 +1,11 @@
-#include "DisplayTestSupport.h"
+#include "ControlTestKit.h"
 
 #include "displays/GFXDisplayFloat.h"
 #include "parameters/FloatParameter.h"
 
 #include <gtest/gtest.h>
 
-using namespace DisplayTestSupport;
+using namespace ControlTestKit;
 
 TEST (GFXDisplayFloat, ShowsItsParameterAsANumberThatNeverEndsOnItsPoint)
 {
@@ -28,28 +28,26 @@ TEST (GFXDisplayFloat, ShowsItsParameterAsANumberThatNeverEndsOnItsPoint)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        ParameterManager parameters;
-        auto* tempo = new FloatParameter (1, "Tempo", "", -1.0e12f, 1.0e12f, 0.0f);
-        parameters.addParameter (tempo, true);
-        EventManager events;
+        Registry registry;
+        auto& tempo = registry.addFloat ("Tempo", 0.0f, -1.0e12f, 1.0e12f);
 
         GFXDisplayFloat display ("tempo");
         display.setFontHeight (cellHeight);
-        display.setImage (solidStrip (cellWidth, cellHeight, 2 * 96));
+        display.setImage (makeStrip (2 * 96, cellWidth, cellHeight));
         display.setSize (4 * cellWidth, cellHeight);
         display.readSettingsFromXml (
-            parseSkin ("<DisplayFloat><size width='16' height='3'/>"
+            element ("<DisplayFloat><size width='16' height='3'/>"
                        "<links><link as='connectedTo' param='Tempo'/></links></DisplayFloat>")
                 .get(),
-            &parameters, &events);
+            &registry.parameters, &registry.events);
 
-        tempo->setValueAsFloat (c.value);
-        pumpUntil ([&] { return display.getText().isNotEmpty(); });
+        tempo.setValueAsFloat (c.value);
+        deliverParameterChanges();
         EXPECT_EQ (display.getText(), juce::String (c.text));
 
         std::string shown;
         for (int cell = 0; cell < 4; ++cell)
-            shown += (char) (' ' + frameAt (display, cell * cellWidth + 1, 1));
+            shown += (char) (' ' + shownFrame (display, 2 * 96, cell * cellWidth + 1, 1));
         EXPECT_EQ (shown, c.shown);
     }
 }

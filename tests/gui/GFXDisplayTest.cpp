@@ -1,12 +1,13 @@
-#include "DisplayTestSupport.h"
+#include "ControlTestKit.h"
 
 #include "displays/GFXDisplay.h"
-#include "parameters/BoolParameter.h"
 #include "parameters/StringParameter.h"
 
 #include <gtest/gtest.h>
 
-using namespace DisplayTestSupport;
+#include <string>
+
+using namespace ControlTestKit;
 
 namespace
 {
@@ -19,21 +20,42 @@ std::unique_ptr<GFXDisplay> makeDisplay (int cells, int glyphsPerHalf, int first
     auto display = std::make_unique<GFXDisplay> ("display");
     display->setFontHeight (cellHeight);
     display->setFirstASCII (firstCode);
-    display->setImage (solidStrip (cellWidth, cellHeight, 2 * glyphsPerHalf));
+    display->setImage (makeStrip (2 * glyphsPerHalf, cellWidth, cellHeight));
     display->setSize (cells * cellWidth, cellHeight);
     display->setText (text);
     return display;
 }
 
-/** The strip cell drawn in each character cell, left to right. */
-std::vector<int> drawnGlyphs (GFXDisplay& display)
+/** The strip cell drawn in each character cell, left to right, for a strip of `cells` cells. */
+std::vector<int> drawnGlyphs (GFXDisplay& display, int cells = 2 * 96)
 {
-    const auto snapshot = display.createComponentSnapshot (display.getLocalBounds(), true, 1.0f);
     std::vector<int> glyphs;
     for (int x = cellWidth / 2; x < display.getWidth(); x += cellWidth)
-        glyphs.push_back (frameOfColour (snapshot.getPixelAt (x, cellHeight / 2)));
+        glyphs.push_back (shownFrame (display, cells, x, cellHeight / 2));
     return glyphs;
 }
+
+/** Writes what the display reports into a shared log: "change" and the parameter's name. */
+class EditorRecorder : public ParameterControllerListener
+{
+public:
+    explicit EditorRecorder (std::vector<std::string>& sharedLog) : log (sharedLog) {}
+
+    void parameterControllerChanged (ParameterController* controller, Parameter* parameter) override
+    {
+        log.push_back ("change " + (parameter != nullptr ? parameter->getName().toStdString() : std::string ("null")));
+        lastString = controller->getValueAsString();
+    }
+
+    void parameterControllerDraggingStarted (ParameterController*, Parameter*) override { log.push_back ("start"); }
+
+    void parameterControllerDraggingStopped (ParameterController*, Parameter*) override { log.push_back ("stop"); }
+
+    juce::String lastString;
+
+private:
+    std::vector<std::string>& log;
+};
 
 /** Glyph numbers of a text in a strip that starts at the space, padded with spaces to `cells`. */
 std::vector<int> glyphsOf (const char* text, int cells)
@@ -97,7 +119,7 @@ TEST (GFXDisplay, LooksEveryCharacterUpInsideTheStrip)
         // Codes above 127 (a UTF-8 name) take the last glyph, the font's placeholder, not a space.
         { "96 glyphs", 96, ' ', "\xc3\xa9~\xe2\x82\xac", 127, { 95, 94, 95 } },
         // A strip longer than the codes up to 127 is used up to 127 only.
-        { "200 glyphs", 200, ' ', "\xc3\xa9~", 127, { 95, 94, 0 } },
+        { "120 glyphs", 120, ' ', "\xc3\xa9~", 127, { 95, 94, 0 } },
         { "digits", 10, '0', "5a/", '9', { 5, 9, 0 } },
     };
 
@@ -106,7 +128,7 @@ TEST (GFXDisplay, LooksEveryCharacterUpInsideTheStrip)
         SCOPED_TRACE (c.what);
         auto display = makeDisplay (3, c.glyphsPerHalf, c.firstCode, juce::String::fromUTF8 (c.textUtf8));
         EXPECT_EQ (display->getLastCode(), c.lastCode);
-        EXPECT_EQ (drawnGlyphs (*display), c.glyphs);
+        EXPECT_EQ (drawnGlyphs (*display, 2 * c.glyphsPerHalf), c.glyphs);
     }
 }
 
@@ -233,18 +255,16 @@ TEST (GFXDisplay, EndsAnEditWithReturnOrEscapeAndCommitsOnlyAChangedText)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ParameterManager parameters;
-        parameters.addParameter (new StringParameter (1, "Name", "", "Kit"), true);
-        EventManager events;
+        Registry registry;
+        registry.parameters.addParameter (new StringParameter (1, "Name", "", "Kit"), true);
         auto display = makeDisplay (8, 96, ' ', "");
-        display->readSettingsFromXml (
-            parseSkin ("<Display><links><link as='connectedTo' param='Name'/></links></Display>").get(),
-            &parameters, &events);
+        display->readSettingsFromXml (element ("<Display><links><link as='connectedTo' param='Name'/></links></Display>").get(),
+                                      &registry.parameters, &registry.events);
         display->setSize (8 * cellWidth, cellHeight); // the element gives no size
         display->updateToParametersValues();
 
         std::vector<std::string> log;
-        ControllerRecorder editor (log);
+        EditorRecorder editor (log);
         NamedRecorder first (log, "first"), second (log, "second");
         display->addParameterControllerListener (&editor);
         display->addGFXDisplayListener (&first);
@@ -258,7 +278,9 @@ TEST (GFXDisplay, EndsAnEditWithReturnOrEscapeAndCommitsOnlyAChangedText)
         EXPECT_EQ (display->getText(), juce::String (c.expectedText));
         EXPECT_EQ (log, c.expectedLog);
         if (! c.expectedLog.empty())
+        {
             EXPECT_EQ (editor.lastString, juce::String (c.expectedText));
+        }
 
         // Ending again (the focus then leaving) commits nothing more.
         display->focusLost (juce::Component::focusChangedByMouseClick);
@@ -270,7 +292,7 @@ TEST (GFXDisplay, AnEditWhileABlinkShowsAnotherTextChangesTheDisplaysOwnText)
 {
     auto display = makeDisplay (8, 96, ' ', "Kit");
     std::vector<std::string> log;
-    ControllerRecorder editor (log);
+    EditorRecorder editor (log);
     display->addParameterControllerListener (&editor);
 
     startEditing (*display);
@@ -294,25 +316,22 @@ TEST (GFXDisplay, AnEditWhileABlinkShowsAnotherTextChangesTheDisplaysOwnText)
 
 TEST (GFXDisplay, BlinksWhileItsParametersAreTrueAndOnlyTheLastStartedSlotStopsIt)
 {
-    ParameterManager parameters;
-    auto* learn = new BoolParameter (1, "Learn", "", false);
-    auto* other = new BoolParameter (2, "Other", "", false);
-    parameters.addParameter (learn, true);
-    parameters.addParameter (other, true);
-    EventManager events;
+    Registry registry;
+    auto& learn = registry.addBool ("Learn");
+    auto& other = registry.addBool ("Other");
 
     auto display = makeDisplay (8, 96, ' ', "");
-    display->readSettingsFromXml (parseSkin ("<Display name='Kit 1'><links>"
+    display->readSettingsFromXml (element ("<Display name='Kit 1'><links>"
                                              "<link as='blink1' param='Learn' blinkText='----'/>"
                                              "<link as='blink3' param='Other' time='300' text='A' blinkText='B'/>"
                                              "</links></Display>")
                                       .get(),
-                                  &parameters, &events);
+                                  &registry.parameters, &registry.events);
     display->setSize (8 * cellWidth, cellHeight);
     ASSERT_EQ (display->getText(), juce::String ("Kit 1"));
 
-    learn->setValueAsBool (true);
-    pumpUntil ([&] { return display->isBlinking(); });
+    learn.setValueAsBool (true);
+    deliverParameterChanges();
     ASSERT_TRUE (display->isBlinking());
     EXPECT_FALSE (display->getWantsKeyboardFocus());
     EXPECT_EQ (display->getShownText(), juce::String ("Kit 1")); // starts in the off phase
@@ -325,19 +344,19 @@ TEST (GFXDisplay, BlinksWhileItsParametersAreTrueAndOnlyTheLastStartedSlotStopsI
     display->blinkingComponentTimerCallback();
     EXPECT_EQ (display->getShownText(), juce::String ("Kit 2"));
 
-    other->setValueAsBool (true);
-    pumpUntil ([&] { return display->getShownText() == "A"; });
+    other.setValueAsBool (true);
+    deliverParameterChanges();
     EXPECT_EQ (display->getShownText(), juce::String ("A"));
     display->blinkingComponentTimerCallback();
     EXPECT_EQ (display->getShownText(), juce::String ("B"));
 
-    learn->setValueAsBool (false); // not the active slot: nothing changes
-    pumpFor (30);
+    learn.setValueAsBool (false); // not the active slot: nothing changes
+    deliverParameterChanges();
     EXPECT_TRUE (display->isBlinking());
     EXPECT_EQ (display->getShownText(), juce::String ("B"));
 
-    other->setValueAsBool (false);
-    pumpUntil ([&] { return ! display->isBlinking(); });
+    other.setValueAsBool (false);
+    deliverParameterChanges();
     EXPECT_FALSE (display->isBlinking());
     EXPECT_EQ (display->getShownText(), juce::String ("Kit 2"));
     EXPECT_TRUE (display->getWantsKeyboardFocus());
@@ -345,24 +364,21 @@ TEST (GFXDisplay, BlinksWhileItsParametersAreTrueAndOnlyTheLastStartedSlotStopsI
 
 TEST (GFXDisplay, ReadsItsSkinElementIgnoringLetterCase)
 {
-    TemporaryResources resources;
-    resources.add ("font.png", solidStrip (cellWidth, cellHeight, 2 * 10));
+    StripResources resources;
+    resources.add ("font.png", makeStrip (2 * 10, cellWidth, cellHeight));
 
-    ParameterManager parameters;
-    auto* active = new BoolParameter (1, "Active", "", false);
-    auto* editable = new BoolParameter (2, "Editable", "", true);
-    parameters.addParameter (active, true);
-    parameters.addParameter (editable, true);
-    EventManager events;
+    Registry registry;
+    auto& active = registry.addBool ("Active", false);
+    auto& editable = registry.addBool ("Editable", true);
 
     GFXDisplay display ("display");
-    display.readSettingsFromXml (parseSkin ("<Display NAME='#$' BackgroundColour='ff102030' READONLY='yes'>"
+    display.readSettingsFromXml (element ("<Display NAME='#$' BackgroundColour='ff102030' READONLY='yes'>"
                                             "<GFX Resource='font.png' FONTHEIGHT='3' firstascii='!'/>"
                                             "<Pos LEFT='5' top='6'/><SIZE width='10' HEIGHT='5'/>"
                                             "<links><link as='activatedBy' param='Active'/>"
                                             "<link as='editionState' param='Editable'/></links></Display>")
                                      .get(),
-                                 &parameters, &events);
+                                 &registry.parameters, &registry.events);
 
     EXPECT_EQ (display.getBounds(), juce::Rectangle<int> (5, 6, 10, 5));
     EXPECT_EQ (display.getDisplaySize(), 2); // 10 / 4; one column is left over
@@ -370,15 +386,16 @@ TEST (GFXDisplay, ReadsItsSkinElementIgnoringLetterCase)
     EXPECT_FALSE (display.isEnabled());
 
     // Two cells centred in 10 x 5: x from 1, y from 1; '#' is glyph 2 and '$' glyph 3 when '!' is the first.
-    EXPECT_EQ (frameAt (display, 1 + cellWidth / 2, 2), 2);
-    EXPECT_EQ (frameAt (display, 1 + cellWidth + cellWidth / 2, 2), 3);
+    EXPECT_EQ (shownFrame (display, 20, 1 + cellWidth / 2, 2), 2);
+    EXPECT_EQ (shownFrame (display, 20, 1 + cellWidth + cellWidth / 2, 2), 3);
     EXPECT_EQ (pixelAt (display, 0, 0), juce::Colour (0xff102030));
 
-    active->setValueAsBool (true);
-    pumpUntil ([&] { return display.isEnabled(); });
+    active.setValueAsBool (true);
+    deliverParameterChanges();
     EXPECT_TRUE (display.isEnabled()); // the link overrides "readonly"
 
-    editable->setValueAsBool (false);
-    pumpUntil ([&] { return ! display.getEditionState(); });
+    editable.setValueAsBool (false);
+    deliverParameterChanges();
+    EXPECT_FALSE (display.getEditionState());
     EXPECT_FALSE (display.getWantsKeyboardFocus());
 }

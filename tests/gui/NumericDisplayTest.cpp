@@ -1,12 +1,11 @@
-#include "DisplayTestSupport.h"
+#include "ControlTestKit.h"
 
 #include "displays/NumericDisplay.h"
-#include "parameters/BoolParameter.h"
-#include "parameters/FloatParameter.h"
 
 #include <gtest/gtest.h>
 
-using namespace DisplayTestSupport;
+using namespace ControlTestKit;
+using Message = ValueRecorder::Message;
 
 namespace
 {
@@ -20,18 +19,15 @@ struct Fixture
 {
     explicit Fixture (const juce::String& attributes, const juce::String& gfx = "<gfx resource='digits.png'/>")
     {
-        resources.add ("digits.png", solidStrip (digitWidth, digitHeight, NumericDisplayDigit::framesNum));
-        parameters.addParameter (value = new FloatParameter (1, "Value", "", -1.0e6f, 1.0e6f, 0.0f), true);
-        parameters.addParameter (active = new BoolParameter (2, "Active", "", true), true);
-        parameters.addParameter (editable = new BoolParameter (3, "Editable", "", true), true);
+        resources.add ("digits.png", makeStrip (NumericDisplayDigit::framesNum, digitWidth, digitHeight));
 
-        display.readSettingsFromXml (parseSkin ("<NumericDisplay " + attributes + ">" + gfx
+        display.readSettingsFromXml (element ("<NumericDisplay " + attributes + ">" + gfx
                                                 + "<links><link as='connectedTo' param='Value'/>"
                                                   "<link as='activatedBy' param='Active'/>"
                                                   "<link as='editableBy' param='Editable'/></links>"
                                                   "</NumericDisplay>")
                                          .get(),
-                                     &parameters, &events);
+                                     &registry.parameters, &registry.events);
         display.addParameterControllerListener (&editor);
     }
 
@@ -40,25 +36,41 @@ struct Fixture
     {
         std::vector<int> shown;
         for (int i = 0; i < display.getNumDigits(); ++i)
-            shown.push_back (frameAt (display, i * digitWidth + digitWidth / 2, digitHeight / 2));
+            shown.push_back (shownFrame (*display.getDigit (i), NumericDisplayDigit::framesNum));
         return shown;
     }
 
-    void press (int x) { display.mouseDown (mouseAt (display, x, 2, x, 2)); }
+    void press (int x)
+    {
+        pressX = x;
+        display.mouseDown (mouseAt (display, { (float) x, 2.0f }));
+    }
 
-    void dragTo (int x, int y) { display.mouseDrag (mouseAt (display, x, y, pressX, 2)); }
+    void dragTo (int x, int y) { display.mouseDrag (mouseAt (display, { (float) x, (float) y }, {}, pressPoint())); }
 
-    void release() { display.mouseUp (mouseAt (display, pressX, 2, pressX, 2)); }
+    void release() { display.mouseUp (mouseAt (display, pressPoint(), {}, pressPoint())); }
 
-    TemporaryResources resources;
-    ParameterManager parameters;
-    EventManager events;
-    FloatParameter* value = nullptr;
-    BoolParameter* active = nullptr;
-    BoolParameter* editable = nullptr;
+    juce::Point<float> pressPoint() const { return { (float) pressX, 2.0f }; }
+
+    /** The kinds of the messages sent, in order. */
+    std::vector<Message::Kind> kinds() const
+    {
+        std::vector<Message::Kind> sent;
+        for (const auto& m : editor.messages)
+        {
+            EXPECT_EQ (m.parameter, &value); // every message names the linked parameter
+            sent.push_back (m.kind);
+        }
+        return sent;
+    }
+
+    StripResources resources;
+    Registry registry;
+    FloatParameter& value = registry.addFloat ("Value", 0.0f, -1.0e6f, 1.0e6f);
+    BoolParameter& active = registry.addBool ("Active", true);
+    BoolParameter& editable = registry.addBool ("Editable", true);
     NumericDisplay display { "numeric" };
-    std::vector<std::string> log;
-    ControllerRecorder editor { log };
+    ValueRecorder editor;
     int pressX = 0;
 };
 
@@ -97,10 +109,10 @@ TEST (NumericDisplay, SplitsTheValueIntoItsDigitsLeadingZerosBlank)
         ASSERT_EQ (f.display.getNumDigits(), c.digitsNum);
         EXPECT_EQ (f.display.getBounds(), juce::Rectangle<int> (0, 0, c.digitsNum * digitWidth, digitHeight));
 
-        f.value->setValueAsFloat ((float) c.value);
+        f.value.setValueAsFloat ((float) c.value);
         f.display.setVisible (true); // shows the linked value
         EXPECT_EQ (f.frames(), framesOf (c.digits));
-        EXPECT_TRUE (f.log.empty()); // a value from the parameter is not reported back
+        EXPECT_TRUE (f.editor.messages.empty()); // a value from the parameter is not reported back
     }
 }
 
@@ -109,7 +121,7 @@ TEST (NumericDisplay, WithoutStripsShowsTextDigitsAndStartsAtItsMinimum)
     Fixture f ("digitsNum='3' minValue='20' maxValue='300'", "");
     EXPECT_EQ (f.display.getBounds(), juce::Rectangle<int> (0, 0, 30, 20));
     EXPECT_EQ (f.display.getDisplayValue(), 20.0);
-    EXPECT_EQ (pixelAt (f.display, 1, 1), juce::Colours::white); // an integer digit's ground
+    EXPECT_EQ (pixelAt (*f.display.getDigit (0), 1, 1), juce::Colours::white); // an integer digit's ground
     EXPECT_EQ (f.display.getDigit (2)->getDigit(), 0);
     EXPECT_EQ (f.display.getDigit (1)->getDigit(), 2);
 }
@@ -120,7 +132,6 @@ TEST (NumericDisplay, DragsInStepsOfTheDigitUnderThePress)
     Fixture f ("digitsNum='3' minValue='0' maxValue='200'");
     f.display.setDisplayValue (100.0, false, true);
 
-    f.pressX = 65;
     f.press (65);
     f.dragTo (65, 2 - 14);
     EXPECT_EQ (f.display.getDisplayValue(), 100.0);
@@ -132,18 +143,17 @@ TEST (NumericDisplay, DragsInStepsOfTheDigitUnderThePress)
     EXPECT_EQ (f.display.getDisplayValue(), 100.0); // back at the press: back at the start
     f.release();
 
-    EXPECT_EQ (f.log, (std::vector<std::string> { "start Value", "change Value", "change Value", "change Value",
-                                                  "stop Value" }));
-    EXPECT_FLOAT_EQ (f.editor.lastFloat, 0.5f); // 100 normalised to 0..200
+    EXPECT_EQ (f.kinds(), (std::vector<Message::Kind> { Message::started, Message::changed, Message::changed,
+                                                        Message::changed, Message::stopped }));
+    EXPECT_FLOAT_EQ (f.editor.messages.back().value, 0.5f); // 100 normalised to 0..200
 }
 
 TEST (NumericDisplay, StepsByAtLeastOnePixelOnDigitsBeyondTheFifth)
 {
     // On the sixth digit 25 - 5 x 5 would be 0 pixels per step.
     Fixture f ("digitsNum='6' minValue='0' maxValue='999999'");
-    f.pressX = 5 * digitWidth + 5;
-    f.press (f.pressX);
-    f.dragTo (f.pressX, 2 - 3);
+    f.press (5 * digitWidth + 5);
+    f.dragTo (5 * digitWidth + 5, 2 - 3);
     EXPECT_EQ (f.display.getDisplayValue(), 3.0);
     f.release();
 }
@@ -152,20 +162,19 @@ TEST (NumericDisplay, StopsReportingAtItsMaximum)
 {
     Fixture f ("digitsNum='3' minValue='0' maxValue='120'");
     f.display.setDisplayValue (110.0, false, true);
-    f.pressX = 5;
     f.press (5); // first digit: steps of 100 every 25 pixels
     f.dragTo (5, 2 - 25);
     f.dragTo (5, 2 - 50);
     f.release();
 
     EXPECT_EQ (f.display.getDisplayValue(), 120.0);
-    EXPECT_EQ (f.log, (std::vector<std::string> { "start Value", "change Value", "stop Value" }));
+    EXPECT_EQ (f.kinds(), (std::vector<Message::Kind> { Message::started, Message::changed, Message::stopped }));
 }
 
 TEST (NumericDisplay, IgnoresTheMouseWhileNotEditable)
 {
     Fixture f ("digitsNum='3' minValue='0' maxValue='200'");
-    f.editable->setValueAsBool (false);
+    f.editable.setValueAsBool (false);
     f.display.setVisible (true);
     ASSERT_FALSE (f.display.isEditable());
 
@@ -173,23 +182,23 @@ TEST (NumericDisplay, IgnoresTheMouseWhileNotEditable)
     f.dragTo (65, -100);
     f.release();
     EXPECT_EQ (f.display.getDisplayValue(), 0.0);
-    EXPECT_TRUE (f.log.empty());
+    EXPECT_TRUE (f.editor.messages.empty());
 }
 
 TEST (NumericDisplay, ShowsEveryDigitBlankWhileDisabledAndTheValueAgainWhenEnabled)
 {
     Fixture f ("digitsNum='3' minValue='0' maxValue='999'");
-    f.value->setValueAsFloat (123.0f);
+    f.value.setValueAsFloat (123.0f);
     f.display.setVisible (true);
     ASSERT_EQ (f.frames(), framesOf ("123"));
 
-    f.active->setValueAsBool (false);
-    pumpUntil ([&] { return ! f.display.isEnabled(); });
+    f.active.setValueAsBool (false);
+    deliverParameterChanges();
     EXPECT_EQ (f.frames(), framesOf ("___"));
 
-    f.value->setValueAsFloat (45.0f);
-    f.active->setValueAsBool (true);
-    pumpUntil ([&] { return f.display.isEnabled() && f.display.getDisplayValue() == 45.0; });
+    f.value.setValueAsFloat (45.0f);
+    f.active.setValueAsBool (true);
+    deliverParameterChanges();
     EXPECT_EQ (f.frames(), framesOf ("_45"));
 }
 
@@ -220,23 +229,24 @@ TEST (NumericDisplay, ReportsItsValueNormalisedToItsOwnRange)
 TEST (NumericDisplay, CutsEachDigitFromItsOwnStripWhenTheSkinGivesOne)
 {
     // A strip 225 rows high gives digits 20 rows high; its last 5 rows are never drawn.
-    TemporaryResources resources;
-    resources.add ("wide.png", solidStrip (12, 20, NumericDisplayDigit::framesNum, 5));
-    resources.add ("narrow.png", solidStrip (8, 10, NumericDisplayDigit::framesNum));
+    StripResources resources;
+    juce::Image wide (juce::Image::ARGB, 12, 225, true);
+    juce::Graphics (wide).drawImageAt (makeStrip (NumericDisplayDigit::framesNum, 12, 20), 0, 0);
+    resources.add ("wide.png", wide);
+    resources.add ("narrow.png", makeStrip (NumericDisplayDigit::framesNum, 8, 10));
 
-    ParameterManager parameters;
-    EventManager events;
+    Registry registry;
     NumericDisplay display ("numeric");
-    display.readSettingsFromXml (parseSkin ("<numericdisplay DIGITSNUM='2' minValue='0' maxValue='99'>"
+    display.readSettingsFromXml (element ("<numericdisplay DIGITSNUM='2' minValue='0' maxValue='99'>"
                                             "<GFX><digit resource='wide.png'/><unknown/><DIGIT resource='narrow.png'/>"
                                             "<digit resource='wide.png'/></GFX><pos left='7' top='9'/>"
                                             "</numericdisplay>")
                                      .get(),
-                                 &parameters, &events);
+                                 &registry.parameters, &registry.events);
 
     ASSERT_EQ (display.getNumDigits(), 2);
     EXPECT_EQ (display.getBounds(), juce::Rectangle<int> (7, 9, 20, 20));
     display.setDisplayValue (47.0, false, false);
-    EXPECT_EQ (frameAt (display, 6, 10), 4 + 1);
-    EXPECT_EQ (frameAt (display, 16, 5), 7 + 1);
+    EXPECT_EQ (shownFrame (*display.getDigit (0), NumericDisplayDigit::framesNum, 6, 10), 4 + 1);
+    EXPECT_EQ (shownFrame (*display.getDigit (1), NumericDisplayDigit::framesNum, 4, 5), 7 + 1);
 }

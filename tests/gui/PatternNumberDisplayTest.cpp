@@ -1,12 +1,13 @@
-#include "DisplayTestSupport.h"
+#include "ControlTestKit.h"
 
 #include "displays/PatternNumberDisplay.h"
-#include "parameters/BoolParameter.h"
 #include "parameters/IntParameter.h"
 
 #include <gtest/gtest.h>
 
-using namespace DisplayTestSupport;
+#include <tuple>
+
+using namespace ControlTestKit;
 
 namespace
 {
@@ -22,23 +23,21 @@ struct Fixture
     {
         for (int place = 0; place < 4; ++place)
             resources.add ("place" + juce::String (place) + ".png",
-                           solidStrip (digitWidth, digitHeight, framesOfPlace[place]));
+                           makeStrip (framesOfPlace[place], digitWidth, digitHeight));
 
-        parameters.addParameter (number = new IntParameter (1, "Pattern Number", "", 0, 200, 0), true);
-        parameters.addParameter (type = new BoolParameter (2, "Display Type", "", false), true);
-        parameters.addParameter (active = new BoolParameter (3, "Active", "", true), true);
+        registry.parameters.addParameter (number = new IntParameter (100, "Pattern Number", "", 0, 200, 0), true);
 
         const juce::String gfx = withStrips ? "<gfx firstDigit='place0.png' secondDigit='place1.png' "
                                               "thirdDigit='place2.png' fourthDigit='place3.png'/>"
                                             : "";
-        display.readSettingsFromXml (parseSkin ("<PatternNumberDisplay " + attributes + ">" + gfx
+        display.readSettingsFromXml (element ("<PatternNumberDisplay " + attributes + ">" + gfx
                                                 + "<size width='120' height='30'/><links>"
                                                   "<link as='patternNumber' param='Pattern Number'/>"
                                                   "<link as='displayType' param='Display Type'/>"
                                                   "<link as='activatedBy' param='Active'/></links>"
                                                   "</PatternNumberDisplay>")
                                          .get(),
-                                     &parameters, &events);
+                                     &registry.parameters, &registry.events);
         display.setVisible (true);
     }
 
@@ -55,22 +54,33 @@ struct Fixture
     {
         std::vector<int> drawn;
         for (int place = 0; place < 4; ++place)
-            drawn.push_back (frameAt (*display.getDigit (place), 1, 1));
+            drawn.push_back (shownFrame (*display.getDigit (place), framesOfPlace[place]));
         return drawn;
     }
 
     void show (int patternNumber)
     {
         number->setValueAsInt (patternNumber);
-        pumpUntil ([&] { return display.getPatternNumber() == patternNumber; });
+        deliverParameterChanges();
     }
 
-    TemporaryResources resources;
-    ParameterManager parameters;
-    EventManager events;
+    void setType (bool second)
+    {
+        type.setValueAsBool (second);
+        deliverParameterChanges();
+    }
+
+    void setActive (bool on)
+    {
+        active.setValueAsBool (on);
+        deliverParameterChanges();
+    }
+
+    StripResources resources;
+    Registry registry;
+    BoolParameter& type = registry.addBool ("Display Type", false);
+    BoolParameter& active = registry.addBool ("Active", true);
     IntParameter* number = nullptr;
-    BoolParameter* type = nullptr;
-    BoolParameter* active = nullptr;
     PatternNumberDisplay display { "pattern" };
 };
 
@@ -130,8 +140,7 @@ TEST (PatternNumberDisplay, ShowsANumberAsNoteNumberOrBankAndSlot)
            { "bank and slot", "bankAndSlotDisplay", &Case::bankAndSlot } })
     {
         Fixture f (juce::String (wideLimits) + "firstDisplayType='noteDisplay' secondDisplayType='" + firstType + "'");
-        f.type->setValueAsBool (true);
-        pumpUntil ([&] { return f.display.getDisplayType() != PatternNumberDisplay::noteDisplay || column == &Case::note; });
+        f.setType (true);
 
         for (const auto& c : cases)
         {
@@ -147,21 +156,19 @@ TEST (PatternNumberDisplay, ShowsANumberAsNoteNumberOrBankAndSlot)
 TEST (PatternNumberDisplay, KeepsTheNumberWithinTheLimitsOfTheFormatInUseWhenItIsSet)
 {
     Fixture f ("firstDisplayType='numericDisplay' secondDisplayType='noteDisplay'");
-    f.type->setValueAsBool (true);
-    pumpUntil ([&] { return f.display.getDisplayType() == PatternNumberDisplay::noteDisplay; });
+    f.setType (true);
+    ASSERT_EQ (f.display.getDisplayType(), PatternNumberDisplay::noteDisplay);
 
-    f.number->setValueAsInt (200);
-    pumpUntil ([&] { return f.display.getPatternNumber() != 0; });
+    f.show (200);
     EXPECT_EQ (f.display.getPatternNumber(), 127);
 
     // Switching to numbers keeps the stored number until the next one arrives.
-    f.type->setValueAsBool (false);
-    pumpUntil ([&] { return f.display.getDisplayType() == PatternNumberDisplay::numericDisplay; });
+    f.setType (false);
+    ASSERT_EQ (f.display.getDisplayType(), PatternNumberDisplay::numericDisplay);
     EXPECT_EQ (f.display.getPatternNumber(), 127);
     EXPECT_EQ (f.symbols(), symbolsOf ("_ 12 7 _")); // 12 tens: the second place's frame 13, the letter D
 
-    f.number->setValueAsInt (0);
-    pumpUntil ([&] { return f.display.getPatternNumber() != 127; });
+    f.show (0);
     EXPECT_EQ (f.display.getPatternNumber(), 1);
 }
 
@@ -170,18 +177,17 @@ TEST (PatternNumberDisplay, ChangesFormatAtOnceAndKeepsTheStoredNumber)
     Fixture f ("firstDisplayType='noteDisplay' secondDisplayType='bankAndSlotDisplay'");
     ASSERT_EQ (f.symbols(), symbolsOf ("P. C - 0"));
 
-    f.type->setValueAsBool (true);
-    pumpUntil ([&] { return f.display.getDisplayType() == PatternNumberDisplay::bankAndSlotDisplay; });
+    f.setType (true);
+    ASSERT_EQ (f.display.getDisplayType(), PatternNumberDisplay::bankAndSlotDisplay);
     EXPECT_EQ (f.symbols(), symbolsOf ("1 - 0 0")); // 0 is below the bank-and-slot minimum, but was set before
 }
 
 TEST (PatternNumberDisplay, StaysInNoteFormatWithoutADisplayTypeLink)
 {
-    ParameterManager parameters;
-    EventManager events;
+    Registry registry;
     PatternNumberDisplay display ("pattern");
-    display.readSettingsFromXml (
-        parseSkin ("<PatternNumberDisplay firstDisplayType='numericDisplay'/>").get(), &parameters, &events);
+    display.readSettingsFromXml (element ("<PatternNumberDisplay firstDisplayType='numericDisplay'/>").get(),
+                                 &registry.parameters, &registry.events);
 
     display.setPatternNumber (13);
     EXPECT_EQ (display.getDisplayType(), PatternNumberDisplay::noteDisplay);
@@ -225,15 +231,13 @@ TEST (PatternNumberDisplay, IsBlankWhileDisabledAndShowsTheLatestNumberWhenEnabl
     Fixture f ("");
     f.show (12);
 
-    f.active->setValueAsBool (false);
-    pumpUntil ([&] { return ! f.display.isEnabled(); });
+    f.setActive (false);
     EXPECT_EQ (f.symbols(), symbolsOf ("_ _ _ _"));
     EXPECT_EQ (f.frames(), symbolsOf ("_ _ _ _"));
 
     f.show (13);
     EXPECT_EQ (f.symbols(), symbolsOf ("_ _ _ _"));
 
-    f.active->setValueAsBool (true);
-    pumpUntil ([&] { return f.display.isEnabled(); });
+    f.setActive (true);
     EXPECT_EQ (f.symbols(), symbolsOf ("P. C # 1"));
 }

@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr int defaultBlinkTimeMs = 150;
 constexpr int centredLeftJustification = juce::Justification::left | juce::Justification::verticallyCentred;
 
 juce::Colour readColour (const juce::XmlElement& element, juce::StringRef name)
@@ -168,6 +167,9 @@ void GFXDisplay::removeGFXDisplayListener (GFXDisplayListener* listener)
 //==============================================================================
 void GFXDisplay::parameterChanged (Parameter* parameter)
 {
+    if (parameter == nullptr || handOverToMessageThread (parameter))
+        return;
+
     GUIController::parameterChanged (parameter);
 
     if (parameter == editionStateParameter)
@@ -191,7 +193,7 @@ void GFXDisplay::updateActivityToParameterValue (Parameter* parameter)
     setEnabled (parameter->getValueAsBool());
 }
 
-void GFXDisplay::linkToParameter (const juce::String& as, Parameter* parameter, juce::XmlElement* linkElement)
+void GFXDisplay::linkToParameter (const juce::String& as, Parameter* parameter, const juce::XmlElement* linkElement)
 {
     GUIController::linkToParameter (as, parameter, linkElement);
 
@@ -207,8 +209,7 @@ void GFXDisplay::linkToParameter (const juce::String& as, Parameter* parameter, 
             continue;
 
         auto& slot = blinkSlots[(size_t) n - 1];
-        slot.timeMs = linkElement != nullptr ? XmlHelpers::getInt (*linkElement, "time", defaultBlinkTimeMs)
-                                             : defaultBlinkTimeMs;
+        slot.timeMs = readBlinkingTime (linkElement);
         slot.text = linkElement != nullptr ? XmlHelpers::getString (*linkElement, "text") : juce::String();
         slot.blinkText = linkElement != nullptr ? XmlHelpers::getString (*linkElement, "blinkText") : juce::String();
         connectToParameter (parameter, &slot.parameter);
@@ -216,7 +217,7 @@ void GFXDisplay::linkToParameter (const juce::String& as, Parameter* parameter, 
     }
 }
 
-void GFXDisplay::readControllerDedicatedSettingsFromXml (juce::XmlElement* element)
+void GFXDisplay::readControllerDedicatedSettingsFromXml (const juce::XmlElement* element)
 {
     if (element == nullptr)
         return;
@@ -265,7 +266,7 @@ juce::String GFXDisplay::getValueAsString()
 
 int GFXDisplay::getControllerKind()
 {
-    return 3;
+    return valueEditorKind;
 }
 
 //==============================================================================
@@ -414,7 +415,7 @@ void GFXDisplay::endEdit (bool handFocusOn)
                 return;
         }
 
-        sendParameterControllerChangeMessage (getConnectedTo());
+        sendParameterControllerChangeMessage (getConnectedToParameter());
 
         if (self == nullptr)
             return;

@@ -98,8 +98,8 @@ public:
     void parameterChanged (Parameter* parameter) override;
     void updateStateToParameterValue (Parameter* parameter) override;
     void updateActivityToParameterValue (Parameter* parameter) override;
-    void linkToParameter (const juce::String& as, Parameter* parameter, juce::XmlElement* linkElement) override;
-    void readControllerDedicatedSettingsFromXml (juce::XmlElement* element) override;
+    void linkToParameter (const juce::String& as, Parameter* parameter, const juce::XmlElement* linkElement) override;
+    void readControllerDedicatedSettingsFromXml (const juce::XmlElement* element) override;
 
     /** Text. */
     int getValueType() override;

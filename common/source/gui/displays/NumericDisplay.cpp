@@ -49,7 +49,7 @@ void NumericDisplay::setDisplayValue (double newValue, bool notify, bool force)
         value = clamped;
 
         if (notify)
-            sendParameterControllerChangeMessage (getConnectedTo());
+            sendParameterControllerChangeMessage (getConnectedToParameter());
     }
 
     updateDigits();
@@ -89,7 +89,7 @@ void NumericDisplay::updateEditionStateToParameterValue (Parameter* parameter)
     editable = parameter->getValueAsBool();
 }
 
-void NumericDisplay::readControllerDedicatedSettingsFromXml (juce::XmlElement* element)
+void NumericDisplay::readControllerDedicatedSettingsFromXml (const juce::XmlElement* element)
 {
     if (element == nullptr || ! XmlHelpers::hasTag (*element, "NumericDisplay"))
         return;
@@ -200,7 +200,7 @@ juce::String NumericDisplay::getValueAsString()
 
 int NumericDisplay::getControllerKind()
 {
-    return 3;
+    return valueEditorKind;
 }
 
 //==============================================================================
@@ -219,7 +219,7 @@ void NumericDisplay::mouseDown (const juce::MouseEvent& e)
     if (! editable)
         return;
 
-    sendParameterControllerStartDraggingMessage (getConnectedTo());
+    sendParameterControllerStartDraggingMessage (getConnectedToParameter());
     dragging = true;
     dragStartValue = value;
 
@@ -245,6 +245,6 @@ void NumericDisplay::mouseUp (const juce::MouseEvent&)
     if (! editable)
         return;
 
-    sendParameterControllerStopDraggingMessage (getConnectedTo());
+    sendParameterControllerStopDraggingMessage (getConnectedToParameter());
     dragging = false;
 }

@@ -40,7 +40,7 @@ public:
     void updateStateToParameterValue (Parameter* parameter) override;
     void updateActivityToParameterValue (Parameter* parameter) override;
     void updateEditionStateToParameterValue (Parameter* parameter) override;
-    void readControllerDedicatedSettingsFromXml (juce::XmlElement* element) override;
+    void readControllerDedicatedSettingsFromXml (const juce::XmlElement* element) override;
 
     /** A float: getValueAsFloat gives the value normalised to [minValue, maxValue]. */
     int getValueType() override;

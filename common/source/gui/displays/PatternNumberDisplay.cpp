@@ -35,13 +35,13 @@ juce::Image findStrip (const juce::XmlElement* gfx, juce::StringRef attribute)
 PatternNumberDisplay::PatternNumberDisplayDigit::PatternNumberDisplayDigit (int framesNum, int left,
                                                                            const juce::Image& strip, int width,
                                                                            int height)
-    : GFXAnimation ({}), hasStrip (strip.isValid())
+    : GFXAnimation ({})
 {
     setTopLeftPosition (left, 0);
 
-    if (hasStrip)
+    if (strip.isValid())
     {
-        setImageOfFrames (strip, framesNum, true);
+        setImageOfFrames (strip, framesNum);
         setSize (strip.getWidth(), strip.getHeight() / framesNum);
     }
     else
@@ -59,7 +59,7 @@ void PatternNumberDisplay::PatternNumberDisplayDigit::setDigitValue (int value)
 
 void PatternNumberDisplay::PatternNumberDisplayDigit::paint (juce::Graphics& g)
 {
-    if (hasStrip)
+    if (hasImageOfFrames())
     {
         GFXAnimation::paint (g);
         return;
@@ -251,6 +251,9 @@ PatternNumberDisplay::PatternNumberDisplayDigit* PatternNumberDisplay::getDigit 
 //==============================================================================
 void PatternNumberDisplay::parameterChanged (Parameter* parameter)
 {
+    if (parameter == nullptr || handOverToMessageThread (parameter))
+        return;
+
     GUIController::parameterChanged (parameter);
 
     if (parameter == patternNumberParameter)
@@ -282,7 +285,7 @@ void PatternNumberDisplay::updateActivityToParameterValue (Parameter* parameter)
 }
 
 void PatternNumberDisplay::linkToParameter (const juce::String& as, Parameter* parameter,
-                                            juce::XmlElement* linkElement)
+                                            const juce::XmlElement* linkElement)
 {
     GUIController::linkToParameter (as, parameter, linkElement);
 
@@ -292,7 +295,7 @@ void PatternNumberDisplay::linkToParameter (const juce::String& as, Parameter* p
         connectToParameter (parameter, &displayTypeParameter);
 }
 
-void PatternNumberDisplay::readControllerDedicatedSettingsFromXml (juce::XmlElement* element)
+void PatternNumberDisplay::readControllerDedicatedSettingsFromXml (const juce::XmlElement* element)
 {
     if (element == nullptr || ! XmlHelpers::hasTag (*element, "PatternNumberDisplay"))
         return;
@@ -358,7 +361,7 @@ juce::String PatternNumberDisplay::getValueAsString()
 
 int PatternNumberDisplay::getControllerKind()
 {
-    return 1;
+    return indicatorKind;
 }
 
 void PatternNumberDisplay::visibilityChanged()

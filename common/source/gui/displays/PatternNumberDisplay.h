@@ -1,7 +1,6 @@
 #pragma once
 
 #include "controls/GFXAnimation.h"
-#include "controls/GUIController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,7 +48,6 @@ public:
         virtual juce::String getSymbolText (int value) const = 0;
 
     private:
-        bool hasStrip;
         int digitValue = 0;
     };
 
@@ -133,8 +131,8 @@ public:
     //==============================================================================
     void parameterChanged (Parameter* parameter) override;
     void updateActivityToParameterValue (Parameter* parameter) override;
-    void linkToParameter (const juce::String& as, Parameter* parameter, juce::XmlElement* linkElement) override;
-    void readControllerDedicatedSettingsFromXml (juce::XmlElement* element) override;
+    void linkToParameter (const juce::String& as, Parameter* parameter, const juce::XmlElement* linkElement) override;
+    void readControllerDedicatedSettingsFromXml (const juce::XmlElement* element) override;
 
     int getValueType() override;
     float getValueAsFloat() override;
