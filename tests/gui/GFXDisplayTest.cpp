@@ -1,4 +1,6 @@
 #include "ControlTestKit.h"
+#include "IgnoredXErrors.h"
+#include "XvfbDisplay.h"
 
 #include "displays/GFXDisplay.h"
 #include "parameters/StringParameter.h"
@@ -398,4 +400,110 @@ TEST (GFXDisplay, ReadsItsSkinElementIgnoringLetterCase)
     deliverParameterChanges();
     EXPECT_FALSE (display.getEditionState());
     EXPECT_FALSE (display.getWantsKeyboardFocus());
+}
+
+namespace
+{
+/** Three 8-cell displays side by side in a real window, "A", "B" and "C" in focus order. */
+class GFXDisplayFocus : public XvfbTest
+{
+protected:
+    void SetUp() override
+    {
+        IgnoredXErrors::install();
+        XvfbTest::SetUp();
+        if (IsSkipped())
+            return;
+
+        for (const auto* name : { "A", "B", "C" })
+        {
+            auto& display = *displays.add (makeDisplay (8, 96, ' ', name).release());
+            display.setTopLeftPosition (40 * displays.size(), 10);
+            display.addGFXDisplayListener (&recorder);
+            display.addParameterControllerListener (&editor);
+            window.addAndMakeVisible (display);
+        }
+
+        window.setSize (200, 40);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+
+        // The server grants the window's focus asynchronously.
+        for (int i = 0; i < 200 && ! (window.getPeer() != nullptr && window.getPeer()->isFocused()); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    void TearDown() override
+    {
+        window.removeFromDesktop();
+        displays.clear();
+    }
+
+    /** Focuses the display as a click on it would, and checks that it got the focus. */
+    void focus (GFXDisplay& display)
+    {
+        display.grabKeyboardFocus();
+        ASSERT_TRUE (display.hasKeyboardFocus (false)) << "the window did not get the keyboard focus";
+    }
+
+    GFXDisplay& display (int index) { return *displays[index]; }
+
+    juce::Component window;
+    juce::OwnedArray<GFXDisplay> displays;
+    std::vector<std::string> log;
+    NamedRecorder recorder { log, "listener" };
+    EditorRecorder editor { log };
+};
+} // namespace
+
+TEST_F (GFXDisplayFocus, FocusStaysWhereTheUserPutItAndTheEditIsCommittedOnce)
+{
+    focus (display (0));
+    type (display (0), '1');
+
+    focus (display (2)); // a click on C, past B
+    EXPECT_TRUE (display (2).hasKeyboardFocus (false));
+    EXPECT_FALSE (display (1).hasKeyboardFocus (false));
+    EXPECT_EQ (log, (std::vector<std::string> { "listener A1", "change null" }));
+}
+
+TEST_F (GFXDisplayFocus, ReturnCommitsOnceAndHandsTheFocusOnToTheNextDisplay)
+{
+    focus (display (0));
+    type (display (0), '1');
+    press (display (0), juce::KeyPress::returnKey);
+
+    EXPECT_TRUE (display (1).hasKeyboardFocus (false));
+    EXPECT_EQ (log, (std::vector<std::string> { "listener A1", "change null" }));
+}
+
+TEST_F (GFXDisplayFocus, DrawsTheCaretOnlyWhileFocusedAndInItsOnPhase)
+{
+    auto& empty = display (1);
+    empty.setText ({});
+    EXPECT_EQ (drawnGlyphs (empty), glyphsOf ("", 8)); // not focused: no caret
+
+    focus (empty);
+    press (empty, juce::KeyPress::endKey); // a key shows the caret at once
+    auto withCaret = glyphsOf ("", 8);
+    withCaret[0] = 96; // the caret version of the space
+    EXPECT_EQ (drawnGlyphs (empty), withCaret);
+
+    empty.timerCallback(); // the off phase
+    EXPECT_EQ (drawnGlyphs (empty), glyphsOf ("", 8));
+
+    empty.setJustification (true);
+    press (empty, juce::KeyPress::endKey);
+    withCaret = glyphsOf ("", 8);
+    withCaret[4] = 96; // the middle cell of a justified empty display
+    EXPECT_EQ (drawnGlyphs (empty), withCaret);
+}
+
+TEST_F (GFXDisplayFocus, ADisplayThatIsNotEditableNeverTakesTheFocus)
+{
+    focus (display (0));
+    display (1).setEditionState (false);
+    display (1).grabKeyboardFocus();
+    EXPECT_FALSE (display (1).hasKeyboardFocus (false));
 }
