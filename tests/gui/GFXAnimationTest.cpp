@@ -16,9 +16,9 @@ struct AnimationFixture
         resources.add ("Lamp.png", makeStrip (frames, 10, 8));
         level = &registry.addFloat ("Level");
         blink = &registry.addBool ("Blink");
-        animation.readSettingsFromXml (element ("<Animation><gfx framesNum='" + juce::String (frames)
-                                                + "' resource='Lamp.png'/><pos left='30' top='40'/><links>" + links
-                                                + "</links></Animation>")
+        animation.readSettingsFromXml (element ("<Animation><gfx framesNum='" + juce::String (frames) +
+                                                "' resource='Lamp.png'/><pos left='30' top='40'/><links>" + links +
+                                                "</links></Animation>")
                                            .get(),
                                        &registry.parameters, &registry.events);
     }

@@ -54,9 +54,9 @@ TEST (GFXKnob, ShowsTheNearestFrameOfItsValueAndFrameZeroWhileDisabled)
     };
 
     const Case cases[] = {
-        { 5, 0.0, true, 0 },    { 5, 0.124, true, 0 }, { 5, 0.125, true, 1 },  { 5, 0.5, true, 2 },
-        { 5, 0.874, true, 3 },  { 5, 0.875, true, 4 }, { 5, 1.0, true, 4 },    { 5, 1.0, false, 0 },
-        { 5, 0.5, false, 0 },   { 1, 0.0, true, 0 },   { 1, 1.0, true, 0 },    { 64, 1.0, true, 63 },
+        { 5, 0.0, true, 0 },   { 5, 0.124, true, 0 }, { 5, 0.125, true, 1 }, { 5, 0.5, true, 2 },
+        { 5, 0.874, true, 3 }, { 5, 0.875, true, 4 }, { 5, 1.0, true, 4 },   { 5, 1.0, false, 0 },
+        { 5, 0.5, false, 0 },  { 1, 0.0, true, 0 },   { 1, 1.0, true, 0 },   { 64, 1.0, true, 63 },
         { 64, 0.5, true, 32 },
     };
 

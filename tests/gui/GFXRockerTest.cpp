@@ -24,8 +24,8 @@ struct RockerFixture
         registry.addEvent ("MoreWithCtrl", moreWithCtrlEvent);
         resources.add ("Rocker.png", makeStrip (3, 20, 20));
 
-        rocker.readSettingsFromXml (element ("<Rocker type='" + type + "'><gfx framesNum='3' resource='Rocker.png'/>"
-                                             + "<pos left='5' top='6'/><actions>" + actions + "</actions></Rocker>")
+        rocker.readSettingsFromXml (element ("<Rocker type='" + type + "'><gfx framesNum='3' resource='Rocker.png'/>" +
+                                             "<pos left='5' top='6'/><actions>" + actions + "</actions></Rocker>")
                                         .get(),
                                     &registry.parameters, &registry.events);
         rocker.addEventControllerListener (&events);
@@ -76,8 +76,8 @@ TEST (GFXRocker, APressSendsTheActionOfItsHalfAndModifierOnceAndShowsThatHalf)
     for (const auto& c : cases)
     {
         RockerFixture f (c.type, c.actions);
-        const auto what = juce::String (c.type) + " at " + juce::String (c.x) + "," + juce::String (c.y)
-                          + (c.command ? " with command" : "");
+        const auto what = juce::String (c.type) + " at " + juce::String (c.x) + "," + juce::String (c.y) +
+                          (c.command ? " with command" : "");
 
         f.rocker.mouseDown (mouseAt (f.rocker, { c.x, c.y }, c.command ? withCommand : juce::ModifierKeys()));
 

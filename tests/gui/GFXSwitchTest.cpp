@@ -43,8 +43,8 @@ TEST (GFXSwitch, ShowsItsParameterOnTheNearestStepAndItsFrame)
     };
 
     const Case cases[] = {
-        { 0.4f, 0.4, 4 },       { 0.4037f, 0.405, 4 }, { 0.4024f, 0.4, 4 },
-        { 0.449f, 0.45, 5 },    { 1.0f, 1.0, 10 },      { 0.0f, 0.0, 0 },
+        { 0.4f, 0.4, 4 },    { 0.4037f, 0.405, 4 }, { 0.4024f, 0.4, 4 },
+        { 0.449f, 0.45, 5 }, { 1.0f, 1.0, 10 },     { 0.0f, 0.0, 0 },
     };
 
     StripResources resources;

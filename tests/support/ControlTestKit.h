@@ -99,8 +99,19 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
     const auto now = juce::Time::getCurrentTime();
     const auto mods = modifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                             &component, now, downAt.value_or (position), now, 1, downAt.has_value());
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             now, downAt.value_or (position), now, 1, downAt.has_value());
+}
+
+/** A press and a release at the point, through Component's public callbacks (buttons hide theirs). */
+inline void press (juce::Component& component, juce::Point<float> at, juce::ModifierKeys modifiers = {})
+{
+    component.mouseDown (mouseAt (component, at, modifiers));
+}
+
+inline void release (juce::Component& component, juce::Point<float> at, juce::ModifierKeys modifiers = {})
+{
+    component.mouseUp (mouseAt (component, at, modifiers, at));
 }
 
 /** The command modifier (Ctrl on Linux). */
@@ -163,6 +174,7 @@ struct ValueRecorder : ParameterControllerListener
             started,
             stopped
         } kind;
+
         Parameter* parameter;
         float value;
     };

@@ -27,16 +27,21 @@ public:
     //==============================================================================
     /** Stores the number of frames only. */
     void setFramesNum (int newFramesNum) { framesNum = newFramesNum; }
+
     int getFramesNum() const noexcept { return framesNum; }
 
     /** Stores the size and calls frameSizeChanged when it differs from the stored one. */
     void setFrameSize (int width, int height);
+
     int getFrameWidth() const noexcept { return frameWidth; }
+
     int getFrameHeight() const noexcept { return frameHeight; }
 
     /** Stores the position in the editor window and calls positionChanged when it differs. */
     void setPosition (int left, int top);
+
     int getPositionLeft() const noexcept { return positionLeft; }
+
     int getPositionTop() const noexcept { return positionTop; }
 
     /** The stored position and frame size as one rectangle. */
@@ -47,6 +52,7 @@ public:
     void setImageOfFrames (const juce::Image& image, int newFramesNum);
 
     const juce::Image& getImageOfFrames() const noexcept { return imageOfFrames; }
+
     bool hasImageOfFrames() const noexcept { return imageOfFrames.isValid(); }
 
     //==============================================================================

@@ -1,8 +1,6 @@
 #include "BlinkingComponent.h"
 
-BlinkingComponent::BlinkingComponent() : timer (std::make_unique<BlinkingComponentTimer> (*this))
-{
-}
+BlinkingComponent::BlinkingComponent() : timer (std::make_unique<BlinkingComponentTimer> (*this)) {}
 
 BlinkingComponent::~BlinkingComponent()
 {

@@ -18,6 +18,7 @@ public:
 
     /** The period, in milliseconds, of the next startBlink that is given 0. */
     void setBlinkingTime (int milliseconds);
+
     int getBlinkingTime() const noexcept { return blinkingTimeMs; }
 
     /** Phase off; a non-zero period replaces the blinking time; (re)starts the timer with the

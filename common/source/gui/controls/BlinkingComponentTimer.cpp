@@ -2,9 +2,7 @@
 
 #include "BlinkingComponent.h"
 
-BlinkingComponentTimer::BlinkingComponentTimer (BlinkingComponent& ownerToNotify) : owner (ownerToNotify)
-{
-}
+BlinkingComponentTimer::BlinkingComponentTimer (BlinkingComponent& ownerToNotify) : owner (ownerToNotify) {}
 
 void BlinkingComponentTimer::timerCallback()
 {

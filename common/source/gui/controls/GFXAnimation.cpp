@@ -2,9 +2,7 @@
 
 #include "parameters/Parameter.h"
 
-GFXAnimation::GFXAnimation (const juce::String& name) : juce::Component (name)
-{
-}
+GFXAnimation::GFXAnimation (const juce::String& name) : juce::Component (name) {}
 
 GFXAnimation::~GFXAnimation()
 {
@@ -25,8 +23,7 @@ void GFXAnimation::setFrame (float value)
     setFrame (frameForValue (value));
 }
 
-void GFXAnimation::linkToParameter (const juce::String& as, Parameter* parameter,
-                                    const juce::XmlElement* linkElement)
+void GFXAnimation::linkToParameter (const juce::String& as, Parameter* parameter, const juce::XmlElement* linkElement)
 {
     BaseGFXController::linkToParameter (as, parameter, linkElement);
 

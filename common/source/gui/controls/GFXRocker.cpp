@@ -2,9 +2,7 @@
 
 #include "xml/XmlHelpers.h"
 
-GFXRocker::GFXRocker (const juce::String& name) : juce::Component (name)
-{
-}
+GFXRocker::GFXRocker (const juce::String& name) : juce::Component (name) {}
 
 void GFXRocker::assignAction (const juce::String& actionType, int eventUid)
 {

@@ -25,6 +25,7 @@ public:
 
     /** Stores the style, sets the slider's style to match and repaints. */
     void setSwitchStyle (GFXSwitchStyle newStyle);
+
     GFXSwitchStyle getSwitchStyle() const noexcept { return style; }
 
     //==============================================================================

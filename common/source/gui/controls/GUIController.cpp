@@ -127,7 +127,10 @@ void GUIController::connectToParameter (Parameter* parameter, Parameter** slot)
     disconnectFromParameter (slot);
 
     if (parameter != nullptr)
+    {
         parameter->addParameterListener (this);
+        linkedParameters.add (parameter);
+    }
 
     *slot = parameter;
 }
@@ -139,7 +142,12 @@ void GUIController::disconnectFromParameter (Parameter** slot)
     if (*slot == nullptr)
         return;
 
-    (*slot)->removeParameterListener (this);
+    // A parameter linked under several kinds keeps reporting to the links that remain.
+    linkedParameters.removeFirstMatchingValue (*slot);
+
+    if (! linkedParameters.contains (*slot))
+        (*slot)->removeParameterListener (this);
+
     *slot = nullptr;
 }
 

@@ -40,7 +40,7 @@ public:
     enum ControllerKind
     {
         plainKind = 0,
-        indicatorKind = 1, ///< shows a state or sends events
+        indicatorKind = 1,  ///< shows a state or sends events
         valueEditorKind = 3 ///< edits its parameter's value
     };
 
@@ -54,12 +54,16 @@ public:
 
     /** connectedTo changed: show its value. Nothing in the base. */
     virtual void updateStateToParameterValue (Parameter*) {}
+
     /** activatedBy changed: enable or disable. Nothing in the base. */
     virtual void updateActivityToParameterValue (Parameter*) {}
+
     /** editableBy changed: allow or forbid editing. Nothing in the base. */
     virtual void updateEditionStateToParameterValue (Parameter*) {}
+
     /** showedBy changed: visible while it is true. Nothing in the base. */
     virtual void showWithParameterValue (Parameter*) {}
+
     /** hiddenBy changed: hidden while it is true. Nothing in the base. */
     virtual void hideWithParameterValue (Parameter*) {}
 
@@ -84,19 +88,24 @@ public:
         when they become visible. */
     void updateToParametersValues();
 
-    /** Unregisters from the slot's parameter, if any, then registers with parameter and stores it. */
+    /** Empties the slot (as disconnectFromParameter), then registers with parameter and stores it. */
     void connectToParameter (Parameter* parameter, Parameter** slot);
 
-    /** Unregisters from the slot's parameter and clears the slot; nothing when it is empty. */
+    /** Clears the slot, and unregisters from its parameter unless another slot still holds it;
+        nothing when the slot is empty. */
     void disconnectFromParameter (Parameter** slot);
 
     /** disconnectFromParameter for each of the five base links. */
     void disconnectFromAllParameters();
 
     Parameter* getConnectedToParameter() const noexcept { return connectedTo; }
+
     Parameter* getActivatedByParameter() const noexcept { return activatedBy; }
+
     Parameter* getEditableByParameter() const noexcept { return editableBy; }
+
     Parameter* getShowedByParameter() const noexcept { return showedBy; }
+
     Parameter* getHiddenByParameter() const noexcept { return hiddenBy; }
 
 protected:
@@ -115,6 +124,9 @@ protected:
     Parameter* hiddenBy = nullptr;
 
 private:
+    /** Every parameter held by a slot, once per slot (base and class links alike). */
+    juce::Array<Parameter*> linkedParameters;
+
     void readLinks (const juce::XmlElement& element, ParameterManager* parameterManager);
     void readActions (const juce::XmlElement& element, EventManager* eventManager);
 

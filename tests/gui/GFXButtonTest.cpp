@@ -1,0 +1,256 @@
+#include "ControlTestKit.h"
+#include "XvfbDisplay.h"
+
+#include "controls/GFXButton.h"
+#include "controls/GFXMultiStateButton.h"
+
+#include <gtest/gtest.h>
+
+using namespace ControlTestKit;
+
+namespace
+{
+constexpr int playEvent = 21;
+constexpr int playWithCtrlEvent = 22;
+
+/** Milliseconds since the press at which each event arrived. */
+struct TimedEventRecorder : EventControllerListener
+{
+    void eventOccured (int) override { times.push_back (juce::Time::getMillisecondCounterHiRes() - pressedAt); }
+
+    double pressedAt = 0.0;
+    std::vector<double> times;
+};
+
+/** Runs xdotool on the test display; false when it cannot. */
+bool runXdotool (juce::StringArray arguments)
+{
+    arguments.insert (0, "xdotool");
+    juce::ChildProcess process;
+    return process.start (arguments, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+}
+
+/** Holds a button in a window of its own down with the real pointer for holdMs, and returns when
+    each of its events came, in milliseconds since the press. */
+std::vector<double> holdDown (const juce::String& autorepeat, double holdMs)
+{
+    Registry registry;
+    registry.addEvent ("Play", playEvent);
+
+    GFXButton button ("b");
+    button.readSettingsFromXml (element ("<Button autorepeat='" + autorepeat +
+                                         "'><size width='30' height='20'/><pos left='200' top='200'/>"
+                                         "<actions><action type='onClick' event='Play'/></actions></Button>")
+                                    .get(),
+                                &registry.parameters, &registry.events);
+    button.addToDesktop (0);
+    button.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    if (button.getPeer() == nullptr)
+        return {};
+
+    TimedEventRecorder recorder;
+    button.addEventControllerListener (&recorder);
+
+    // Real pointer input through the X server: the button asks where the pointer is and whether it
+    // is held while it repeats.
+    const auto centre = button.getScreenBounds().getCentre();
+
+    if (! runXdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }))
+        return {};
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    recorder.pressedAt = juce::Time::getMillisecondCounterHiRes();
+    runXdotool ({ "mousedown", "1" });
+
+    while (juce::Time::getMillisecondCounterHiRes() - recorder.pressedAt < holdMs)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    runXdotool ({ "mouseup", "1" });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    button.removeEventControllerListener (&recorder);
+    button.removeFromDesktop();
+    return recorder.times;
+}
+
+/** Real windows and real pointer input: Xvfb, driven by xdotool. */
+class GFXButtonWindowTest : public XvfbTest
+{
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+
+        if (! IsSkipped() && ! runXdotool ({ "version" }))
+            GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    }
+};
+} // namespace
+
+TEST (GFXButton, AClickSendsTheActionOfItsModifiersAndNeverFallsBackToThePlainOne)
+{
+    struct Case
+    {
+        const char* actions;
+        bool command;
+        std::vector<int> expected;
+    };
+
+    const char* const both = "<action type='onClick' event='Play'/><action type='onClickWithCtrl' event='PlayCtrl'/>";
+    const char* const plainOnly = "<action type='onClick' event='Play'/>";
+    const char* const ctrlOnly = "<action type='onClickWithCtrl' event='PlayCtrl'/>";
+
+    const Case cases[] = {
+        { both, false, { playEvent } },
+        { both, true, { playWithCtrlEvent } },
+        { plainOnly, false, { playEvent } },
+        { plainOnly, true, {} },
+        { ctrlOnly, false, {} },
+        { ctrlOnly, true, { playWithCtrlEvent } },
+        { "", false, {} },
+        { "<action type='onPress' event='Play'/>", false, {} },
+    };
+
+    // The momentary button and the multi-state button share the rule.
+    for (const auto* tag : { "Button", "MultiStateButton" })
+    {
+        for (const auto& c : cases)
+        {
+            Registry registry;
+            registry.addEvent ("Play", playEvent);
+            registry.addEvent ("PlayCtrl", playWithCtrlEvent);
+
+            std::unique_ptr<GUIController> control;
+            juce::Button* button = nullptr;
+
+            if (juce::String (tag) == "Button")
+            {
+                auto momentary = std::make_unique<GFXButton> ("b");
+                button = momentary.get();
+                control = std::move (momentary);
+            }
+            else
+            {
+                auto multiState = std::make_unique<GFXMultiStateButton> ("b");
+                button = multiState.get();
+                control = std::move (multiState);
+            }
+
+            control->readSettingsFromXml (
+                element (juce::String ("<") + tag + "><actions>" + c.actions + "</actions></" + tag + ">").get(),
+                &registry.parameters, &registry.events);
+            EventRecorder events;
+            control->addEventControllerListener (&events);
+
+            button->setSize (20, 20);
+            button->setVisible (true); // the editor adds its controls visible; hidden buttons ignore the mouse
+            const auto mods = c.command ? withCommand : juce::ModifierKeys();
+            press (*button, { 5.0f, 5.0f }, mods);
+            release (*button, { 5.0f, 5.0f }, mods);
+
+            EXPECT_EQ (events.uids, c.expected) << tag << " " << c.actions << (c.command ? " with command" : "");
+            control->removeEventControllerListener (&events);
+        }
+    }
+}
+
+TEST (GFXButton, AButtonMadeFromAnImageUsesTwoFramesItDoesNotOwnAndTheSameRule)
+{
+    const auto strip = makeStrip (2, 14, 9);
+    GFXButton button (strip);
+    button.assignAction ("onClick", playEvent);
+
+    EXPECT_EQ (button.getName(), juce::String());
+    EXPECT_EQ (button.getFramesNum(), 2);
+    EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (0, 0, 14, 9));
+
+    EventRecorder events;
+    button.addEventControllerListener (&events);
+    button.clicked (withCommand);
+    button.clicked ({});
+    EXPECT_EQ (events.uids, std::vector<int> { playEvent });
+    button.removeEventControllerListener (&events);
+}
+
+TEST (GFXButton, ShowsItsHeldFrameAndFiresOnPressOrOnRelease)
+{
+    struct Case
+    {
+        const char* clickEvent;
+        bool firesOnPress;
+    };
+
+    const Case cases[] = { { "", false }, { "clickEvent='onRelease'", false }, { "clickEvent='onPress'", true } };
+
+    for (const auto& c : cases)
+    {
+        StripResources resources;
+        resources.add ("Button.png", makeStrip (2, 16, 12));
+        Registry registry;
+        registry.addEvent ("Play", playEvent);
+
+        GFXButton button ("b");
+        button.readSettingsFromXml (element (juce::String ("<Button ") + c.clickEvent +
+                                             "><gfx framesNum='2' resource='Button.png'/><pos left='3' top='4'/>"
+                                             "<actions><action type='onClick' event='Play'/></actions></Button>")
+                                        .get(),
+                                    &registry.parameters, &registry.events);
+        button.setVisible (true);
+        EventRecorder events;
+        button.addEventControllerListener (&events);
+        EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (3, 4, 16, 12));
+        EXPECT_EQ (shownFrame (button, 2), 0);
+
+        press (button, { 5.0f, 5.0f });
+        EXPECT_EQ (shownFrame (button, 2), 1) << c.clickEvent;
+        EXPECT_EQ (events.uids.size(), c.firesOnPress ? 1u : 0u) << c.clickEvent;
+
+        release (button, { 5.0f, 5.0f });
+        EXPECT_EQ (events.uids, std::vector<int> { playEvent }) << c.clickEvent;
+        button.removeEventControllerListener (&events);
+    }
+}
+
+TEST (GFXButton, ItsPlainLookIsABoxThatDarkensWhileHeld)
+{
+    GFXButton button ("b");
+    button.readControllerDedicatedSettingsFromXml (element ("<Button><size width='30' height='20'/></Button>").get());
+    button.setVisible (true);
+
+    // The 16-pixel box sits centred: from (7, 2).
+    EXPECT_EQ (pixelAt (button, 7, 2), juce::Colours::black);
+    EXPECT_EQ (pixelAt (button, 15, 10), juce::Colour::greyLevel (0.9f));
+
+    press (button, { 15.0f, 10.0f });
+    EXPECT_EQ (pixelAt (button, 15, 10), juce::Colour::greyLevel (0.4f));
+}
+
+TEST_F (GFXButtonWindowTest, AnAutorepeatingButtonRepeatsItsClickWhileHeld)
+{
+    constexpr double holdMs = 1650.0;
+    const auto times = holdDown ("yes", holdMs);
+
+    // The last event is the click of the release; those before it are repeats. A just-started timer
+    // may fire up to 100 ms early, and a loaded machine delays every repeat: the bounds allow both.
+    ASSERT_GE (times.size(), 3u) << "at least two repeats within " << holdMs << " ms, then the release; got "
+                                 << ::testing::PrintToString (times);
+    EXPECT_GE (times.front(), 850.0) << "the first repeat comes after about a second";
+    EXPECT_LT (times.front(), 1400.0);
+    EXPECT_GE (times.back(), holdMs) << "the release clicks too";
+
+    for (size_t i = 1; i + 1 < times.size(); ++i)
+    {
+        EXPECT_GT (times[i] - times[i - 1], 40.0) << "repeat " << i;
+        EXPECT_LT (times[i] - times[i - 1], 400.0) << "repeat " << i;
+    }
+}
+
+TEST_F (GFXButtonWindowTest, AButtonWithoutAutorepeatClicksOnceOnRelease)
+{
+    constexpr double holdMs = 1300.0;
+    const auto times = holdDown ("no", holdMs);
+
+    ASSERT_EQ (times.size(), 1u) << ::testing::PrintToString (times);
+    EXPECT_GE (times.front(), holdMs);
+}
