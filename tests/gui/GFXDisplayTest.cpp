@@ -1,5 +1,4 @@
 #include "ControlTestKit.h"
-#include "IgnoredXErrors.h"
 #include "XvfbDisplay.h"
 
 #include "displays/GFXDisplay.h"
@@ -410,7 +409,6 @@ class GFXDisplayFocus : public XvfbTest
 protected:
     void SetUp() override
     {
-        IgnoredXErrors::install();
         XvfbTest::SetUp();
         if (IsSkipped())
             return;
