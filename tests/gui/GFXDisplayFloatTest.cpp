@@ -20,7 +20,7 @@ TEST (GFXDisplayFloat, ShowsItsParameterAsANumberThatNeverEndsOnItsPoint)
     };
 
     const Case cases[] = {
-        { 120.5f, " 120.5", " 120" }, { 0.25f, "0.25", "0.25" }, { 12.25f, "12.25", "12.2" },
+        { 120.5f, " 120.5", " 120" },    { 0.25f, "0.25", "0.25" }, { 12.25f, "12.25", "12.2" },
         { 0.1f, "0.100000001", "0.10" }, { 120.0f, "120", "120 " }, { 1234.5f, "1234.5", "1234" },
         { 1e10f, "1e+10", "1e+1" },
     };
@@ -35,11 +35,10 @@ TEST (GFXDisplayFloat, ShowsItsParameterAsANumberThatNeverEndsOnItsPoint)
         display.setFontHeight (cellHeight);
         display.setImage (makeStrip (2 * 96, cellWidth, cellHeight));
         display.setSize (4 * cellWidth, cellHeight);
-        display.readSettingsFromXml (
-            element ("<DisplayFloat><size width='16' height='3'/>"
-                       "<links><link as='connectedTo' param='Tempo'/></links></DisplayFloat>")
-                .get(),
-            &registry.parameters, &registry.events);
+        display.readSettingsFromXml (element ("<DisplayFloat><size width='16' height='3'/>"
+                                              "<links><link as='connectedTo' param='Tempo'/></links></DisplayFloat>")
+                                         .get(),
+                                     &registry.parameters, &registry.events);
 
         tempo.setValueAsFloat (c.value);
         deliverParameterChanges();

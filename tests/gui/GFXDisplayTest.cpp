@@ -259,8 +259,9 @@ TEST (GFXDisplay, EndsAnEditWithReturnOrEscapeAndCommitsOnlyAChangedText)
         Registry registry;
         registry.parameters.addParameter (new StringParameter (1, "Name", "", "Kit"), true);
         auto display = makeDisplay (8, 96, ' ', "");
-        display->readSettingsFromXml (element ("<Display><links><link as='connectedTo' param='Name'/></links></Display>").get(),
-                                      &registry.parameters, &registry.events);
+        display->readSettingsFromXml (
+            element ("<Display><links><link as='connectedTo' param='Name'/></links></Display>").get(),
+            &registry.parameters, &registry.events);
         display->setSize (8 * cellWidth, cellHeight); // the element gives no size
         display->updateToParametersValues();
 
@@ -323,9 +324,9 @@ TEST (GFXDisplay, BlinksWhileItsParametersAreTrueAndOnlyTheLastStartedSlotStopsI
 
     auto display = makeDisplay (8, 96, ' ', "");
     display->readSettingsFromXml (element ("<Display name='Kit 1'><links>"
-                                             "<link as='blink1' param='Learn' blinkText='----'/>"
-                                             "<link as='blink3' param='Other' time='300' text='A' blinkText='B'/>"
-                                             "</links></Display>")
+                                           "<link as='blink1' param='Learn' blinkText='----'/>"
+                                           "<link as='blink3' param='Other' time='300' text='A' blinkText='B'/>"
+                                           "</links></Display>")
                                       .get(),
                                   &registry.parameters, &registry.events);
     display->setSize (8 * cellWidth, cellHeight);
@@ -374,10 +375,10 @@ TEST (GFXDisplay, ReadsItsSkinElementIgnoringLetterCase)
 
     GFXDisplay display ("display");
     display.readSettingsFromXml (element ("<Display NAME='#$' BackgroundColour='ff102030' READONLY='yes'>"
-                                            "<GFX Resource='font.png' FONTHEIGHT='3' firstascii='!'/>"
-                                            "<Pos LEFT='5' top='6'/><SIZE width='10' HEIGHT='5'/>"
-                                            "<links><link as='activatedBy' param='Active'/>"
-                                            "<link as='editionState' param='Editable'/></links></Display>")
+                                          "<GFX Resource='font.png' FONTHEIGHT='3' firstascii='!'/>"
+                                          "<Pos LEFT='5' top='6'/><SIZE width='10' HEIGHT='5'/>"
+                                          "<links><link as='activatedBy' param='Active'/>"
+                                          "<link as='editionState' param='Editable'/></links></Display>")
                                      .get(),
                                  &registry.parameters, &registry.events);
 

@@ -21,11 +21,11 @@ struct Fixture
     {
         resources.add ("digits.png", makeStrip (NumericDisplayDigit::framesNum, digitWidth, digitHeight));
 
-        display.readSettingsFromXml (element ("<NumericDisplay " + attributes + ">" + gfx
-                                                + "<links><link as='connectedTo' param='Value'/>"
-                                                  "<link as='activatedBy' param='Active'/>"
-                                                  "<link as='editableBy' param='Editable'/></links>"
-                                                  "</NumericDisplay>")
+        display.readSettingsFromXml (element ("<NumericDisplay " + attributes + ">" + gfx +
+                                              "<links><link as='connectedTo' param='Value'/>"
+                                              "<link as='activatedBy' param='Active'/>"
+                                              "<link as='editableBy' param='Editable'/></links>"
+                                              "</NumericDisplay>")
                                          .get(),
                                      &registry.parameters, &registry.events);
         display.addParameterControllerListener (&editor);
@@ -95,8 +95,8 @@ TEST (NumericDisplay, SplitsTheValueIntoItsDigitsLeadingZerosBlank)
     };
 
     const Case cases[] = {
-        { 3, "0", 120.0, "120" },  { 3, "0", 95.0, "_95" },      { 3, "0", 0.0, "___" },
-        { 2, "1", 0.5, "_5" },     { 4, "10", 12.34, "1234" },   { 4, "10", 5.5, "_550" },
+        { 3, "0", 120.0, "120" },    { 3, "0", 95.0, "_95" },    { 3, "0", 0.0, "___" },
+        { 2, "1", 0.5, "_5" },       { 4, "10", 12.34, "1234" }, { 4, "10", 5.5, "_550" },
         { 4, "100", 128.7, "1287" }, { 3, "0", 1234.0, "934" },  { 3, "50", 95.0, "_95" }, // 50 acts as 100
         { 3, "0", -42.0, "_00" }, // a negative digit shows 0, and there is no sign
     };
@@ -104,8 +104,8 @@ TEST (NumericDisplay, SplitsTheValueIntoItsDigitsLeadingZerosBlank)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.value) + " in " + juce::String (c.digitsNum));
-        Fixture f ("digitsNum='" + juce::String (c.digitsNum) + "' firstDigitOrder='" + c.firstDigitOrder
-                   + "' minValue='-10000' maxValue='1234'");
+        Fixture f ("digitsNum='" + juce::String (c.digitsNum) + "' firstDigitOrder='" + c.firstDigitOrder +
+                   "' minValue='-10000' maxValue='1234'");
         ASSERT_EQ (f.display.getNumDigits(), c.digitsNum);
         EXPECT_EQ (f.display.getBounds(), juce::Rectangle<int> (0, 0, c.digitsNum * digitWidth, digitHeight));
 
@@ -238,9 +238,9 @@ TEST (NumericDisplay, CutsEachDigitFromItsOwnStripWhenTheSkinGivesOne)
     Registry registry;
     NumericDisplay display ("numeric");
     display.readSettingsFromXml (element ("<numericdisplay DIGITSNUM='2' minValue='0' maxValue='99'>"
-                                            "<GFX><digit resource='wide.png'/><unknown/><DIGIT resource='narrow.png'/>"
-                                            "<digit resource='wide.png'/></GFX><pos left='7' top='9'/>"
-                                            "</numericdisplay>")
+                                          "<GFX><digit resource='wide.png'/><unknown/><DIGIT resource='narrow.png'/>"
+                                          "<digit resource='wide.png'/></GFX><pos left='7' top='9'/>"
+                                          "</numericdisplay>")
                                      .get(),
                                  &registry.parameters, &registry.events);
 

@@ -30,12 +30,12 @@ struct Fixture
         const juce::String gfx = withStrips ? "<gfx firstDigit='place0.png' secondDigit='place1.png' "
                                               "thirdDigit='place2.png' fourthDigit='place3.png'/>"
                                             : "";
-        display.readSettingsFromXml (element ("<PatternNumberDisplay " + attributes + ">" + gfx
-                                                + "<size width='120' height='30'/><links>"
-                                                  "<link as='patternNumber' param='Pattern Number'/>"
-                                                  "<link as='displayType' param='Display Type'/>"
-                                                  "<link as='activatedBy' param='Active'/></links>"
-                                                  "</PatternNumberDisplay>")
+        display.readSettingsFromXml (element ("<PatternNumberDisplay " + attributes + ">" + gfx +
+                                              "<size width='120' height='30'/><links>"
+                                              "<link as='patternNumber' param='Pattern Number'/>"
+                                              "<link as='displayType' param='Display Type'/>"
+                                              "<link as='activatedBy' param='Active'/></links>"
+                                              "</PatternNumberDisplay>")
                                          .get(),
                                      &registry.parameters, &registry.events);
         display.setVisible (true);
@@ -135,9 +135,9 @@ TEST (PatternNumberDisplay, ShowsANumberAsNoteNumberOrBankAndSlot)
     const char* wideLimits = "notePatternMin='0' numericPatternMin='0' numericPatternMax='200' "
                              "bankAndSlotPatternMin='0' bankAndSlotPatternMax='200' ";
 
-    for (const auto& [type, firstType, column] :
-         { std::tuple { "note", "noteDisplay", &Case::note }, { "numeric", "numericDisplay", &Case::numeric },
-           { "bank and slot", "bankAndSlotDisplay", &Case::bankAndSlot } })
+    for (const auto& [type, firstType, column] : { std::tuple { "note", "noteDisplay", &Case::note },
+                                                   { "numeric", "numericDisplay", &Case::numeric },
+                                                   { "bank and slot", "bankAndSlotDisplay", &Case::bankAndSlot } })
     {
         Fixture f (juce::String (wideLimits) + "firstDisplayType='noteDisplay' secondDisplayType='" + firstType + "'");
         f.setType (true);

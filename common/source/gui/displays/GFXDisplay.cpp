@@ -359,8 +359,8 @@ void GFXDisplay::paint (juce::Graphics& g)
         const int row = glyphRowFor (character, caretShown && index == caretPosition);
 
         if (row >= 0)
-            g.drawImage (fontImage, x0 + cell * characterWidth, y0, characterWidth, fontHeight, 0, row,
-                         characterWidth, fontHeight);
+            g.drawImage (fontImage, x0 + cell * characterWidth, y0, characterWidth, fontHeight, 0, row, characterWidth,
+                         fontHeight);
     }
 }
 

@@ -51,6 +51,7 @@ public:
 
     /** Whether the display may take the keyboard focus (and so be edited). */
     void setEditionState (bool editable);
+
     bool getEditionState() const noexcept { return editionState; }
 
     /** Sets the component's wants-keyboard-focus flag from the edition state. */
@@ -72,9 +73,11 @@ public:
     void updateFonts();
 
     void setFontHeight (int heightPixels) noexcept { fontHeight = heightPixels; }
+
     void setFirstASCII (int code) noexcept { firstASCII = code; }
 
     int getCharacterWidth() const noexcept { return characterWidth; }
+
     int getLastCode() const noexcept { return lastCode; }
 
     /** The number of character cells: width / character width. */
@@ -82,6 +85,7 @@ public:
 
     //==============================================================================
     int getCaretPosition() const noexcept { return caretPosition; }
+
     int getFirstVisibleChar() const noexcept { return firstVisibleChar; }
 
     /** Scrolls so that one character stays visible on each side of the caret where the text allows it. */

@@ -3,9 +3,7 @@
 #include "parameters/Parameter.h"
 #include "xml/XmlHelpers.h"
 
-GFXDisplayFloat::GFXDisplayFloat (const juce::String& name) : GFXDisplay (name)
-{
-}
+GFXDisplayFloat::GFXDisplayFloat (const juce::String& name) : GFXDisplay (name) {}
 
 void GFXDisplayFloat::updateStateToParameterValue (Parameter* parameter)
 {

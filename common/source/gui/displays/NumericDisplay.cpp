@@ -27,9 +27,7 @@ double powerOfTen (double exponent)
 }
 } // namespace
 
-NumericDisplay::NumericDisplay (const juce::String& name) : juce::Component (name)
-{
-}
+NumericDisplay::NumericDisplay (const juce::String& name) : juce::Component (name) {}
 
 NumericDisplay::~NumericDisplay()
 {
@@ -120,13 +118,9 @@ void NumericDisplay::readControllerDedicatedSettingsFromXml (const juce::XmlElem
         {
             if (XmlHelpers::hasAttribute (*gfx, "resource"))
             {
-                const auto strip = PluginUtilities::getPluginResourceAsImage (XmlHelpers::getString (*gfx, "resource"));
-                const int width = strip.isValid() ? strip.getWidth() : textDigitWidth;
-                const int height = strip.isValid() ? strip.getHeight() / NumericDisplayDigit::framesNum : textDigitHeight;
-
-                if (strip.isValid())
-                    digitImages.add (strip);
-
+                const auto strip = loadDigitStrip (*gfx);
+                const int width = digitWidthOf (strip);
+                const int height = digitHeightOf (strip);
                 setSize (juce::jmax (0, digitsNum) * width, height);
                 for (int i = 0; i < digitsNum; ++i)
                     addDigit (strip, i * width, width, height);
@@ -145,13 +139,9 @@ void NumericDisplay::readControllerDedicatedSettingsFromXml (const juce::XmlElem
                 if (! XmlHelpers::hasTag (*digitElement, "digit"))
                     continue;
 
-                const auto strip = PluginUtilities::getPluginResourceAsImage (XmlHelpers::getString (*digitElement, "resource"));
-                const int width = strip.isValid() ? strip.getWidth() : textDigitWidth;
-                const int height = strip.isValid() ? strip.getHeight() / NumericDisplayDigit::framesNum : textDigitHeight;
-
-                if (strip.isValid())
-                    digitImages.add (strip);
-
+                const auto strip = loadDigitStrip (*digitElement);
+                const int width = digitWidthOf (strip);
+                const int height = digitHeightOf (strip);
                 addDigit (strip, x, width, height);
                 x += width;
                 tallest = juce::jmax (tallest, height);
@@ -171,6 +161,26 @@ void NumericDisplay::readControllerDedicatedSettingsFromXml (const juce::XmlElem
         setTopLeftPosition (XmlHelpers::getInt (*pos, "left", 0), XmlHelpers::getInt (*pos, "top", 0));
 
     setDisplayValue (minValue, false, true);
+}
+
+juce::Image NumericDisplay::loadDigitStrip (const juce::XmlElement& element)
+{
+    const auto strip = PluginUtilities::getPluginResourceAsImage (XmlHelpers::getString (element, "resource"));
+
+    if (strip.isValid())
+        digitImages.add (strip);
+
+    return strip;
+}
+
+int NumericDisplay::digitWidthOf (const juce::Image& strip)
+{
+    return strip.isValid() ? strip.getWidth() : textDigitWidth;
+}
+
+int NumericDisplay::digitHeightOf (const juce::Image& strip)
+{
+    return strip.isValid() ? strip.getHeight() / NumericDisplayDigit::framesNum : textDigitHeight;
 }
 
 void NumericDisplay::addDigit (const juce::Image& strip, int x, int width, int height)

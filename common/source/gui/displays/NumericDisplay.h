@@ -26,12 +26,14 @@ public:
     /** Clamps the value into [minValue, maxValue], stores it and shows it. With notify a changed value is
         reported to the editor; with force the digits are refreshed even when the value did not change. */
     void setDisplayValue (double newValue, bool notify, bool force);
+
     double getDisplayValue() const noexcept { return value; }
 
     /** Shows the value in the digits. */
     void updateDigits();
 
     int getNumDigits() const noexcept { return digits.size(); }
+
     NumericDisplayDigit* getDigit (int index) const noexcept { return digits[index]; }
 
     bool isEditable() const noexcept { return editable; }
@@ -58,6 +60,13 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
 
 private:
+    /** The strip named by the element's "resource", kept with the display's digit images when it exists. */
+    juce::Image loadDigitStrip (const juce::XmlElement& element);
+
+    /** A digit's size: one frame of its strip, or the text digit's size without one. */
+    static int digitWidthOf (const juce::Image& strip);
+    static int digitHeightOf (const juce::Image& strip);
+
     void addDigit (const juce::Image& strip, int x, int width, int height);
 
     juce::OwnedArray<NumericDisplayDigit> digits;

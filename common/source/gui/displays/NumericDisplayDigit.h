@@ -26,6 +26,7 @@ public:
 
     /** A blank digit (a leading zero) shows the strip's blank frame. */
     void setBlank (bool blank);
+
     bool isBlank() const noexcept { return blank; }
 
     bool isIntegerDigit() const noexcept { return integerDigit; }

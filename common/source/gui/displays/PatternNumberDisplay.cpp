@@ -33,8 +33,8 @@ juce::Image findStrip (const juce::XmlElement* gfx, juce::StringRef attribute)
 
 //==============================================================================
 PatternNumberDisplay::PatternNumberDisplayDigit::PatternNumberDisplayDigit (int framesNum, int left,
-                                                                           const juce::Image& strip, int width,
-                                                                           int height)
+                                                                            const juce::Image& strip, int width,
+                                                                            int height)
     : GFXAnimation ({})
 {
     setTopLeftPosition (left, 0);
@@ -71,8 +71,9 @@ void PatternNumberDisplay::PatternNumberDisplayDigit::paint (juce::Graphics& g)
     g.drawText (getSymbolText (digitValue), getLocalBounds(), juce::Justification::centred, false);
 }
 
-PatternNumberDisplay::PatternNumberDisplayFirstDigit::PatternNumberDisplayFirstDigit (int left, const juce::Image& strip,
-                                                                                     int width, int height)
+PatternNumberDisplay::PatternNumberDisplayFirstDigit::PatternNumberDisplayFirstDigit (int left,
+                                                                                      const juce::Image& strip,
+                                                                                      int width, int height)
     : PatternNumberDisplayDigit (framesNum, left, strip, width, height)
 {
 }
@@ -83,8 +84,8 @@ juce::String PatternNumberDisplay::PatternNumberDisplayFirstDigit::getSymbolText
 }
 
 PatternNumberDisplay::PatternNumberDisplaySecondDigit::PatternNumberDisplaySecondDigit (int left,
-                                                                                       const juce::Image& strip,
-                                                                                       int width, int height)
+                                                                                        const juce::Image& strip,
+                                                                                        int width, int height)
     : PatternNumberDisplayDigit (framesNum, left, strip, width, height)
 {
 }
@@ -99,8 +100,9 @@ juce::String PatternNumberDisplay::PatternNumberDisplaySecondDigit::getSymbolTex
     return value == dashSymbol ? juce::String ("-") : digitText (value);
 }
 
-PatternNumberDisplay::PatternNumberDisplayThirdDigit::PatternNumberDisplayThirdDigit (int left, const juce::Image& strip,
-                                                                                     int width, int height)
+PatternNumberDisplay::PatternNumberDisplayThirdDigit::PatternNumberDisplayThirdDigit (int left,
+                                                                                      const juce::Image& strip,
+                                                                                      int width, int height)
     : PatternNumberDisplayDigit (framesNum, left, strip, width, height)
 {
 }
@@ -114,8 +116,8 @@ juce::String PatternNumberDisplay::PatternNumberDisplayThirdDigit::getSymbolText
 }
 
 PatternNumberDisplay::PatternNumberDisplayFourthDigit::PatternNumberDisplayFourthDigit (int left,
-                                                                                       const juce::Image& strip,
-                                                                                       int width, int height)
+                                                                                        const juce::Image& strip,
+                                                                                        int width, int height)
     : PatternNumberDisplayDigit (framesNum, left, strip, width, height)
 {
 }
@@ -127,9 +129,7 @@ juce::String PatternNumberDisplay::PatternNumberDisplayFourthDigit::getSymbolTex
 }
 
 //==============================================================================
-PatternNumberDisplay::PatternNumberDisplay (const juce::String& name) : juce::Component (name)
-{
-}
+PatternNumberDisplay::PatternNumberDisplay (const juce::String& name) : juce::Component (name) {}
 
 PatternNumberDisplay::~PatternNumberDisplay()
 {
@@ -325,17 +325,14 @@ void PatternNumberDisplay::readControllerDedicatedSettingsFromXml (const juce::X
     const int digitHeight = bounds.getHeight();
 
     removeAllChildren();
-    firstDigit = std::make_unique<PatternNumberDisplayFirstDigit> (0, findStrip (gfx, "firstDigit"), digitWidth,
-                                                                   digitHeight);
-    secondDigit = std::make_unique<PatternNumberDisplaySecondDigit> (firstDigit->getRight(),
-                                                                     findStrip (gfx, "secondDigit"), digitWidth,
-                                                                     digitHeight);
-    thirdDigit = std::make_unique<PatternNumberDisplayThirdDigit> (secondDigit->getRight(),
-                                                                   findStrip (gfx, "thirdDigit"), digitWidth,
-                                                                   digitHeight);
-    fourthDigit = std::make_unique<PatternNumberDisplayFourthDigit> (thirdDigit->getRight(),
-                                                                     findStrip (gfx, "fourthDigit"), digitWidth,
-                                                                     digitHeight);
+    firstDigit =
+        std::make_unique<PatternNumberDisplayFirstDigit> (0, findStrip (gfx, "firstDigit"), digitWidth, digitHeight);
+    secondDigit = std::make_unique<PatternNumberDisplaySecondDigit> (
+        firstDigit->getRight(), findStrip (gfx, "secondDigit"), digitWidth, digitHeight);
+    thirdDigit = std::make_unique<PatternNumberDisplayThirdDigit> (
+        secondDigit->getRight(), findStrip (gfx, "thirdDigit"), digitWidth, digitHeight);
+    fourthDigit = std::make_unique<PatternNumberDisplayFourthDigit> (
+        thirdDigit->getRight(), findStrip (gfx, "fourthDigit"), digitWidth, digitHeight);
 
     for (int place = 0; place < digitPlaces; ++place)
         addAndMakeVisible (getDigit (place));

@@ -39,6 +39,7 @@ public:
 
         /** Shows symbol value: the strip's frame of that number (kept when the strip has none such). */
         void setDigitValue (int value);
+
         int getDigitValue() const noexcept { return digitValue; }
 
         void paint (juce::Graphics& g) override;
@@ -109,10 +110,12 @@ public:
 
     /** Stores the number kept within the current format's limits and shows it while the display is enabled. */
     void setPatternNumber (int number);
+
     int getPatternNumber() const noexcept { return patternNumber; }
 
     /** Makes type the current format; the number is not limited again. */
     void setDisplayType (DisplayType type);
+
     DisplayType getDisplayType() const noexcept { return currentDisplayType; }
 
     /** Sets type from its name ("noteDisplay", "numericDisplay", "bankAndSlotDisplay", compared exactly);
