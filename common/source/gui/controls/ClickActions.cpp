@@ -1,11 +1,16 @@
 #include "ClickActions.h"
 
+ClickActions::ClickActions (const char* plainActionType, const char* commandActionType)
+    : plainType (plainActionType), commandType (commandActionType)
+{
+}
+
 bool ClickActions::assign (const juce::String& type, int uid)
 {
-    if (type == "onClick")
-        onClickEvent = uid;
-    else if (type == "onClickWithCtrl")
-        onClickWithCtrlEvent = uid;
+    if (type == plainType)
+        plainEvent = uid;
+    else if (type == commandType)
+        commandEvent = uid;
     else
         return false;
 
@@ -14,5 +19,5 @@ bool ClickActions::assign (const juce::String& type, int uid)
 
 int ClickActions::eventFor (const juce::ModifierKeys& modifiers) const noexcept
 {
-    return modifiers.isCommandDown() ? onClickWithCtrlEvent : onClickEvent;
+    return modifiers.isCommandDown() ? commandEvent : plainEvent;
 }

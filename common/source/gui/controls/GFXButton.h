@@ -49,7 +49,7 @@ public:
     void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
 
 private:
-    ClickActions actions;
+    ClickActions actions { "onClick", "onClickWithCtrl" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GFXButton)
 };

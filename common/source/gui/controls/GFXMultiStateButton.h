@@ -106,7 +106,7 @@ private:
     MultiStateButtonStyle style = Style2D;
     int statesNum = 2;
     int currentState = 0;
-    ClickActions actions;
+    ClickActions actions { "onClick", "onClickWithCtrl" };
     Parameter* blinkParameter = nullptr;
     Parameter* triggerParameter = nullptr;
     Parameter* invertedParameter = nullptr;

@@ -6,14 +6,8 @@ GFXRocker::GFXRocker (const juce::String& name) : juce::Component (name) {}
 
 void GFXRocker::assignAction (const juce::String& actionType, int eventUid)
 {
-    if (actionType == "onLessClick")
-        onLessClickEvent = eventUid;
-    else if (actionType == "onMoreClick")
-        onMoreClickEvent = eventUid;
-    else if (actionType == "onLessClickWithCtrl")
-        onLessClickWithCtrlEvent = eventUid;
-    else if (actionType == "onMoreClickWithCtrl")
-        onMoreClickWithCtrlEvent = eventUid;
+    if (! lessActions.assign (actionType, eventUid))
+        moreActions.assign (actionType, eventUid);
 }
 
 void GFXRocker::readControllerDedicatedSettingsFromXml (const juce::XmlElement* element)
@@ -42,9 +36,7 @@ void GFXRocker::mouseDown (const juce::MouseEvent& e)
     const auto more = type == vertical ? e.y < getHeight() / 2 : e.x > getWidth() / 2;
     pressedState = more ? morePressed : lessPressed;
 
-    const auto withCommand = e.mods.isCommandDown();
-    const auto uid = more ? (withCommand ? onMoreClickWithCtrlEvent : onMoreClickEvent)
-                          : (withCommand ? onLessClickWithCtrlEvent : onLessClickEvent);
+    const auto uid = (more ? moreActions : lessActions).eventFor (e.mods);
 
     if (uid != noEvent)
         sendEventMessage (uid);

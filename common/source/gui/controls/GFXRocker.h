@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseGFXController.h"
+#include "ClickActions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,10 +60,8 @@ private:
     void paintPlaceholder (juce::Graphics& g);
 
     RockerType type = vertical;
-    int onLessClickEvent = noEvent;
-    int onMoreClickEvent = noEvent;
-    int onLessClickWithCtrlEvent = noEvent;
-    int onMoreClickWithCtrlEvent = noEvent;
+    ClickActions lessActions { "onLessClick", "onLessClickWithCtrl" };
+    ClickActions moreActions { "onMoreClick", "onMoreClickWithCtrl" };
     PressedState pressedState = atRest;
     bool pointerOutside = false;
 
