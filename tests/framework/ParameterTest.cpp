@@ -15,10 +15,10 @@ namespace
 /** True when the change posted a notification. */
 bool notifies (Parameter& p, const std::function<void (Parameter&)>& change)
 {
-    p.cancelPendingUpdate();
+    p.cancelPendingDelivery();
     change (p);
-    const bool posted = p.isUpdatePending();
-    p.cancelPendingUpdate();
+    const bool posted = p.isChangePending();
+    p.cancelPendingDelivery();
     return posted;
 }
 
@@ -407,7 +407,7 @@ TEST (Parameter, SettingTheValueItHoldsNeverWaitsForItsListeners)
         delivery.join();
         c.p->removeParameterListener (&listener);
         EXPECT_LT (elapsedMs, 1000.0) << c.what;
-        EXPECT_FALSE (c.p->isUpdatePending()) << c.what;
+        EXPECT_FALSE (c.p->isChangePending()) << c.what;
     }
 }
 

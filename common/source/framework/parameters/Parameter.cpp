@@ -9,10 +9,11 @@ Parameter::Parameter (int indexToUse, const juce::String& nameToUse, const juce:
 
 Parameter::~Parameter()
 {
-    cancelPendingUpdate();
+    // Before the value and the listeners go: no delivery may reach a parameter being destroyed.
+    stopDeliveries();
 }
 
-void Parameter::handleAsyncUpdate()
+void Parameter::deliverPendingChanges()
 {
     sendParameterChangeMessage();
 }
@@ -32,28 +33,4 @@ void Parameter::sendParameterChangeMessage()
     const juce::ScopedLock sl (lock);
     ListenerWalk::newestFirst ([this] { return listeners.size(); },
                                [this] (int position) { listeners.getUnchecked (position)->parameterChanged (this); });
-}
-
-void Parameter::startEdit()
-{
-    const juce::ScopedLock sl (lock);
-    edited = true;
-}
-
-void Parameter::stopEdit()
-{
-    const juce::ScopedLock sl (lock);
-    edited = false;
-}
-
-bool Parameter::isEdited() const
-{
-    const juce::ScopedLock sl (lock);
-    return edited;
-}
-
-void Parameter::markDirty()
-{
-    const juce::ScopedLock sl (lock);
-    dirty = true;
 }

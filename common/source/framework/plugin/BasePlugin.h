@@ -9,6 +9,7 @@
 #include "presets/GenericPreset.h"
 #include "presets/GenericPresetGroup.h"
 #include "presets/PresetManagerListener.h"
+#include "threads/MessageThreadRelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,9 +31,19 @@
 
     Threads: the host sets parameters and state on threads of its own, the editor and every event run on
     the message thread, controller messages and program changes on the render thread. The current preset,
-    the storing and changing types, the learn count and the controller map are atomics; the preset and
-    group arrays are changed whole under short locks, so a lookup always finds a full bank. No value path
-    waits for the message thread.
+    the storing and changing types, the learn count, the controller map and the preset order are atomics,
+    so the render thread reads them without a lock; writers of the preset order and of the map take turns
+    under locks of their own that the render thread never takes.
+
+    What the render thread may call: processMidiCCMessage, setCurrentPreset (a program change),
+    setParameter, the value paths for numbers and bools, and the number getters. None of them takes a
+    lock, allocates, touches a text or posts a message. What they would tell on the calling thread is
+    handed to the message thread instead when they run on any other thread: the host's notification of a
+    changed value (JUCE calls the host's listeners on the calling thread under its own lock), the name of
+    an applied preset ("Current Preset Name") and the preset listeners' calls. Each arrives at most
+    MessageThreadDelivery::pollIntervalMs later; several changes of one host parameter meanwhile arrive as
+    one notification with the last value, as several applications of presets arrive as one name and one
+    call. On the message thread they are told at once, as before. MIDI learn never waits (see MidiLearn).
 */
 class BasePlugin : public juce::AudioProcessor,
                    public MidiLearnListener,
@@ -552,12 +563,26 @@ private:
 
     static juce::AudioProcessor::BusesProperties makeBuses();
 
+    /** What the relay hands to the message thread after the host parameters' own slots. */
+    enum RelaySlot
+    {
+        currentPresetNameSlot = 0, ///< publish the current preset's name in "Current Preset Name"
+        presetChangedSlot,         ///< sendPresetChangeNotification
+        presetChangeRequestSlot,   ///< sendPresetChangeRequest
+        numRelaySlotsAfterHost
+    };
+
     void addInternalParameters();
     void addFrameworkEvents();
     void storeAndTellHost (int i, float value);
+    void tellHost (int i, float value);
+    void handOverOrRun (RelaySlot slot);
+    void deliverHandedOver (int slot, float value);
     void applyPresetValue (int i, float value);
     void reachMidiLearn (int i);
     GenericPreset* lookUpCurrentPreset() const;
+    std::vector<GenericPreset*> currentOrderLocked() const;
+    void storeOrderLocked (const std::vector<GenericPreset*>& order);
     int indexOfPreset (const void* record) const;
     int indexOfGroup (const void* record) const;
     int firstPresetInGroupLocked (int g) const;
@@ -582,9 +607,11 @@ private:
     mutable juce::CriticalSection bankNameLock;
     juce::String bankName;
 
-    // Every record is owned here for the plug-in's life; the order changes only as a whole, under the lock.
+    // Every record is owned here for the plug-in's life. The order is read without a lock (the render
+    // thread applies presets); writers change it under the lock. A reader racing a move may find a record
+    // at its old or its new place, but always a record.
     std::vector<std::unique_ptr<GenericPreset>> presetRecords;
-    std::vector<GenericPreset*> presetOrder;
+    std::array<std::atomic<GenericPreset*>, numPresets> presetOrder;
     mutable juce::CriticalSection presetLock;
 
     juce::OwnedArray<GenericPresetGroup> groups;
@@ -599,10 +626,14 @@ private:
     MidiLearn midiLearn;
     std::atomic<int> numMidiLearnParameters;
 
-    // Entries are read lock-free by the render thread; writers take the short lock so that a parameter
-    // never ends up with two controllers.
+    // Entries are read lock-free by the render thread. Writers hold off MIDI learn's transitions
+    // (MidiLearn::ScopedTransition), so that a parameter never ends up with two controllers; a link made on
+    // the render thread is written from inside the transition, where that costs no wait.
     std::array<std::atomic<int>, numMidiControllers> midiCCMap;
-    juce::SpinLock midiCCMapWriteLock;
+
+    // Host notifications, preset names and preset listener calls from threads other than the message
+    // thread; declared last, so that it stops before anything it delivers to goes.
+    MessageThreadRelay handedOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePlugin)
 };
