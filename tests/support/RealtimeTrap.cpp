@@ -1,7 +1,6 @@
 #include "RealtimeTrap.h"
 
 #include <cerrno>
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -10,6 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -84,22 +86,43 @@ int takeLock (const char* function, TryLock&& tryLock, Lock&& lock) noexcept
     return lock();
 }
 
+/** The function and source line of a code address: the dynamic symbol table names only exported functions,
+    so addr2line (binutils) is asked for the rest; without it the address is given as module+offset. */
 std::string symbolFor (void* address)
 {
     Dl_info info {};
 
-    if (dladdr (address, &info) == 0 || info.dli_sname == nullptr)
+    if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
     {
         std::ostringstream text;
-        text << address << " in " << (info.dli_fname != nullptr ? info.dli_fname : "?");
+        text << address;
         return text.str();
     }
 
-    int status = 0;
-    char* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
-    std::free (demangled);
-    return name;
+    // A return address points after the call: one byte back lies inside it.
+    const auto offset = (std::uintptr_t) address - (std::uintptr_t) info.dli_fbase - 1;
+    std::ostringstream where;
+    where << info.dli_fname << "+0x" << std::hex << offset;
+
+    std::ostringstream command;
+    command << "addr2line -f -C -e '" << info.dli_fname << "' 0x" << std::hex << offset << " 2>/dev/null";
+
+    if (auto* pipe = popen (command.str().c_str(), "r"))
+    {
+        char function[512] = {}, line[512] = {};
+        const bool found = std::fgets (function, sizeof (function), pipe) != nullptr
+                           && std::fgets (line, sizeof (line), pipe) != nullptr;
+        pclose (pipe);
+
+        if (found && function[0] != '?')
+        {
+            std::string text = std::string (function) + "        at " + line;
+            text.erase (std::remove (text.begin(), text.end(), '\n'), text.end());
+            return text;
+        }
+    }
+
+    return where.str();
 }
 } // namespace
 
