@@ -3,6 +3,7 @@
 #include "parameters/IntParameter.h"
 #include "parameters/StringParameter.h"
 
+#include "../support/MessageLoop.h"
 #include "../support/RealtimeTrap.h"
 
 #include <gtest/gtest.h>
@@ -462,12 +463,6 @@ struct Recorder : ParameterListener
     float seen = -1.0f;
     std::function<void (Parameter*)> onChange;
 };
-
-void pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 200 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
 } // namespace
 
 TEST (Parameter, TellsListenersOnceOnTheMessageThreadWithTheLatestValue)
@@ -485,7 +480,7 @@ TEST (Parameter, TellsListenersOnceOnTheMessageThreadWithTheLatestValue)
     render.join();
 
     EXPECT_EQ (listener.calls, 0); // nothing runs on the setting thread
-    pumpUntil ([&] { return listener.calls > 0; });
+    runMessageLoopUntil ([&] { return listener.calls > 0; });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_EQ (listener.calls, 1);
@@ -518,7 +513,7 @@ TEST (Parameter, AListenerMayRemoveItselfWhileNotified)
     };
 
     p.setValueAsInt (3);
-    pumpUntil ([&] { return ! order.empty(); });
+    runMessageLoopUntil ([&] { return ! order.empty(); });
     EXPECT_EQ (order, (std::vector<Recorder*> { &third, &second, &first }));
 
     order.clear();
@@ -582,7 +577,7 @@ TEST (Parameter, ARenderThreadSetNeverWaitsForListenersAndTheirNextCallSeesIt)
         delivery.join();
 
         const int callsBefore = listener.calls;
-        pumpUntil ([&] { return listener.calls > callsBefore; });
+        runMessageLoopUntil ([&] { return listener.calls > callsBefore; });
 
         EXPECT_TRUE (trap.isClean()) << c.what << ": " << trap.describe();
         EXPECT_EQ (listener.calls, callsBefore + 1) << c.what;
@@ -605,7 +600,7 @@ TEST (Parameter, AChangeMadeWhileItsListenersRunIsToldAgain)
     p.addParameterListener (&listener);
 
     std::thread ([&] { p.setValueAsInt (1); }).join();
-    pumpUntil ([&] { return listener.calls >= 2; });
+    runMessageLoopUntil ([&] { return listener.calls >= 2; });
 
     EXPECT_EQ (listener.calls, 2);
     EXPECT_EQ (listener.seen, 42.0f);
