@@ -54,7 +54,10 @@ void MidiLearn::request (Choice choice)
 
 void MidiLearn::carryOutQueuedChoicesIfFree()
 {
-    for (;;)
+    // A bounded number of rounds: while other threads keep choosing faster than the listeners run, a
+    // thread that looked after every batch would never get away. What is left then waits for the next
+    // thread that takes the lock: the next choice, or the next tick at the latest.
+    for (int round = 0; round < maxRoundsAfterRelease; ++round)
     {
         // Pairs with the same fence on the thread that lets the lock go: either this thread finds the lock
         // free, or that thread, looking after its exit, finds the choice queued.
@@ -82,10 +85,12 @@ void MidiLearn::carryOutQueuedChoicesIfFree()
 
 bool MidiLearn::carryOutQueuedChoices()
 {
+    // Only the choices queued so far: those that come while they are carried out wait for the next round,
+    // so a stream of choices faster than the listeners cannot keep this thread here for ever.
     bool carriedOut = false;
     Choice choice;
 
-    while (choices.pop (choice))
+    for (auto count = choices.getNumPending(); count > 0 && choices.pop (choice); --count)
     {
         carriedOut = true;
 

@@ -18,9 +18,12 @@
     lock. The two choices that come from the render and host threads, setMidiCC and setParameter, never
     wait for it: each is queued without a lock, and the caller carries out every queued choice itself when
     the lock is free; when another thread holds it (a timer tick telling the listeners, say), that thread
-    carries the choices out, in the order they came, before it lets go. No choice is lost and none waits.
-    The queue holds requestQueueSize choices; only a thread that holds the lock that long (a listener that
-    blocks) could overflow it, and a choice that finds it full is dropped and counted.
+    carries the choices out, in the order they came, before it lets go. No choice waits, and none is
+    lost: a thread that keeps finding new choices after its own stops after a few batches
+    (maxRoundsAfterRelease), and what is left is carried out by the next thread that takes the lock, the
+    next choice or, while learning, the next tick. The queue holds requestQueueSize choices; only a
+    thread that holds the lock that long (a listener that blocks) could overflow it, and a choice that
+    finds it full is dropped and counted.
 
     Listeners therefore run on whichever thread carries a transition out: the message thread for ticks and
     menus, the render thread or a host thread for choices, or a thread that was holding the lock for the
@@ -149,6 +152,9 @@ public:
 
     /** How many choices setMidiCC and setParameter can hold while another thread carries a transition out. */
     static constexpr size_t requestQueueSize = 1024;
+
+    /** How many batches of queued choices a thread carries out after its own transition, at most. */
+    static constexpr int maxRoundsAfterRelease = 4;
 
     /** Choices dropped because the queue was full; 0 unless a listener blocked. */
     int getNumDroppedChoices() const noexcept { return droppedChoices.load(); }

@@ -68,12 +68,15 @@ public:
 
         value = cell.value;
         cell.sequence.store (position + capacity, std::memory_order_release);
-        popPosition.store (position + 1, std::memory_order_relaxed);
+        popPosition.store (position + 1);
         return true;
     }
 
     /** True when a push has begun that no pop has taken yet. */
     bool hasPending() const noexcept { return pushPosition.load() != popPosition.load(); }
+
+    /** The pushes begun that no pop has taken yet; exact for the consumer when no push runs meanwhile. */
+    size_t getNumPending() const noexcept { return pushPosition.load() - popPosition.load(); }
 
 private:
     static constexpr size_t mask = capacity - 1;
