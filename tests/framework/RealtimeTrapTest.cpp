@@ -140,7 +140,7 @@ TEST (RealtimeTrap, CountsEveryKindOfOffenceOnAMarkedThread)
         c.run (markedOn (trap));
 
         EXPECT_GT (trap.getCount (c.expected), 0) << c.what << ": " << trap.describe();
-        EXPECT_NE (trap.describe().find ("first of the"), std::string::npos) << c.what;
+        EXPECT_NE (trap.getFirstFunction (c.expected), nullptr) << c.what;
 
         // Only real offences make a thread unclean: a try-lock that found the lock taken did not wait.
         EXPECT_EQ (trap.isClean(), c.expected == RealtimeTrap::contendedTryLock) << c.what << ": " << trap.describe();
@@ -192,4 +192,9 @@ TEST (RealtimeTrap, MarksNestAndTheInnermostCounts)
 
     EXPECT_EQ (inner.getAllocations(), 1);
     EXPECT_EQ (outer.getAllocations(), 2);
+
+    // A failure message names the offence and where it was made.
+    const auto description = inner.describe();
+    EXPECT_NE (description.find ("allocations 1"), std::string::npos) << description;
+    EXPECT_NE (description.find ("RealtimeTrapTest.cpp"), std::string::npos) << description;
 }

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -86,43 +88,81 @@ int takeLock (const char* function, TryLock&& tryLock, Lock&& lock) noexcept
     return lock();
 }
 
-/** The function and source line of a code address: the dynamic symbol table names only exported functions,
-    so addr2line (binutils) is asked for the rest; without it the address is given as module+offset. */
-std::string symbolFor (void* address)
+/** The functions and source lines of code addresses, one line each. The dynamic symbol table names only
+    exported functions, so addr2line (binutils) is asked, once per module; without it an address is given as
+    module+offset. */
+std::vector<std::string> describeFrames (void* const* frames, int numFrames)
 {
-    Dl_info info {};
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, std::uintptr_t>> places;
 
-    if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
+    for (int f = 0; f < numFrames; ++f)
     {
-        std::ostringstream text;
-        text << address;
-        return text.str();
+        Dl_info info {};
+
+        if (dladdr (frames[f], &info) == 0 || info.dli_fname == nullptr)
+        {
+            places.emplace_back ("", (std::uintptr_t) frames[f]);
+            continue;
+        }
+
+        // A return address points after the call: one byte back lies inside it.
+        places.emplace_back (info.dli_fname, (std::uintptr_t) frames[f] - (std::uintptr_t) info.dli_fbase - 1);
     }
 
-    // A return address points after the call: one byte back lies inside it.
-    const auto offset = (std::uintptr_t) address - (std::uintptr_t) info.dli_fbase - 1;
-    std::ostringstream where;
-    where << info.dli_fname << "+0x" << std::hex << offset;
-
-    std::ostringstream command;
-    command << "addr2line -f -C -e '" << info.dli_fname << "' 0x" << std::hex << offset << " 2>/dev/null";
-
-    if (auto* pipe = popen (command.str().c_str(), "r"))
+    for (const auto& [module, offset] : places)
     {
-        char function[512] = {}, line[512] = {};
-        const bool found = std::fgets (function, sizeof (function), pipe) != nullptr
-                           && std::fgets (line, sizeof (line), pipe) != nullptr;
-        pclose (pipe);
+        std::ostringstream where;
+        where << (module.empty() ? "?" : module) << "+0x" << std::hex << offset;
+        lines.push_back (where.str());
+    }
 
-        if (found && function[0] != '?')
+    // One addr2line per module, with all of its addresses.
+    for (size_t first = 0; first < places.size(); ++first)
+    {
+        const auto& module = places[first].first;
+
+        if (module.empty() || lines[first].find ("+0x") == std::string::npos)
+            continue;
+
+        std::vector<size_t> mine;
+        std::ostringstream command;
+        command << "addr2line -f -C -e '" << module << "'";
+
+        for (size_t f = first; f < places.size(); ++f)
         {
-            std::string text = std::string (function) + "        at " + line;
-            text.erase (std::remove (text.begin(), text.end(), '\n'), text.end());
-            return text;
+            if (places[f].first == module && lines[f].find ("+0x") != std::string::npos)
+            {
+                mine.push_back (f);
+                command << " 0x" << std::hex << places[f].second;
+            }
+        }
+
+        command << " 2>/dev/null";
+
+        if (auto* pipe = popen (command.str().c_str(), "r"))
+        {
+            for (auto f : mine)
+            {
+                char function[1024] = {}, line[512] = {};
+
+                if (std::fgets (function, sizeof (function), pipe) == nullptr
+                    || std::fgets (line, sizeof (line), pipe) == nullptr)
+                    break;
+
+                if (function[0] == '?')
+                    continue;
+
+                std::string text = std::string (function) + "        at " + line;
+                text.erase (std::remove (text.begin(), text.end(), '\n'), text.end());
+                lines[f] = text;
+            }
+
+            pclose (pipe);
         }
     }
 
-    return where.str();
+    return lines;
 }
 } // namespace
 
@@ -132,6 +172,12 @@ RealtimeTrap::RealtimeTrap()
     // The first backtrace loads the unwinder, which allocates: do it here, not on a marked thread.
     void* frames[2];
     (void) backtrace (frames, 2);
+}
+
+const char* RealtimeTrap::getFirstFunction (Offence offence) const noexcept
+{
+    const auto& occurrence = first[(size_t) offence];
+    return occurrence.recorded.load() ? occurrence.function : nullptr;
 }
 
 bool RealtimeTrap::isClean() const noexcept
@@ -156,8 +202,8 @@ std::string RealtimeTrap::describe() const
         text << "\nfirst of the " << offenceNames[o] << ": " << occurrence.function;
 
         // Frame 0 is the trap itself.
-        for (int f = 1; f < occurrence.numFrames; ++f)
-            text << "\n    " << symbolFor (occurrence.frames[(size_t) f]);
+        for (const auto& line : describeFrames (occurrence.frames.data() + 1, occurrence.numFrames - 1))
+            text << "\n    " << line;
     }
 
     return text.str();

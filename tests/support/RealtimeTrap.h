@@ -58,7 +58,12 @@ public:
     /** No allocation, no lock call and no blocking wait (contended try-locks are fine). */
     bool isClean() const noexcept;
 
-    /** The counts and, for each kind that occurred, the function and call stack of its first occurrence. */
+    /** The interposed function of the kind's first occurrence ("pthread_mutex_lock", "heap allocation"),
+        or nullptr when there was none. */
+    const char* getFirstFunction (Offence offence) const noexcept;
+
+    /** The counts and, for each kind that occurred, the function and call stack of its first occurrence,
+        with source lines where addr2line finds them. */
     std::string describe() const;
 
     /** Marks the calling thread for this trap while it lives. */
