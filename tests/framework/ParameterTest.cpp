@@ -18,10 +18,10 @@ namespace
 /** True when the change posted a notification. */
 bool notifies (Parameter& p, const std::function<void (Parameter&)>& change)
 {
-    p.cancelPendingDelivery();
+    p.cancelPendingChange();
     change (p);
     const bool posted = p.isChangePending();
-    p.cancelPendingDelivery();
+    p.cancelPendingChange();
     return posted;
 }
 

@@ -9,13 +9,8 @@ Parameter::Parameter (int indexToUse, const juce::String& nameToUse, const juce:
 
 Parameter::~Parameter()
 {
-    // Before the value and the listeners go: no delivery may reach a parameter being destroyed.
-    stopDeliveries();
-}
-
-void Parameter::deliverPendingChanges()
-{
-    sendParameterChangeMessage();
+    // Before the listeners and the lock go: no delivery may reach a parameter being destroyed.
+    delivery.stopDeliveries();
 }
 
 void Parameter::addParameterListener (ParameterListener* listener)

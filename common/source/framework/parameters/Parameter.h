@@ -24,14 +24,17 @@
     A setter given a float that is not finite (NaN, an infinity) changes nothing; finite values
     outside the range are clamped.
 */
-class Parameter : public MessageThreadDelivery
+class Parameter
 {
 public:
     Parameter (int index, const juce::String& name, const juce::String& description);
-    ~Parameter() override;
+    virtual ~Parameter();
 
     /** True while a change has not been told to the listeners yet. */
-    bool isChangePending() const noexcept { return isDeliveryPending(); }
+    bool isChangePending() const noexcept { return delivery.isDeliveryPending(); }
+
+    /** Forgets a change that has not been told yet. */
+    void cancelPendingChange() noexcept { delivery.cancelPendingDelivery(); }
 
     //==============================================================================
     /** The value in the parameter's own units. */
@@ -93,7 +96,7 @@ protected:
             return;
 
         field = newValue;
-        requestDelivery();
+        delivery.requestDelivery();
     }
 
     /** The same for a text, which can only be compared and stored under the lock. */
@@ -108,7 +111,7 @@ protected:
             field = newValue;
         }
 
-        requestDelivery();
+        delivery.requestDelivery();
     }
 
     /** Reads a text under the lock. */
@@ -118,9 +121,6 @@ protected:
         return field;
     }
 
-    /** Tells the listeners of the changes marked since the last delivery. */
-    void deliverPendingChanges() override;
-
 private:
     mutable juce::CriticalSection lock;
     juce::Array<ParameterListener*> listeners;
@@ -128,6 +128,9 @@ private:
     const juce::String name;
     const juce::String description;
     std::atomic<bool> edited { false }, dirty { false };
+
+    // Last, so that it is built when everything it delivers exists.
+    MessageThreadDelivery delivery { [this] { sendParameterChangeMessage(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Parameter)
 };

@@ -94,8 +94,10 @@ private:
 MessageThreadDelivery::Poller* MessageThreadDelivery::Poller::instance = nullptr;
 
 //==============================================================================
-MessageThreadDelivery::MessageThreadDelivery()
+MessageThreadDelivery::MessageThreadDelivery (std::function<void()> deliverToUse) : deliver (std::move (deliverToUse))
 {
+    jassert (deliver != nullptr);
+
     const juce::ScopedLock sl (pollerLock());
     poller = Poller::attach (*this);
 }
@@ -137,7 +139,7 @@ void MessageThreadDelivery::deliverNowIfPending()
 void MessageThreadDelivery::deliverNowIfPendingLocked()
 {
     if (requested.exchange (false))
-        deliverPendingChanges();
+        deliver();
 }
 
 void MessageThreadDelivery::deliverAllPending()

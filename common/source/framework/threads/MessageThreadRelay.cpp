@@ -19,7 +19,7 @@ void MessageThreadRelay::post (int slot, float value) noexcept
     // The value goes first: a delivery that sees the mark also sees this value or a later one.
     slots[(size_t) slot].value = value;
     slots[(size_t) slot].marked = true;
-    requestDelivery();
+    delivery.requestDelivery();
 }
 
 void MessageThreadRelay::discard (int slot) noexcept
@@ -33,7 +33,7 @@ bool MessageThreadRelay::isPending (int slot) const noexcept
     return juce::isPositiveAndBelow (slot, numSlots) && slots[(size_t) slot].marked.load();
 }
 
-void MessageThreadRelay::deliverPendingChanges()
+void MessageThreadRelay::deliverPendingValues()
 {
     for (int i = 0; i < numSlots; ++i)
     {

@@ -13,14 +13,14 @@
     for every marked slot, in slot order, with the value most recently posted to it: values posted faster
     than the message thread runs come as one call with the last value.
 */
-class MessageThreadRelay final : public MessageThreadDelivery
+class MessageThreadRelay final
 {
 public:
     /** Called on the message thread with a slot and its latest value. */
     using Handler = std::function<void (int slot, float value)>;
 
     MessageThreadRelay (int numSlots, Handler handler);
-    ~MessageThreadRelay() override;
+    ~MessageThreadRelay();
 
     /** Any thread; never blocks or allocates. A slot outside 0..numSlots-1 is ignored. */
     void post (int slot, float value = 0.0f) noexcept;
@@ -33,6 +33,9 @@ public:
 
     int getNumSlots() const noexcept { return numSlots; }
 
+    /** No handler runs after this returns; the owner calls it first in its destructor. */
+    void stopDeliveries() { delivery.stopDeliveries(); }
+
 private:
     struct Slot
     {
@@ -40,11 +43,12 @@ private:
         std::atomic<bool> marked { false };
     };
 
-    void deliverPendingChanges() override;
+    void deliverPendingValues();
 
     const int numSlots;
     std::unique_ptr<Slot[]> slots;
     const Handler handler;
+    MessageThreadDelivery delivery { [this] { deliverPendingValues(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MessageThreadRelay)
 };
