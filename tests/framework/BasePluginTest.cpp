@@ -1,4 +1,3 @@
-#include "../support/MessageLoop.h"
 #include "../support/RealtimeTrap.h"
 #include "../support/TestPlugin.h"
 
@@ -224,8 +223,7 @@ TEST_F (BasePluginTest, ChangesOffTheMessageThreadReachTheHostThereWithTheLastVa
 
     EXPECT_TRUE (host.changes.empty()); // nothing was told on the render thread
     EXPECT_FLOAT_EQ (registryValue (0), 1.0f);
-    runMessageLoopUntil ([&] { return ! host.changes.empty(); });
-    runMessageLoopForAWhile();
+    MessageThreadDelivery::deliverAllPending();
     EXPECT_EQ (host.changes, (Changes { { 0, 1.0f } }));
 
     // A change made on the message thread itself is told at once; a value handed over before it is older
@@ -234,7 +232,7 @@ TEST_F (BasePluginTest, ChangesOffTheMessageThreadReachTheHostThereWithTheLastVa
     onRenderThread ([&] { plugin->processMidiCCMessage (1, 0); });
     plugin->processParameterAsFloat01 (0, 0.5f);
     EXPECT_EQ (host.changes, (Changes { { 0, 0.5f } }));
-    runMessageLoopForAWhile();
+    MessageThreadDelivery::deliverAllPending();
     EXPECT_EQ (host.changes, (Changes { { 0, 0.5f } }));
 
     EXPECT_TRUE (trap.isClean()) << trap.describe();

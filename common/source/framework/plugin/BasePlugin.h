@@ -280,10 +280,13 @@ public:
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
 
-    /** Makes p current and applies it (normal) or asks the listeners to (silent); out of range ignored. */
+    /** Makes p current and applies it (normal) or asks the listeners to (silent); out of range ignored.
+        The render thread may call it (a program change): see setCurrentPresetImmediately. */
     void setCurrentPreset (int p);
 
-    /** Applies the current preset's values through the value path, publishes its name, tells listeners. */
+    /** Applies the current preset's values through the value path, publishes its name, tells listeners.
+        Off the message thread the values are applied at once, while the name ("Current Preset Name", a
+        text) and the listeners' call follow on the message thread, for the preset current then. */
     void setCurrentPresetImmediately();
 
     /** What a listener calls when it is ready to apply the requested preset. */
@@ -359,6 +362,9 @@ public:
 
     void addPresetManagerListener (PresetManagerListener* listener);
     void removePresetManagerListener (PresetManagerListener* listener);
+
+    /** Call the preset listeners on the calling thread; a preset selected off the message thread has them
+        called on the message thread instead. */
     void sendPresetChangeRequest();
     void sendPresetChangeNotification();
 
@@ -370,7 +376,8 @@ public:
     /** Switches learning on or off; "Midi Learn State" follows. */
     void toggleMidiLearn();
 
-    /** A controller message from the render loop. Controller numbers above 127 are ignored. */
+    /** A controller message from the render loop. Controller numbers above 127 are ignored. Never waits
+        or allocates: MIDI learn queues what it cannot carry out at once, and the map is read lock-free. */
     void processMidiCCMessage (unsigned char cc, unsigned char value);
 
     /** Controller cc (0..127) drives the parameter; its previous controller is freed. */

@@ -130,12 +130,6 @@ void MessageThreadDelivery::requestDelivery() noexcept
         current->post();
 }
 
-void MessageThreadDelivery::deliverNowIfPending()
-{
-    const juce::ScopedLock sl (pollerLock());
-    deliverNowIfPendingLocked();
-}
-
 void MessageThreadDelivery::deliverNowIfPendingLocked()
 {
     if (requested.exchange (false))

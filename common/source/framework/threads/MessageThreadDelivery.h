@@ -44,10 +44,8 @@ public:
     /** Forgets a requested delivery. */
     void cancelPendingDelivery() noexcept { requested = false; }
 
-    /** Message thread: runs a requested delivery now. */
-    void deliverNowIfPending();
-
-    /** Message thread: runs every requested delivery of the process now. */
+    /** Message thread: runs every requested delivery of the process now, without waiting for the poller
+        (tests that want every change told at a known moment). */
     static void deliverAllPending();
 
     /** Leaves the poller: no delivery runs after this returns. Idempotent. */
