@@ -165,7 +165,8 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
     const auto allDelivered = [&]
     {
         for (size_t c = 0; c < std::size (bound); ++c)
-            if (registry.findParameter (bound[c])->isChangePending() || controls[c].text != registry.getParameterAsString (bound[c]))
+            if (registry.findParameter (bound[c])->isChangePending() ||
+                controls[c].text != registry.getParameterAsString (bound[c]))
                 return false;
 
         return true;

@@ -88,8 +88,8 @@ TEST (RealtimeSafety, TheRenderThreadNeverWaitsOrAllocatesWhileTheMessageThreadT
     // A render-like thread does, block after block, what the render loop will: host parameter sets,
     // controller messages while MIDI learn is on, program changes that apply whole presets, the activity
     // lamp and number reads. Meanwhile the message thread runs parameter listeners that take 50 ms each,
-    // MIDI-learn ticks that hold the transition lock for 2 ms, and preset renames. Neither allocation nor lock call nor wait may happen on the
-    // render thread, and every listener must end with the last value.
+    // MIDI-learn ticks that hold the transition lock for 2 ms, and preset renames. Neither allocation nor lock call nor
+    // wait may happen on the render thread, and every listener must end with the last value.
     auto plugin = TestPlugin::create (numPresetable, numNotPresetable);
     BasePlugin::startUp (plugin.get());
     plugin->setNumOfMidiLearnParameters (numHost);
@@ -153,13 +153,14 @@ TEST (RealtimeSafety, TheRenderThreadNeverWaitsOrAllocatesWhileTheMessageThreadT
 
     // The message thread's own work comes from a timer, as the editor's would: with listeners this slow the
     // message loop has no quiet moment to hand control back while the render thread runs.
-    MessageThreadChores chores ([&, round = 0]() mutable
-                                {
-                                    display.dawdleOnce = true;
-                                    plugin->getMidiLearn().timerCallback();
-                                    plugin->setPresetName (round % BasePlugin::numPresets, "Kit " + juce::String (round));
-                                    ++round;
-                                });
+    MessageThreadChores chores (
+        [&, round = 0]() mutable
+        {
+            display.dawdleOnce = true;
+            plugin->getMidiLearn().timerCallback();
+            plugin->setPresetName (round % BasePlugin::numPresets, "Kit " + juce::String (round));
+            ++round;
+        });
 
     while (! renderDone.load())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -170,8 +171,8 @@ TEST (RealtimeSafety, TheRenderThreadNeverWaitsOrAllocatesWhileTheMessageThreadT
     const auto allDelivered = [&]
     {
         for (size_t l = 0; l < listeners.size(); ++l)
-            if (registry.findParameter (listened[l])->isChangePending()
-                || listeners[l].lastSeen.load() != registry.getParameterAsFloat (listened[l]))
+            if (registry.findParameter (listened[l])->isChangePending() ||
+                listeners[l].lastSeen.load() != registry.getParameterAsFloat (listened[l]))
                 return false;
 
         return true;

@@ -80,8 +80,7 @@ TEST (RealtimeTrap, CountsEveryKindOfOffenceOnAMarkedThread)
     Updater updater;
 
     const Case cases[] = {
-        { "operator new", RealtimeTrap::allocation,
-          [] (auto& marked) { marked ([] { allocateAndFree(); }); } },
+        { "operator new", RealtimeTrap::allocation, [] (auto& marked) { marked ([] { allocateAndFree(); }); } },
         { "malloc", RealtimeTrap::allocation,
           [] (auto& marked)
           {
@@ -104,7 +103,8 @@ TEST (RealtimeTrap, CountsEveryKindOfOffenceOnAMarkedThread)
           } },
         { "a free juce::CriticalSection", RealtimeTrap::lockCall,
           [&] (auto& marked) { marked ([&] { const juce::ScopedLock sl (section); }); } },
-        { "posting a message", RealtimeTrap::lockCall, [&] (auto& marked) { marked ([&] { updater.triggerAsyncUpdate(); }); } },
+        { "posting a message", RealtimeTrap::lockCall,
+          [&] (auto& marked) { marked ([&] { updater.triggerAsyncUpdate(); }); } },
         { "a juce::CriticalSection held elsewhere", RealtimeTrap::blockingWait,
           [&] (auto& marked)
           {
@@ -125,7 +125,8 @@ TEST (RealtimeTrap, CountsEveryKindOfOffenceOnAMarkedThread)
           } },
         { "juce::WaitableEvent::wait", RealtimeTrap::blockingWait,
           [&] (auto& marked) { marked ([&] { neverSignalled.wait (1); }); } },
-        { "juce::Thread::sleep", RealtimeTrap::blockingWait, [] (auto& marked) { marked ([] { juce::Thread::sleep (1); }); } },
+        { "juce::Thread::sleep", RealtimeTrap::blockingWait,
+          [] (auto& marked) { marked ([] { juce::Thread::sleep (1); }); } },
         { "a try-lock of a lock held elsewhere", RealtimeTrap::contendedTryLock,
           [&] (auto& marked)
           {

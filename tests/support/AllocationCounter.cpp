@@ -7,11 +7,11 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
-    #define KARVELON_ASAN 1
+#define KARVELON_ASAN 1
 #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer)
-        #define KARVELON_ASAN 1
-    #endif
+#if __has_feature(address_sanitizer)
+#define KARVELON_ASAN 1
+#endif
 #endif
 
 namespace

@@ -146,8 +146,8 @@ std::vector<std::string> describeFrames (void* const* frames, int numFrames)
             {
                 char function[1024] = {}, line[512] = {};
 
-                if (std::fgets (function, sizeof (function), pipe) == nullptr
-                    || std::fgets (line, sizeof (line), pipe) == nullptr)
+                if (std::fgets (function, sizeof (function), pipe) == nullptr ||
+                    std::fgets (line, sizeof (line), pipe) == nullptr)
                     break;
 
                 if (function[0] == '?')
