@@ -411,9 +411,9 @@ void DrumMachine::processParameterAsString (int index, const juce::String& text)
 
 void DrumMachine::republishParameter (int index)
 {
-    // Listeners reread the value on the message thread; posting is safe from any thread.
+    // Listeners reread the value on the message thread; asking for it is safe from any thread.
     if (auto* p = parameters.findParameter (index))
-        p->triggerAsyncUpdate();
+        p->requestChangeMessage();
 }
 
 //==============================================================================

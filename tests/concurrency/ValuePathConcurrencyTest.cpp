@@ -1,4 +1,5 @@
 #include "../support/TestPlugin.h"
+#include "parameters/FloatParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,31 @@ struct CountingHost final : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     std::atomic<int> changes { 0 };
+};
+
+/** A control bound to a parameter: reads its value and its text when told. */
+struct BoundControl final : ParameterListener
+{
+    void parameterChanged (Parameter* p) override
+    {
+        lastSeen = p->getValueAsFloat();
+        text = p->getValueAsString();
+        ++calls;
+    }
+
+    std::atomic<float> lastSeen { -1.0f };
+    juce::String text;
+    std::atomic<int> calls { 0 };
+};
+
+/** Counts the preset listener calls, which come on the message thread. */
+struct PresetWatcher final : PresetManagerListener
+{
+    void presetChangeRequested() override { ++calls; }
+
+    void presetChanged() override { ++calls; }
+
+    int calls = 0;
 };
 
 /** Stands in for the editor's status display: reads the learn state on any thread, touches no component. */
@@ -68,6 +94,16 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
 
     plugin->toggleMidiLearn();
 
+    const int bound[] = { 0, 3, numPresetable, BasePlugin::currentPresetNameIndex, BasePlugin::midiActivityIndex };
+    BoundControl controls[std::size (bound)];
+    auto& registry = plugin->getParameterManager();
+
+    for (size_t c = 0; c < std::size (bound); ++c)
+        registry.addListenerToParameter (bound[c], &controls[c]);
+
+    PresetWatcher presetWatcher;
+    plugin->addPresetManagerListener (&presetWatcher);
+
     std::atomic<bool> stop { false };
 
     std::thread hostThread (
@@ -77,6 +113,14 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
             {
                 plugin->setParameter (n % (numPresetable + numNotPresetable), (float) (n % 101) / 100.0f);
                 juce::ignoreUnused (plugin->getParameter (n % 10), plugin->getParameterText (n % 10));
+
+                // Parameters come and go on other threads (another instance being built) while the message
+                // thread delivers.
+                if (n % 32 == 0)
+                {
+                    FloatParameter passing (7000, "Passing", {}, 0.0f, 1.0f, 0.0f);
+                    passing.setValueAsFloat (0.5f);
+                }
             }
         });
 
@@ -86,6 +130,7 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
             for (int n = 0; ! stop.load(); ++n)
             {
                 plugin->processMidiCCMessage ((unsigned char) (n % 16), (unsigned char) (n % 128));
+                plugin->updateParameterAsBool (BasePlugin::midiActivityIndex, n % 2 == 0); // the lamp
 
                 if (n % 64 == 0)
                     plugin->setCurrentPreset ((n / 64) % BasePlugin::numPresets); // a program change
@@ -105,6 +150,7 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
         plugin->processEvent (round % 50 == 0 ? BasePlugin::toggleMidiLearnEvent
                                               : BasePlugin::unlinkControllerAssignEvent);
         plugin->processParameterAsFloat01 (round % learnable, 0.5f);
+        plugin->setPresetChangingType (round % 10 == 0 ? BasePlugin::silent : BasePlugin::normal);
         plugin->getMidiLearn().timerCallback();
         juce::ignoreUnused (plugin->getCurrentPresetName(), plugin->getGroupForPreset (round % 128));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -113,6 +159,31 @@ TEST (ValuePathConcurrency, HostRenderAndMessageThreadsShareThePlugin)
     stop = true;
     hostThread.join();
     renderThread.join();
+    plugin->setPresetChangingType (BasePlugin::normal);
+
+    // Every bound control ends with the value its parameter holds.
+    const auto allDelivered = [&]
+    {
+        for (size_t c = 0; c < std::size (bound); ++c)
+            if (registry.findParameter (bound[c])->isChangePending() ||
+                controls[c].text != registry.getParameterAsString (bound[c]))
+                return false;
+
+        return true;
+    };
+
+    for (int i = 0; i < 200 && ! allDelivered(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    for (size_t c = 0; c < std::size (bound); ++c)
+    {
+        EXPECT_EQ (controls[c].text, registry.getParameterAsString (bound[c])) << bound[c];
+        EXPECT_GT (controls[c].calls.load(), 0) << bound[c];
+        registry.removeListenerFromParameter (bound[c], &controls[c]);
+    }
+
+    EXPECT_GT (presetWatcher.calls, 0);
+    plugin->removePresetManagerListener (&presetWatcher);
 
     // The bank still holds every record once, and no parameter has two controllers.
     std::set<GenericPreset*> records;

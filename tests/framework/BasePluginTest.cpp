@@ -1,9 +1,11 @@
+#include "../support/RealtimeTrap.h"
 #include "../support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -191,6 +193,49 @@ TEST_F (BasePluginTest, ValuePathsStoreAndEchoByTheirSource)
 
         TearDown();
     }
+}
+
+TEST_F (BasePluginTest, ChangesOffTheMessageThreadReachTheHostThereWithTheLastValue)
+{
+    // JUCE calls the host's listeners on the calling thread under its own lock: a change made on the
+    // render thread is handed to the message thread, and several changes of one parameter come as one.
+    plugin->mapMidiCCToParameter (1, 0);
+    RealtimeTrap trap;
+
+    const auto onRenderThread = [&] (const std::function<void()>& work)
+    {
+        std::thread render (
+            [&]
+            {
+                const RealtimeTrap::ScopedMark renderThread (trap);
+                work();
+            });
+        render.join();
+    };
+
+    onRenderThread (
+        [&]
+        {
+            plugin->processMidiCCMessage (1, 10);
+            plugin->processMidiCCMessage (1, 127);
+            plugin->setParameter (1, 0.25f); // the host's own change: never echoed
+        });
+
+    EXPECT_TRUE (host.changes.empty()); // nothing was told on the render thread
+    EXPECT_FLOAT_EQ (registryValue (0), 1.0f);
+    MessageThreadDelivery::deliverAllPending();
+    EXPECT_EQ (host.changes, (Changes { { 0, 1.0f } }));
+
+    // A change made on the message thread itself is told at once; a value handed over before it is older
+    // and must not arrive after it.
+    host.changes.clear();
+    onRenderThread ([&] { plugin->processMidiCCMessage (1, 0); });
+    plugin->processParameterAsFloat01 (0, 0.5f);
+    EXPECT_EQ (host.changes, (Changes { { 0, 0.5f } }));
+    MessageThreadDelivery::deliverAllPending();
+    EXPECT_EQ (host.changes, (Changes { { 0, 0.5f } }));
+
+    EXPECT_TRUE (trap.isClean()) << trap.describe();
 }
 
 TEST_F (BasePluginTest, PresetNameTextRenamesTheCurrentPreset)

@@ -1,9 +1,11 @@
 #include "../support/MidiLearnRecorder.h"
+#include "../support/RealtimeTrap.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -161,6 +163,68 @@ TEST_F (MidiLearnTest, ChoicesInEitherOrderFormOneLink)
         EXPECT_EQ (learn.getLinkedParameter(), c.linkedParameter) << c.name;
         EXPECT_EQ (learn.isUnlinkConnectionPossible(), c.linkedCC != -1) << c.name;
     }
+}
+
+TEST_F (MidiLearnTest, ChoicesFromAnotherThreadNeverWaitForATickAndFollowItInOrder)
+{
+    // A tick tells its listeners with the transition lock held. A controller message and a parameter touch
+    // that come meanwhile from the render thread return at once, without waiting or allocating; the tick's
+    // thread carries them out, in the order they came, before it lets go.
+    struct TickHolder final : MidiLearnListener
+    {
+        explicit TickHolder (MidiLearn& m) : learn (m) {}
+
+        void midiLearnStateChanged (MidiLearn*) override
+        {
+            if (! armed.exchange (false))
+                return;
+
+            std::thread render (
+                [this]
+                {
+                    {
+                        const RealtimeTrap::ScopedMark renderThread (trap);
+                        learn.setParameter (5);
+                        learn.setMidiCC (7);
+                    }
+
+                    returned.signal();
+                });
+
+            returnedWhileHeld = returned.wait (2000);
+            stateWhileHeld = learn.state.load();
+            render.join();
+        }
+
+        void midiLearnSetAssignment (int, int) override {}
+
+        void midiLearnUnsetAssignment (int, int) override {}
+
+        void midiLearnSetMidiCC (int) override {}
+
+        void midiLearnSetParameter (int) override {}
+
+        MidiLearn& learn;
+        RealtimeTrap trap;
+        std::atomic<bool> armed { true };
+        juce::WaitableEvent returned;
+        bool returnedWhileHeld = false;
+        int stateWhileHeld = -1;
+    };
+
+    TickHolder holder (learn);
+    learn.addListener (&holder); // the newest: told before the recorder
+    learn.timerCallback();
+    learn.removeListener (&holder);
+
+    EXPECT_TRUE (holder.returnedWhileHeld);
+    EXPECT_EQ (holder.stateWhileHeld, MidiLearn::waiting);
+    EXPECT_TRUE (holder.trap.isClean()) << holder.trap.describe();
+    EXPECT_GT (holder.trap.getContendedTryLocks(), 0); // it did find the lock taken
+    EXPECT_EQ (listener.calls, (Strings { "state 0", "param 5", "state 1", "assign 7 5", "state 3" }));
+    EXPECT_EQ (learn.getLinkedCC(), 7);
+    EXPECT_EQ (learn.getLinkedParameter(), 5);
+    EXPECT_EQ (learn.getNumDroppedChoices(), 0);
 }
 
 TEST_F (MidiLearnTest, UnlinkUndoesOnlyTheLinkJustMade)

@@ -123,17 +123,17 @@ TEST (ParameterManager, MarkingDirtyMakesTheNextBoolSetNotifyOnce)
 
     for (size_t i = 0; i < std::size (steps); ++i)
     {
-        lamp->cancelPendingUpdate();
+        lamp->cancelPendingChange();
         manager.setParameterAsBool (1, steps[i].value, steps[i].markDirty);
-        EXPECT_EQ (lamp->isUpdatePending(), steps[i].notifies) << "step " << i;
+        EXPECT_EQ (lamp->isChangePending(), steps[i].notifies) << "step " << i;
     }
 
     // Other kinds ignore the flag.
     manager.setParameterAsBool (2, true, true);
-    count->cancelPendingUpdate();
+    count->cancelPendingChange();
     manager.setParameterAsBool (2, true, false);
-    EXPECT_FALSE (count->isUpdatePending());
-    lamp->cancelPendingUpdate();
+    EXPECT_FALSE (count->isChangePending());
+    lamp->cancelPendingChange();
 }
 
 TEST (ParameterManager, ImportsGoodEntriesAndSkipsBadOnes)

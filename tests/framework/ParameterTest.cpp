@@ -3,6 +3,9 @@
 #include "parameters/IntParameter.h"
 #include "parameters/StringParameter.h"
 
+#include "../support/MessageLoop.h"
+#include "../support/RealtimeTrap.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,10 +18,10 @@ namespace
 /** True when the change posted a notification. */
 bool notifies (Parameter& p, const std::function<void (Parameter&)>& change)
 {
-    p.cancelPendingUpdate();
+    p.cancelPendingChange();
     change (p);
-    const bool posted = p.isUpdatePending();
-    p.cancelPendingUpdate();
+    const bool posted = p.isChangePending();
+    p.cancelPendingChange();
     return posted;
 }
 
@@ -407,7 +410,7 @@ TEST (Parameter, SettingTheValueItHoldsNeverWaitsForItsListeners)
         delivery.join();
         c.p->removeParameterListener (&listener);
         EXPECT_LT (elapsedMs, 1000.0) << c.what;
-        EXPECT_FALSE (c.p->isUpdatePending()) << c.what;
+        EXPECT_FALSE (c.p->isChangePending()) << c.what;
     }
 }
 
@@ -460,12 +463,6 @@ struct Recorder : ParameterListener
     float seen = -1.0f;
     std::function<void (Parameter*)> onChange;
 };
-
-void pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 200 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
 } // namespace
 
 TEST (Parameter, TellsListenersOnceOnTheMessageThreadWithTheLatestValue)
@@ -483,7 +480,7 @@ TEST (Parameter, TellsListenersOnceOnTheMessageThreadWithTheLatestValue)
     render.join();
 
     EXPECT_EQ (listener.calls, 0); // nothing runs on the setting thread
-    pumpUntil ([&] { return listener.calls > 0; });
+    runMessageLoopUntil ([&] { return listener.calls > 0; });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_EQ (listener.calls, 1);
@@ -516,11 +513,97 @@ TEST (Parameter, AListenerMayRemoveItselfWhileNotified)
     };
 
     p.setValueAsInt (3);
-    pumpUntil ([&] { return ! order.empty(); });
+    runMessageLoopUntil ([&] { return ! order.empty(); });
     EXPECT_EQ (order, (std::vector<Recorder*> { &third, &second, &first }));
 
     order.clear();
     p.sendParameterChangeMessage();
     EXPECT_EQ (order, (std::vector<Recorder*> { &third, &first }));
     EXPECT_EQ (first.seen, 3.0f);
+}
+
+TEST (Parameter, ARenderThreadSetNeverWaitsForListenersAndTheirNextCallSeesIt)
+{
+    // While the listeners of a parameter run (with its lock held), another thread changes its value: the
+    // set neither waits nor allocates nor posts, and the next delivery tells the new value.
+    struct HeldListener : Recorder
+    {
+        void parameterChanged (Parameter* p) override
+        {
+            Recorder::parameterChanged (p);
+
+            if (holdOnce.exchange (false))
+            {
+                entered.signal();
+                release.wait (2000);
+            }
+        }
+
+        std::atomic<bool> holdOnce { true };
+        juce::WaitableEvent entered, release;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<Parameter> p;
+        Setter change;
+        float expected;
+    };
+
+    Case cases[] = { { "bool", std::make_unique<BoolParameter> (1, "b", "", false), asBool (true), 1.0f },
+                     { "int", std::make_unique<IntParameter> (1, "i", "", 0, 10, 4), asInt (7), 7.0f },
+                     { "float", std::make_unique<FloatParameter> (1, "f", "", 0.0f, 1.0f, 0.5f), asFloat01 (0.25f),
+                       0.25f } };
+
+    for (auto& c : cases)
+    {
+        HeldListener listener;
+        c.p->addParameterListener (&listener);
+        std::thread delivery ([&] { c.p->sendParameterChangeMessage(); });
+        ASSERT_TRUE (listener.entered.wait (2000)) << c.what;
+
+        RealtimeTrap trap;
+        std::thread render (
+            [&]
+            {
+                const RealtimeTrap::ScopedMark renderThread (trap);
+                c.change (*c.p);
+            });
+        render.join();
+
+        EXPECT_TRUE (c.p->isChangePending()) << c.what;
+        listener.release.signal();
+        delivery.join();
+
+        const int callsBefore = listener.calls;
+        runMessageLoopUntil ([&] { return listener.calls > callsBefore; });
+
+        EXPECT_TRUE (trap.isClean()) << c.what << ": " << trap.describe();
+        EXPECT_EQ (listener.calls, callsBefore + 1) << c.what;
+        EXPECT_TRUE (listener.onMessageThread) << c.what;
+        EXPECT_EQ (listener.seen, c.expected) << c.what;
+        c.p->removeParameterListener (&listener);
+    }
+}
+
+TEST (Parameter, AChangeMadeWhileItsListenersRunIsToldAgain)
+{
+    // The mark is cleared before the listeners run: a value they did not see yet comes in one more call.
+    IntParameter p (1, "i", "", 0, 100, 0);
+    Recorder listener;
+    listener.onChange = [&] (Parameter* changed)
+    {
+        if (listener.calls == 1)
+            std::thread ([changed] { changed->setValueAsInt (42); }).join();
+    };
+    p.addParameterListener (&listener);
+
+    std::thread ([&] { p.setValueAsInt (1); }).join();
+    runMessageLoopUntil ([&] { return listener.calls >= 2; });
+
+    EXPECT_EQ (listener.calls, 2);
+    EXPECT_EQ (listener.seen, 42.0f);
+    EXPECT_FALSE (p.isChangePending());
+    p.removeParameterListener (&listener);
 }

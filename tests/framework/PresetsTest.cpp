@@ -1,7 +1,10 @@
+#include "../support/MessageLoop.h"
+#include "../support/RealtimeTrap.h"
 #include "../support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -66,14 +69,23 @@ protected:
     std::unique_ptr<TestPlugin> plugin;
 };
 
-/** Counts what the plug-in asks of its preset listeners. */
+/** Counts what the plug-in asks of its preset listeners, and whether it asked on the message thread. */
 struct CountingListener final : PresetManagerListener
 {
-    void presetChangeRequested() override { ++requests; }
+    void presetChangeRequested() override
+    {
+        ++requests;
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
 
-    void presetChanged() override { ++changes; }
+    void presetChanged() override
+    {
+        ++changes;
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
 
-    int requests = 0, changes = 0;
+    std::atomic<int> requests { 0 }, changes { 0 };
+    std::atomic<bool> onMessageThread { true };
 };
 } // namespace
 
@@ -311,4 +323,53 @@ TEST_F (PresetsTest, RestoredPresetNumberIsPublishedWithoutApplyingValues)
     EXPECT_EQ (plugin->getPresetName (7), "Renamed");
     EXPECT_EQ (plugin->getParameterManager().getParameterAsString (1001), "Renamed");
     EXPECT_EQ (plugin->getPresetName (static_cast<const void*> (&plugin->getDefaultPreset())), "");
+}
+
+TEST_F (PresetsTest, AProgramChangeOnTheRenderThreadLeavesTheNameAndTheListenersToTheMessageThread)
+{
+    // The render thread applies the values at once; the name (a text) and the listeners follow on the
+    // message thread. Nothing on the render thread waits, allocates or locks.
+    CountingListener listener;
+    plugin->addPresetManagerListener (&listener);
+    giveValues (3, 0.125f, 0.875f);
+    plugin->setPresetName (3, "Three");
+    giveValues (4, 0.25f, 0.75f);
+    plugin->setPresetName (4, "Four");
+    const auto nameBefore = plugin->getParameterManager().getParameterAsString (1001);
+
+    RealtimeTrap trap;
+    const auto programChange = [&] (int p)
+    {
+        std::thread render (
+            [&]
+            {
+                const RealtimeTrap::ScopedMark renderThread (trap);
+                plugin->setCurrentPreset (p);
+            });
+        render.join();
+    };
+
+    programChange (3);
+    programChange (4);
+    EXPECT_FLOAT_EQ (value (0), 0.25f);
+    EXPECT_FLOAT_EQ (value (1), 0.75f);
+    EXPECT_EQ (plugin->getParameterManager().getParameterAsString (1001), nameBefore);
+    EXPECT_EQ (listener.changes.load(), 0);
+
+    runMessageLoopUntil ([&] { return listener.changes.load() > 0; });
+    runMessageLoopForAWhile();
+    EXPECT_EQ (plugin->getParameterManager().getParameterAsString (1001), "Four");
+    EXPECT_EQ (listener.changes.load(), 1); // two applications before the message thread ran: one call
+
+    // Silent changing: the request reaches the listeners on the message thread too.
+    plugin->setPresetChangingType (BasePlugin::silent);
+    programChange (3);
+    EXPECT_EQ (listener.requests.load(), 0);
+    runMessageLoopUntil ([&] { return listener.requests.load() > 0; });
+    EXPECT_EQ (listener.requests.load(), 1);
+    EXPECT_FLOAT_EQ (value (0), 0.25f); // not applied until the listener says so
+
+    EXPECT_TRUE (listener.onMessageThread.load());
+    EXPECT_TRUE (trap.isClean()) << trap.describe();
+    plugin->removePresetManagerListener (&listener);
 }

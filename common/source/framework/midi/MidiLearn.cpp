@@ -14,6 +14,96 @@ MidiLearn::~MidiLearn()
 }
 
 //==============================================================================
+MidiLearn::ScopedTransition::ScopedTransition (MidiLearn& learnToLock) : learn (learnToLock)
+{
+    // Trying first costs nothing and, inside a listener call, where the lock is this thread's already,
+    // makes no blocking call at all.
+    if (! learn.lock.tryEnter())
+        learn.lock.enter();
+
+    // Choices queued before this transition come first.
+    if (++learn.lockDepth == 1)
+        learn.carryOutQueuedChoices();
+}
+
+MidiLearn::ScopedTransition::~ScopedTransition()
+{
+    const bool outermost = learn.lockDepth == 1;
+
+    if (outermost)
+        learn.carryOutQueuedChoices(); // and those queued while it ran
+
+    --learn.lockDepth;
+    learn.lock.exit();
+
+    // A choice queued between the last look and the exit found the lock taken: its thread left it to us.
+    if (outermost)
+        learn.carryOutQueuedChoicesIfFree();
+}
+
+void MidiLearn::request (Choice choice)
+{
+    if (! choices.push (choice))
+    {
+        ++droppedChoices;
+        return;
+    }
+
+    carryOutQueuedChoicesIfFree();
+}
+
+void MidiLearn::carryOutQueuedChoicesIfFree()
+{
+    // A bounded number of rounds: while other threads keep choosing faster than the listeners run, a
+    // thread that looked after every batch would never get away. What is left then waits for the next
+    // thread that takes the lock: the next choice, or the next tick at the latest.
+    for (int round = 0; round < maxRoundsAfterRelease; ++round)
+    {
+        // Pairs with the same fence on the thread that lets the lock go: either this thread finds the lock
+        // free, or that thread, looking after its exit, finds the choice queued.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+
+        if (! choices.hasPending())
+            return;
+
+        const juce::ScopedTryLock tryLock (lock);
+
+        if (! tryLock.isLocked())
+            return; // the holder carries the queued choices out before it lets go
+
+        // Inside this thread's own transition (a listener chose something) the outer level carries it out.
+        if (lockDepth != 0)
+            return;
+
+        const juce::ScopedValueSetter<int> depth (lockDepth, 1);
+
+        // Nothing ready: a push has begun whose thread has not filled it yet, and that thread comes here next.
+        if (! carryOutQueuedChoices())
+            return;
+    }
+}
+
+bool MidiLearn::carryOutQueuedChoices()
+{
+    // Only the choices queued so far: those that come while they are carried out wait for the next round,
+    // so a stream of choices faster than the listeners cannot keep this thread here for ever.
+    bool carriedOut = false;
+    Choice choice;
+
+    for (auto count = choices.getNumPending(); count > 0 && choices.pop (choice); --count)
+    {
+        carriedOut = true;
+
+        if (choice.isController)
+            chooseController (choice.value);
+        else
+            chooseParameter (choice.value);
+    }
+
+    return carriedOut;
+}
+
+//==============================================================================
 template <typename Call>
 void MidiLearn::callListeners (Call&& call)
 {
@@ -48,13 +138,13 @@ void MidiLearn::addListener (MidiLearnListener* listener)
     if (listener == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     listeners.add (listener);
 }
 
 void MidiLearn::removeListener (MidiLearnListener* listener)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     const int index = listeners.indexOf (listener);
 
     if (index >= 0)
@@ -69,13 +159,13 @@ bool MidiLearn::isUnlinkConnectionPossible() const noexcept
 //==============================================================================
 void MidiLearn::toggleActivity()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     setActive (! active.load());
 }
 
 void MidiLearn::setActive (bool shouldBeActive)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     active = shouldBeActive;
 
     if (shouldBeActive)
@@ -102,21 +192,30 @@ void MidiLearn::switchOffSteps()
 
 void MidiLearn::midiLearnTurnOn()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     switchOnSteps();
 }
 
 void MidiLearn::midiLearnTurnOff()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     switchOffSteps();
 }
 
 //==============================================================================
 void MidiLearn::setParameter (int parameterIndex)
 {
-    const juce::ScopedLock sl (lock);
+    request ({ false, parameterIndex });
+}
 
+void MidiLearn::setMidiCC (int cc)
+{
+    if (juce::isPositiveAndNotGreaterThan (cc, highestController))
+        request ({ true, cc });
+}
+
+void MidiLearn::chooseParameter (int parameterIndex)
+{
     // A new choice after a link starts afresh.
     if (linkedParameter.load() != noChoice && linkedParameter.load() != parameterIndex)
         clearAll();
@@ -136,13 +235,8 @@ void MidiLearn::setParameter (int parameterIndex)
     enterState (parameterChosen);
 }
 
-void MidiLearn::setMidiCC (int cc)
+void MidiLearn::chooseController (int cc)
 {
-    if (! juce::isPositiveAndNotGreaterThan (cc, highestController))
-        return;
-
-    const juce::ScopedLock sl (lock);
-
     if (linkedCC.load() != noChoice && linkedCC.load() != cc)
         clearAll();
 
@@ -163,13 +257,13 @@ void MidiLearn::setMidiCC (int cc)
 
 void MidiLearn::assign()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     reportAssignment (pendingCC.load(), pendingParameter.load());
 }
 
 void MidiLearn::unlinkCurrentConnection()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
 
     if (! isUnlinkConnectionPossible())
         return;
@@ -184,7 +278,7 @@ void MidiLearn::unlinkCurrentConnection()
 //==============================================================================
 void MidiLearn::midiLearnWait()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     returnToWaiting();
 }
 
@@ -198,38 +292,38 @@ void MidiLearn::returnToWaiting()
 
 void MidiLearn::midiLearnParameterAssigned()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     enterState (parameterChosen);
 }
 
 void MidiLearn::midiLearnControlerAssigned()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     enterState (controllerChosen);
 }
 
 void MidiLearn::midiLearnConnnectionMade()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     enterState (connectionMade);
 }
 
 void MidiLearn::midiLearnConnnectionBroken()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     enterState (unlinked);
 }
 
 void MidiLearn::midiLearnCancel()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     clearAll();
     enterState (cancelled);
 }
 
 void MidiLearn::clearAll()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     pendingCC = noChoice;
     pendingParameter = noChoice;
     linkedCC = noChoice;
@@ -238,14 +332,14 @@ void MidiLearn::clearAll()
 
 void MidiLearn::updateState()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
     notify();
 }
 
 //==============================================================================
 void MidiLearn::timerCallback()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedTransition transition (*this);
 
     if (! active.load())
         return;

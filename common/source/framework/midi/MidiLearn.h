@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/MidiLearnListener.h"
+#include "threads/BoundedRequestQueue.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,10 +14,24 @@
     a few seconds after a link, an unlink or a cancel.
 
     Controller messages drive it on the render thread, host parameter changes on host threads, the timer
-    and the menus on the message thread. Every transition and its listener calls run under one short
-    lock; no call waits for the message thread. The state and tick fields are atomics that a display may
-    read at any time; the tick at which a state begins is written before the state, so a reader that
-    loads state first and stateStartTick second never pairs a new state with an earlier state's tick.
+    and the menus on the message thread. Transitions and their listener calls run one at a time under a
+    lock. The two choices that come from the render and host threads, setMidiCC and setParameter, never
+    wait for it: each is queued without a lock, and the caller carries out every queued choice itself when
+    the lock is free; when another thread holds it (a timer tick telling the listeners, say), that thread
+    carries the choices out, in the order they came, before it lets go. No choice waits, and none is
+    lost: a thread that keeps finding new choices after its own stops after a few batches
+    (maxRoundsAfterRelease), and what is left is carried out by the next thread that takes the lock, the
+    next choice or, while learning, the next tick. The queue holds requestQueueSize choices; only a
+    thread that holds the lock that long (a listener that blocks) could overflow it, and a choice that
+    finds it full is dropped and counted.
+
+    Listeners therefore run on whichever thread carries a transition out: the message thread for ticks and
+    menus, the render thread or a host thread for choices, or a thread that was holding the lock for the
+    choices queued meanwhile. They must not block, allocate on the render thread or touch a component.
+
+    The state and tick fields are atomics that a display may read at any time; the tick at which a state
+    begins is written before the state, so a reader that loads state first and stateStartTick second never
+    pairs a new state with an earlier state's tick.
 */
 class MidiLearn : public juce::Timer
 {
@@ -73,10 +88,10 @@ public:
     /** Switches learning on (waiting, counters restarted, timer started) or off (state off, timer stopped). */
     void setActive (bool shouldBeActive);
 
-    /** A controller (0..127) was moved. Other numbers are ignored. */
+    /** A controller (0..127) was moved. Other numbers are ignored. Any thread; never waits. */
     void setMidiCC (int cc);
 
-    /** A parameter was touched. */
+    /** A parameter was touched. Any thread; never waits. */
     void setParameter (int parameterIndex);
 
     /** Links the pending controller with the pending parameter. */
@@ -135,7 +150,47 @@ public:
     /** The parameter of the link just made, -1 none. */
     int getLinkedParameter() const noexcept { return linkedParameter.load(); }
 
+    /** How many choices setMidiCC and setParameter can hold while another thread carries a transition out. */
+    static constexpr size_t requestQueueSize = 1024;
+
+    /** How many batches of queued choices a thread carries out after its own transition, at most. */
+    static constexpr int maxRoundsAfterRelease = 4;
+
+    /** Choices dropped because the queue was full; 0 unless a listener blocked. */
+    int getNumDroppedChoices() const noexcept { return droppedChoices.load(); }
+
+    /**
+        Keeps transitions out while it lives: the controller map's writers hold it, so that a map entry is
+        never written while a link is being made on another thread. Inside a listener call it takes nothing
+        more (the lock is the caller's already), so the render thread never waits here; elsewhere it waits
+        for a transition in progress, which only the message thread and host threads may do.
+    */
+    class ScopedTransition
+    {
+    public:
+        explicit ScopedTransition (MidiLearn& learn);
+        ~ScopedTransition();
+
+    private:
+        MidiLearn& learn;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedTransition)
+    };
+
 private:
+    /** A choice that came from setMidiCC or setParameter. */
+    struct Choice
+    {
+        bool isController = false;
+        int value = -1;
+    };
+
+    void request (Choice choice);
+    void carryOutQueuedChoicesIfFree();
+    bool carryOutQueuedChoices();
+    void chooseController (int cc);
+    void chooseParameter (int parameterIndex);
+
     void switchOnSteps();
     void switchOffSteps();
     void enterState (State newState);
@@ -147,6 +202,9 @@ private:
     void callListeners (Call&& call);
 
     juce::CriticalSection lock;
+    int lockDepth = 0; // how deeply the lock's holder has entered it; written under the lock
+    BoundedRequestQueue<Choice, requestQueueSize> choices;
+    std::atomic<int> droppedChoices { 0 };
     std::atomic<bool> active { false };
     std::atomic<int> pendingCC { -1 }, pendingParameter { -1 }, linkedCC { -1 }, linkedParameter { -1 };
     juce::Array<MidiLearnListener*> listeners;

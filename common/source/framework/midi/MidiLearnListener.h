@@ -5,10 +5,13 @@ class MidiLearn;
 /**
     Told by MidiLearn what the user chose and linked.
 
-    MidiLearn calls its listeners on whatever thread drives it: the message thread for its timer and the
-    menus, the render thread for controller messages and a host thread when the host sets a parameter
-    while learning. An implementation therefore touches no component here; a listener that needs the
-    window records what it needs and hands the update over to the message thread. Calls must not block.
+    MidiLearn calls its listeners on whatever thread carries a transition out: the message thread for its
+    timer and the menus, the render thread for controller messages, a host thread when the host sets a
+    parameter while learning, and the thread that held MIDI learn's lock for choices that came meanwhile
+    from another (see MidiLearn). An implementation therefore touches no component here; a listener that
+    needs the window records what it needs and hands the update over to the message thread. Calls must
+    not block, take a lock another thread may hold or allocate: on the render thread that would make the
+    audio wait, and anywhere it holds up every choice queued behind it.
 */
 class MidiLearnListener
 {

@@ -78,7 +78,7 @@ void BoolParameter::setValueAsString (const juce::String& newValue)
 
 bool BoolParameter::getInternalValue() const
 {
-    return read (value);
+    return value.load();
 }
 
 void BoolParameter::setInternalValue (bool newValue)

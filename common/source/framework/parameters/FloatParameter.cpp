@@ -75,7 +75,7 @@ void FloatParameter::setValueAsString (const juce::String& newValue)
 
 float FloatParameter::getInternalValue() const
 {
-    return read (value);
+    return value.load();
 }
 
 void FloatParameter::setInternalValue (float newValue)

@@ -77,7 +77,7 @@ void IntParameter::setValueAsString (const juce::String& newValue)
 
 int IntParameter::getInternalValue() const
 {
-    return read (value);
+    return value.load();
 }
 
 void IntParameter::setInternalValue (int newValue)

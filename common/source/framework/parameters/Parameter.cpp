@@ -9,12 +9,8 @@ Parameter::Parameter (int indexToUse, const juce::String& nameToUse, const juce:
 
 Parameter::~Parameter()
 {
-    cancelPendingUpdate();
-}
-
-void Parameter::handleAsyncUpdate()
-{
-    sendParameterChangeMessage();
+    // Before the listeners and the lock go: no delivery may reach a parameter being destroyed.
+    delivery.stopDeliveries();
 }
 
 void Parameter::addParameterListener (ParameterListener* listener)
@@ -32,28 +28,4 @@ void Parameter::sendParameterChangeMessage()
     const juce::ScopedLock sl (lock);
     ListenerWalk::newestFirst ([this] { return listeners.size(); },
                                [this] (int position) { listeners.getUnchecked (position)->parameterChanged (this); });
-}
-
-void Parameter::startEdit()
-{
-    const juce::ScopedLock sl (lock);
-    edited = true;
-}
-
-void Parameter::stopEdit()
-{
-    const juce::ScopedLock sl (lock);
-    edited = false;
-}
-
-bool Parameter::isEdited() const
-{
-    const juce::ScopedLock sl (lock);
-    return edited;
-}
-
-void Parameter::markDirty()
-{
-    const juce::ScopedLock sl (lock);
-    dirty = true;
 }

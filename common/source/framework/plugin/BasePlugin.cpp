@@ -41,7 +41,9 @@ BasePlugin::BasePlugin (int numPresetableParameters, int numNotPresetableParamet
     : juce::AudioProcessor (makeBuses()), numPresetable (numPresetableParameters),
       numNotPresetable (numNotPresetableParameters),
       numHostParameters (numPresetableParameters + numNotPresetableParameters),
-      numMidiLearnParameters (numPresetableParameters)
+      numMidiLearnParameters (numPresetableParameters),
+      handedOver (numHostParameters + numRelaySlotsAfterHost,
+                  [this] (int slot, float value) { deliverHandedOver (slot, value); })
 {
     for (auto& entry : midiCCMap)
         entry = noEntry;
@@ -67,7 +69,7 @@ BasePlugin::BasePlugin (int numPresetableParameters, int numNotPresetableParamet
         for (int p = 0; p < numPresets; ++p)
         {
             presetRecords.push_back (std::make_unique<GenericPreset> (numPresetable));
-            presetOrder.push_back (presetRecords.back().get());
+            presetOrder[(size_t) p] = presetRecords.back().get();
         }
     }
 
@@ -79,6 +81,7 @@ BasePlugin::BasePlugin (int numPresetableParameters, int numNotPresetableParamet
 
 BasePlugin::~BasePlugin()
 {
+    handedOver.stopDeliveries();
     midiLearn.removeListener (this);
     midiLearn.stopTimer();
 
@@ -226,7 +229,54 @@ void BasePlugin::storeAndTellHost (int i, float value)
         storeParameterInCurrentPreset (i, value);
 
     if (juce::isPositiveAndBelow (i, numHostParameters) && ! hostSetFlags[(size_t) i].load())
-        sendParamChangeMessageToListeners (i, value);
+        tellHost (i, value);
+}
+
+void BasePlugin::tellHost (int i, float value)
+{
+    // JUCE calls the host's listeners on the calling thread, each under its listener lock: only the message
+    // thread does that. Other threads leave the value for it.
+    if (! MessageThreadDelivery::isMessageThread())
+    {
+        handedOver.post (i, value);
+        return;
+    }
+
+    // A value left by another thread is older than this one: it must not arrive after it.
+    handedOver.discard (i);
+    sendParamChangeMessageToListeners (i, value);
+}
+
+void BasePlugin::handOverOrRun (RelaySlot slot)
+{
+    if (MessageThreadDelivery::isMessageThread())
+        deliverHandedOver (numHostParameters + slot, 0.0f);
+    else
+        handedOver.post (numHostParameters + slot);
+}
+
+void BasePlugin::deliverHandedOver (int slot, float value)
+{
+    if (slot < numHostParameters)
+    {
+        sendParamChangeMessageToListeners (slot, value);
+        return;
+    }
+
+    switch (slot - numHostParameters)
+    {
+        case currentPresetNameSlot:
+            updateParameterAsString (currentPresetNameIndex, getCurrentPresetName());
+            break;
+        case presetChangedSlot:
+            sendPresetChangeNotification();
+            break;
+        case presetChangeRequestSlot:
+            sendPresetChangeRequest();
+            break;
+        default:
+            break;
+    }
 }
 
 void BasePlugin::updateParameterAsFloat01 (int i, float value)
@@ -348,8 +398,7 @@ juce::AudioProcessorEditor* BasePlugin::createEditor()
 //==============================================================================
 GenericPreset* BasePlugin::getPreset (int p) const
 {
-    const juce::ScopedLock sl (presetLock);
-    return juce::isPositiveAndBelow (p, (int) presetOrder.size()) ? presetOrder[(size_t) p] : nullptr;
+    return juce::isPositiveAndBelow (p, numPresets) ? presetOrder[(size_t) p].load() : nullptr;
 }
 
 GenericPreset* BasePlugin::lookUpCurrentPreset() const
@@ -357,12 +406,30 @@ GenericPreset* BasePlugin::lookUpCurrentPreset() const
     return getPreset (getCurrentPreset());
 }
 
+std::vector<GenericPreset*> BasePlugin::currentOrderLocked() const
+{
+    std::vector<GenericPreset*> order;
+
+    for (auto& entry : presetOrder)
+        order.push_back (entry.load());
+
+    return order;
+}
+
+void BasePlugin::storeOrderLocked (const std::vector<GenericPreset*>& order)
+{
+    jassert (order.size() == presetOrder.size());
+
+    for (size_t p = 0; p < presetOrder.size(); ++p)
+        presetOrder[p] = order[p];
+}
+
 int BasePlugin::indexOfPreset (const void* record) const
 {
     const juce::ScopedLock sl (presetLock);
 
     for (size_t p = 0; p < presetOrder.size(); ++p)
-        if (presetOrder[p] == record)
+        if (presetOrder[p].load() == record)
             return (int) p;
 
     return noEntry;
@@ -422,7 +489,7 @@ void BasePlugin::setCurrentPreset (int p)
     if (getPresetChangingType() == normal)
         setCurrentPresetImmediately();
     else
-        sendPresetChangeRequest();
+        handOverOrRun (presetChangeRequestSlot);
 }
 
 void BasePlugin::applyPresetValue (int i, float value)
@@ -443,8 +510,14 @@ void BasePlugin::setCurrentPresetImmediately()
     for (int i = 0; i < numPresetable; ++i)
         applyPresetValue (i, preset->getParam (i));
 
-    updateParameterAsString (currentPresetNameIndex, preset->getName());
-    sendPresetChangeNotification();
+    // Off the message thread (a program change on the render thread) the name, a text, and the listeners
+    // follow on the message thread, for the preset that is current then.
+    if (MessageThreadDelivery::isMessageThread())
+        updateParameterAsString (currentPresetNameIndex, preset->getName());
+    else
+        handOverOrRun (currentPresetNameSlot);
+
+    handOverOrRun (presetChangedSlot);
 }
 
 void BasePlugin::switchToPreset (int p)
@@ -652,9 +725,9 @@ void BasePlugin::moveGroup (int from, int to)
             if (from < to)
                 destination += (toInRange ? groups.getUnchecked (to)->numPresets : 0) - count;
 
-            // The new order is built aside and swapped in at once, so a lookup on another thread always
-            // finds all 128 presets.
-            auto order = presetOrder;
+            // The new order is built aside and then written over the old one; a lookup on another thread
+            // meanwhile finds a record at its old or its new place.
+            auto order = currentOrderLocked();
             const std::vector<GenericPreset*> moved (order.begin() + first, order.begin() + first + count);
             order.erase (order.begin() + first, order.begin() + first + count);
 
@@ -663,7 +736,7 @@ void BasePlugin::moveGroup (int from, int to)
             const auto at = destination < 0 ? order.size() : juce::jmin ((size_t) destination, order.size());
             order.insert (order.begin() + (std::ptrdiff_t) at, moved.begin(), moved.end());
 
-            presetOrder.swap (order);
+            storeOrderLocked (order);
 
             auto* group = groups.removeAndReturn (from);
 
@@ -689,9 +762,11 @@ void BasePlugin::movePreset (int fromPreset, int toPreset, int fromGroup, int to
         if (juce::isPositiveAndBelow (fromPreset, total) && juce::isPositiveAndBelow (toPreset, total) &&
             fromPreset != toPreset)
         {
-            auto* record = presetOrder[(size_t) fromPreset];
-            presetOrder.erase (presetOrder.begin() + fromPreset);
-            presetOrder.insert (presetOrder.begin() + juce::jmin (toPreset, total - 1), record);
+            auto order = currentOrderLocked();
+            auto* record = order[(size_t) fromPreset];
+            order.erase (order.begin() + fromPreset);
+            order.insert (order.begin() + juce::jmin (toPreset, total - 1), record);
+            storeOrderLocked (order);
         }
 
         // A group that holds no preset has none to give: counts stay non-negative.
@@ -871,7 +946,7 @@ int BasePlugin::getMidiCCMapEntry (int cc) const
 
 void BasePlugin::clearMidiCCMap()
 {
-    const juce::SpinLock::ScopedLockType sl (midiCCMapWriteLock);
+    const MidiLearn::ScopedTransition noLinkMeanwhile (midiLearn);
 
     for (auto& entry : midiCCMap)
         entry = noEntry;
@@ -882,7 +957,7 @@ void BasePlugin::midiLearnSetAssignment (int cc, int parameterIndex)
     if (! juce::isPositiveAndBelow (cc, numMidiControllers))
         return;
 
-    const juce::SpinLock::ScopedLockType sl (midiCCMapWriteLock);
+    const MidiLearn::ScopedTransition noLinkMeanwhile (midiLearn);
 
     // A parameter has at most one controller: learning a new one frees the old.
     const int previous = findMidiCCForParameter (parameterIndex);
@@ -898,7 +973,7 @@ void BasePlugin::midiLearnUnsetAssignment (int cc, int parameterIndex)
     if (! juce::isPositiveAndBelow (cc, numMidiControllers))
         return;
 
-    const juce::SpinLock::ScopedLockType sl (midiCCMapWriteLock);
+    const MidiLearn::ScopedTransition noLinkMeanwhile (midiLearn);
 
     if (midiCCMap[(size_t) cc].load() == parameterIndex)
         midiCCMap[(size_t) cc] = noEntry;

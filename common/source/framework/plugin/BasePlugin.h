@@ -9,6 +9,7 @@
 #include "presets/GenericPreset.h"
 #include "presets/GenericPresetGroup.h"
 #include "presets/PresetManagerListener.h"
+#include "threads/MessageThreadRelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,9 +31,19 @@
 
     Threads: the host sets parameters and state on threads of its own, the editor and every event run on
     the message thread, controller messages and program changes on the render thread. The current preset,
-    the storing and changing types, the learn count and the controller map are atomics; the preset and
-    group arrays are changed whole under short locks, so a lookup always finds a full bank. No value path
-    waits for the message thread.
+    the storing and changing types, the learn count, the controller map and the preset order are atomics,
+    so the render thread reads them without a lock; writers of the preset order and of the map take turns
+    under locks of their own that the render thread never takes.
+
+    What the render thread may call: processMidiCCMessage, setCurrentPreset (a program change),
+    setParameter, the value paths for numbers and bools, and the number getters. None of them takes a
+    lock, allocates, touches a text or posts a message. What they would tell on the calling thread is
+    handed to the message thread instead when they run on any other thread: the host's notification of a
+    changed value (JUCE calls the host's listeners on the calling thread under its own lock), the name of
+    an applied preset ("Current Preset Name") and the preset listeners' calls. Each arrives at most
+    MessageThreadDelivery::pollIntervalMs later; several changes of one host parameter meanwhile arrive as
+    one notification with the last value, as several applications of presets arrive as one name and one
+    call. On the message thread they are told at once, as before. MIDI learn never waits (see MidiLearn).
 */
 class BasePlugin : public juce::AudioProcessor,
                    public MidiLearnListener,
@@ -269,10 +280,13 @@ public:
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
 
-    /** Makes p current and applies it (normal) or asks the listeners to (silent); out of range ignored. */
+    /** Makes p current and applies it (normal) or asks the listeners to (silent); out of range ignored.
+        The render thread may call it (a program change): see setCurrentPresetImmediately. */
     void setCurrentPreset (int p);
 
-    /** Applies the current preset's values through the value path, publishes its name, tells listeners. */
+    /** Applies the current preset's values through the value path, publishes its name, tells listeners.
+        Off the message thread the values are applied at once, while the name ("Current Preset Name", a
+        text) and the listeners' call follow on the message thread, for the preset current then. */
     void setCurrentPresetImmediately();
 
     /** What a listener calls when it is ready to apply the requested preset. */
@@ -348,6 +362,9 @@ public:
 
     void addPresetManagerListener (PresetManagerListener* listener);
     void removePresetManagerListener (PresetManagerListener* listener);
+
+    /** Call the preset listeners on the calling thread; a preset selected off the message thread has them
+        called on the message thread instead. */
     void sendPresetChangeRequest();
     void sendPresetChangeNotification();
 
@@ -359,7 +376,8 @@ public:
     /** Switches learning on or off; "Midi Learn State" follows. */
     void toggleMidiLearn();
 
-    /** A controller message from the render loop. Controller numbers above 127 are ignored. */
+    /** A controller message from the render loop. Controller numbers above 127 are ignored. Never waits
+        or allocates: MIDI learn queues what it cannot carry out at once, and the map is read lock-free. */
     void processMidiCCMessage (unsigned char cc, unsigned char value);
 
     /** Controller cc (0..127) drives the parameter; its previous controller is freed. */
@@ -552,12 +570,26 @@ private:
 
     static juce::AudioProcessor::BusesProperties makeBuses();
 
+    /** What the relay hands to the message thread after the host parameters' own slots. */
+    enum RelaySlot
+    {
+        currentPresetNameSlot = 0, ///< publish the current preset's name in "Current Preset Name"
+        presetChangedSlot,         ///< sendPresetChangeNotification
+        presetChangeRequestSlot,   ///< sendPresetChangeRequest
+        numRelaySlotsAfterHost
+    };
+
     void addInternalParameters();
     void addFrameworkEvents();
     void storeAndTellHost (int i, float value);
+    void tellHost (int i, float value);
+    void handOverOrRun (RelaySlot slot);
+    void deliverHandedOver (int slot, float value);
     void applyPresetValue (int i, float value);
     void reachMidiLearn (int i);
     GenericPreset* lookUpCurrentPreset() const;
+    std::vector<GenericPreset*> currentOrderLocked() const;
+    void storeOrderLocked (const std::vector<GenericPreset*>& order);
     int indexOfPreset (const void* record) const;
     int indexOfGroup (const void* record) const;
     int firstPresetInGroupLocked (int g) const;
@@ -586,9 +618,11 @@ private:
     mutable juce::CriticalSection bankNameLock;
     juce::String bankName;
 
-    // Every record is owned here for the plug-in's life; the order changes only as a whole, under the lock.
+    // Every record is owned here for the plug-in's life. The order is read without a lock (the render
+    // thread applies presets); writers change it under the lock. A reader racing a move may find a record
+    // at its old or its new place, but always a record.
     std::vector<std::unique_ptr<GenericPreset>> presetRecords;
-    std::vector<GenericPreset*> presetOrder;
+    std::array<std::atomic<GenericPreset*>, numPresets> presetOrder;
     mutable juce::CriticalSection presetLock;
 
     juce::OwnedArray<GenericPresetGroup> groups;
@@ -603,10 +637,14 @@ private:
     MidiLearn midiLearn;
     std::atomic<int> numMidiLearnParameters;
 
-    // Entries are read lock-free by the render thread; writers take the short lock so that a parameter
-    // never ends up with two controllers.
+    // Entries are read lock-free by the render thread. Writers hold off MIDI learn's transitions
+    // (MidiLearn::ScopedTransition), so that a parameter never ends up with two controllers; a link made on
+    // the render thread is written from inside the transition, where that costs no wait.
     std::array<std::atomic<int>, numMidiControllers> midiCCMap;
-    juce::SpinLock midiCCMapWriteLock;
+
+    // Host notifications, preset names and preset listener calls from threads other than the message
+    // thread; declared last, so that it stops before anything it delivers to goes.
+    MessageThreadRelay handedOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePlugin)
 };

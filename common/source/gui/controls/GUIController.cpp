@@ -165,8 +165,8 @@ bool GUIController::handOverToMessageThread (Parameter* p)
     if (p == nullptr || juce::MessageManager::existsAndIsCurrentThread())
         return false;
 
-    // The parameter's own asynchronous update calls its listeners again, on the message thread.
-    p->triggerAsyncUpdate();
+    // The parameter calls its listeners again, on the message thread.
+    p->requestChangeMessage();
     return true;
 }
 
