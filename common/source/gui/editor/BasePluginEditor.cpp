@@ -376,8 +376,7 @@ void BasePluginEditor::midiLearnStateChanged (MidiLearn* learn)
         learnCC = -1;
     }
 
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         learnStatusPending = false;
         showLearnStatus();
