@@ -13,11 +13,17 @@ namespace
 struct Designation : SoftwareDesignation
 {
     juce::String getSoftwareName() override { return "Product"; }
+
     juce::String getSoftwareDesigner() override { return "Designer"; }
+
     juce::String getSoftwareVersion() override { return "1.4.4"; }
+
     juce::String getSoftwareUrl() override { return "https://example.org/product"; }
+
     juce::String getSoftwareYear() override { return year; }
+
     juce::String getSoftwareExtraText1() override { return {}; }
+
     juce::String getSoftwareExtraText2() override { return {}; }
 
     juce::String year = "2009";
@@ -46,8 +52,11 @@ TEST (AboutComponent, GivesTheProductYearOrTheRangeToTheCurrentYear)
     };
 
     const Case cases[] = {
-        { "2009", "2026", "2009-2026" }, { "2025", "2026", "2025-2026" }, { "2026", "2026", "2026" },
-        { "2027", "2026", "2027" },      { "", "2026", "" },
+        { "2009", "2026", "2009-2026" },
+        { "2025", "2026", "2025-2026" },
+        { "2026", "2026", "2026" },
+        { "2027", "2026", "2027" },
+        { "", "2026", "" },
     };
 
     for (const auto& c : cases)
@@ -120,6 +129,7 @@ TEST (AboutComponent, PlacesItsTextBlockByTheLayoutOfItsVariant)
     struct BottomLeft : AboutComponent
     {
         using AboutComponent::AboutComponent;
+
         juce::Justification getTextBlockPlacement() override { return juce::Justification::bottomLeft; }
     } bottomLeft (&designation);
 

@@ -149,10 +149,10 @@ TEST (BasePluginEditor, ASkinItCannotUseGivesTheStandardWindow)
             juce::Rectangle<int> bounds;
         };
 
-        for (const auto& b : { Button { "OptionsButton", { 10, 20, 20, 20 } },
-                               Button { "PrevPresetButton", { 640, 20, 20, 20 } },
-                               Button { "NextPresetButton", { 670, 20, 20, 20 } },
-                               Button { "BrowsePresetButton", { 700, 20, 20, 20 } } })
+        for (const auto& b :
+             { Button { "OptionsButton", { 10, 20, 20, 20 } }, Button { "PrevPresetButton", { 640, 20, 20, 20 } },
+               Button { "NextPresetButton", { 670, 20, 20, 20 } },
+               Button { "BrowsePresetButton", { 700, 20, 20, 20 } } })
         {
             auto* button = dynamic_cast<GFXButton*> (editor->getComponentByName (b.name));
             ASSERT_NE (button, nullptr) << b.name;
@@ -174,8 +174,7 @@ TEST (BasePluginEditor, ASkinItCannotUseGivesTheStandardWindow)
         EXPECT_EQ (knobs[46]->getPosition(), juce::Point<int> (485, 500));
 
         for (size_t k = 0; k < knobs.size(); ++k)
-            EXPECT_EQ (knobs[k]->getConnectedToParameter(), plugin->getParameterManager().findParameter ((int) k))
-                << k;
+            EXPECT_EQ (knobs[k]->getConnectedToParameter(), plugin->getParameterManager().findParameter ((int) k)) << k;
 
         // The about box covers the whole window, hidden.
         auto* about = editor->getAboutComponent();
@@ -211,10 +210,8 @@ TEST (BasePluginEditor, BuildsEachSkinElementAsItsControlInDocumentOrderWhatever
         { "Animation", [] (juce::Component* c) { return dynamic_cast<GFXAnimation*> (c) != nullptr; } },
         { "Button", [] (juce::Component* c) { return dynamic_cast<GFXButton*> (c) != nullptr; } },
         { "ToggleButton", [] (juce::Component* c) { return dynamic_cast<GFXToggleButton*> (c) != nullptr; } },
-        { "MultiStateButton",
-          [] (juce::Component* c) { return dynamic_cast<GFXMultiStateButton*> (c) != nullptr; } },
-        { "Display",
-          [] (juce::Component* c)
+        { "MultiStateButton", [] (juce::Component* c) { return dynamic_cast<GFXMultiStateButton*> (c) != nullptr; } },
+        { "Display", [] (juce::Component* c)
           { return dynamic_cast<GFXDisplay*> (c) != nullptr && dynamic_cast<GFXDisplayFloat*> (c) == nullptr; } },
         { "DisplayFloat", [] (juce::Component* c) { return dynamic_cast<GFXDisplayFloat*> (c) != nullptr; } },
         { "Rocker", [] (juce::Component* c) { return dynamic_cast<GFXRocker*> (c) != nullptr; } },
@@ -245,7 +242,7 @@ TEST (BasePluginEditor, BuildsEachSkinElementAsItsControlInDocumentOrderWhatever
 
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 320, 240));
     EXPECT_EQ (editor->getComponentByName ("Unknown"), nullptr);
-    EXPECT_EQ (editor->getComponentByName ("OptionsButton"), nullptr); // no standard window
+    EXPECT_EQ (editor->getComponentByName ("OptionsButton"), nullptr);        // no standard window
     ASSERT_EQ (editor->getNumChildComponents(), (int) std::size (kinds) + 1); // and the about box, last
 
     for (size_t i = 0; i < std::size (kinds); ++i)
@@ -340,13 +337,13 @@ TEST (BasePluginEditor, ValuesGoToThePluginAndOnlyHostParametersGetGestures)
     resources.add ("knob.png", makeStrip (4, 20, 100));
     resources.add ("Background.png", makeStrip (1, 100, 100));
     resources.addText ("skin.xml", "<PluginEditor>"
-                                   "<Knob name='Host'>"
-                                       + knobStrip
-                                       + "<links><link as='connectedTo' param='Param 2'/></links></Knob>"
-                                         "<Knob name='Internal'>"
-                                       + knobStrip
-                                       + "<links><link as='connectedTo' param='Param 10'/></links></Knob>"
-                                         "</PluginEditor>");
+                                   "<Knob name='Host'>" +
+                                       knobStrip +
+                                       "<links><link as='connectedTo' param='Param 2'/></links></Knob>"
+                                       "<Knob name='Internal'>" +
+                                       knobStrip +
+                                       "<links><link as='connectedTo' param='Param 10'/></links></Knob>"
+                                       "</PluginEditor>");
     auto plugin = makePlugin();
     auto editor = makeEditor (*plugin);
     HostRecorder host;
@@ -460,9 +457,9 @@ TEST (BasePluginEditor, ShowsTheLearningStatusWithItsBlinks)
     };
 
     const Phase phases[] = {
-        { "waiting", [&] { learn.setActive (true); }, join ({ { "" }, repeat (14, "waiting"), { "" }, { "waiting" } }) },
-        { "parameter chosen",
-          [&] { learn.setParameter (1); },
+        { "waiting", [&] { learn.setActive (true); },
+          join ({ { "" }, repeat (14, "waiting"), { "" }, { "waiting" } }) },
+        { "parameter chosen", [&] { learn.setParameter (1); },
           join ({ repeat (14, chosen), { "" }, repeat (14, "move a controller now"), { "" }, { chosen } }) },
         { "controller chosen",
           [&]
@@ -471,7 +468,10 @@ TEST (BasePluginEditor, ShowsTheLearningStatusWithItsBlinks)
               learn.setActive (true);
               learn.setMidiCC (7);
           },
-          join ({ repeat (14, "#007 is chosen"), { "" }, repeat (14, "move a parameter now"), { "" },
+          join ({ repeat (14, "#007 is chosen"),
+                  { "" },
+                  repeat (14, "move a parameter now"),
+                  { "" },
                   { "#007 is chosen" } }) },
         { "connection made", [&] { learn.setParameter (1); }, repeat (3, "#007 & test parameter 1 linked") },
     };

@@ -30,9 +30,9 @@ juce::Image drawn (int width, int height, Draw&& draw)
 
 bool isOpaqueColour (juce::Colour pixel, juce::Colour expected)
 {
-    return pixel.getAlpha() == 255 && std::abs (pixel.getRed() - expected.getRed()) <= 1
-           && std::abs (pixel.getGreen() - expected.getGreen()) <= 1
-           && std::abs (pixel.getBlue() - expected.getBlue()) <= 1;
+    return pixel.getAlpha() == 255 && std::abs (pixel.getRed() - expected.getRed()) <= 1 &&
+           std::abs (pixel.getGreen() - expected.getGreen()) <= 1 &&
+           std::abs (pixel.getBlue() - expected.getBlue()) <= 1;
 }
 } // namespace
 
@@ -125,9 +125,11 @@ TEST (DefaultLookAndFeel, TreeItemsShowARightTriangleWhenClosedAndADownTriangleW
 
     for (bool open : { false, true })
     {
-        const auto image = drawn (16, 16,
-                                  [&] (juce::Graphics& g)
-                                  { look().drawTreeviewPlusMinusBox (g, { 0.0f, 0.0f, 16.0f, 16.0f }, {}, open, false); });
+        const auto image =
+            drawn (16, 16,
+                   [&] (juce::Graphics& g) {
+                       look().drawTreeviewPlusMinusBox (g, { 0.0f, 0.0f, 16.0f, 16.0f }, {}, open, false);
+                   });
 
         // (5, 11) lies only in the right-pointing triangle, (12, 5) only in the down-pointing one.
         EXPECT_EQ (isOpaqueColour (image.getPixelAt (5, 11), grey), ! open) << open;
@@ -154,8 +156,8 @@ TEST (DefaultLookAndFeel, MenusScrollbarsAndResizersUseTheHighlightWhileTouched)
                                 { look().drawScrollbar (g, scrollbar, 0, 0, 11, 100, true, 20, 40, touched, false); });
         EXPECT_TRUE (isOpaqueColour (bar.getPixelAt (3, 40), touched ? highlight : resting)) << touched;
 
-        const auto resizer = drawn (20, 20,
-                                    [&] (juce::Graphics& g) { look().drawCornerResizer (g, 20, 20, touched, false); });
+        const auto resizer =
+            drawn (20, 20, [&] (juce::Graphics& g) { look().drawCornerResizer (g, 20, 20, touched, false); });
         EXPECT_TRUE (isOpaqueColour (resizer.getPixelAt (14, 14), touched ? highlight : juce::Colour (0xFF808080)))
             << touched;
     }

@@ -22,7 +22,7 @@ AboutComponent::AboutComponent (SoftwareDesignation* designationToShow) : design
     const auto url = designation->getSoftwareUrl();
     link = std::make_unique<juce::HyperlinkButton> (url, juce::URL (url));
     link->setBounds (7, 2, 200, 20);
-    link->setFont (juce::Font (12.0f, juce::Font::underlined), false, juce::Justification::centredLeft);
+    link->setFont (juce::Font (12.0f, juce::Font::underlined), false, juce::Justification::left);
     link->setColour (juce::HyperlinkButton::textColourId, juce::Colours::white);
     addAndMakeVisible (*link);
 }

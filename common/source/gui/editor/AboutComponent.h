@@ -49,7 +49,9 @@ public:
 
     /** The y of each line within the block, in pixels. */
     virtual int getNameLineOffset() { return 0; }
+
     virtual int getDesignerLineOffset() { return 25; }
+
     virtual int getVersionLineOffset() { return 43; }
 
     //==============================================================================

@@ -393,9 +393,7 @@ void BasePluginEditor::midiLearnSetAssignment (int cc, int parameterIndex)
     learnParameter = parameterIndex;
 }
 
-void BasePluginEditor::midiLearnUnsetAssignment (int, int)
-{
-}
+void BasePluginEditor::midiLearnUnsetAssignment (int, int) {}
 
 void BasePluginEditor::midiLearnSetMidiCC (int cc)
 {

@@ -30,8 +30,8 @@ juce::Image DefaultLookAndFeel::getCloseButtonImage()
 
     for (int frame = 0; frame < GFXButton::buttonFramesNum; ++frame)
     {
-        const auto box = juce::Rectangle<float> (0.0f, (float) (frame * closeButtonFrameHeight), (float) closeButtonWidth,
-                                                 (float) closeButtonFrameHeight)
+        const auto box = juce::Rectangle<float> (0.0f, (float) (frame * closeButtonFrameHeight),
+                                                 (float) closeButtonWidth, (float) closeButtonFrameHeight)
                              .reduced (5.0f, 2.0f);
         g.setColour (frame == 0 ? juce::Colour (restingColour) : juce::Colour (highlightColour));
         g.fillRect (box);
@@ -57,9 +57,7 @@ void DefaultLookAndFeel::fillAndOutline (juce::Graphics& g, const juce::Path& pa
 }
 
 //==============================================================================
-void DefaultLookAndFeel::drawProgressBar (juce::Graphics&, juce::ProgressBar&, int, int, double, const juce::String&)
-{
-}
+void DefaultLookAndFeel::drawProgressBar (juce::Graphics&, juce::ProgressBar&, int, int, double, const juce::String&) {}
 
 void DefaultLookAndFeel::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar&, int width, int height,
                                               int buttonDirection, bool, bool isMouseOver, bool isButtonDown)
@@ -79,8 +77,8 @@ void DefaultLookAndFeel::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar
     fillAndOutline (g, triangle, juce::Colour (active ? highlightColour : restingColour), juce::Colour (outlineColour));
 }
 
-void DefaultLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
-                                        bool, int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown)
+void DefaultLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height, bool,
+                                        int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown)
 {
     // Laid out as a vertical bar whatever the orientation: the kit only scrolls vertically.
     g.setColour (juce::Colours::grey);
@@ -135,9 +133,7 @@ juce::Font DefaultLookAndFeel::getPopupMenuFont()
     return juce::Font (12.0f, juce::Font::plain);
 }
 
-void DefaultLookAndFeel::positionComboBoxText (juce::ComboBox&, juce::Label&)
-{
-}
+void DefaultLookAndFeel::positionComboBoxText (juce::ComboBox&, juce::Label&) {}
 
 void DefaultLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
@@ -177,6 +173,4 @@ void DefaultLookAndFeel::positionDocumentWindowButtons (juce::DocumentWindow&, i
     closeButton->setTopLeftPosition (titleBarW - cw - 1, (titleBarH - ch) / 2 + 3);
 }
 
-void DefaultLookAndFeel::drawLevelMeter (juce::Graphics&, int, int, float)
-{
-}
+void DefaultLookAndFeel::drawLevelMeter (juce::Graphics&, int, int, float) {}

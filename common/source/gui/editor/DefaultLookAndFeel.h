@@ -42,22 +42,20 @@ public:
                         bool isScrollbarVertical, int thumbStart, int thumbSize, bool isMouseOver,
                         bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;
-    void drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,
-                                   juce::Colour backgroundColour, bool isOpen, bool isMouseOver) override;
+    void drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
+                                   bool isOpen, bool isMouseOver) override;
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor&) override;
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
     juce::Font getPopupMenuFont() override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging) override;
-    void drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
-                                     int titleSpaceX, int titleSpaceW, const juce::Image* icon,
-                                     bool drawTitleTextOnLeft) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton (int buttonType) override;
     void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
-                                        int titleBarH, juce::Button* minimiseButton,
-                                        juce::Button* maximiseButton, juce::Button* closeButton,
-                                        bool positionTitleBarButtonsOnLeft) override;
+                                        int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
+                                        juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
 
     JUCE_DECLARE_SINGLETON (DefaultLookAndFeel, false)
