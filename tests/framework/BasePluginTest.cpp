@@ -363,14 +363,24 @@ class StartUpRecorder : public TestPlugin
 public:
     StartUpRecorder() : TestPlugin (2, 1) {}
 
-    std::unique_ptr<juce::Component> createBasePluginEditor() override
+    /** An editor that reports when the plug-in finishes its set-up. */
+    struct RecordingEditor : PluginEditorComponent
+    {
+        explicit RecordingEditor (juce::StringArray& stepsToRecord) : recorded (stepsToRecord) {}
+
+        void initialize() override { recorded.add ("editor initialize"); }
+
+        juce::StringArray& recorded;
+    };
+
+    std::unique_ptr<PluginEditorComponent> createBasePluginEditor() override
     {
         steps.add ("editor");
 
         if (! withEditor)
             return nullptr;
 
-        auto component = std::make_unique<juce::Component>();
+        auto component = std::make_unique<RecordingEditor> (steps);
         component->setSize (320, 200);
         return component;
     }
@@ -455,6 +465,8 @@ TEST (BasePluginStartUp, EditorLivesWithThePluginAcrossHostWindows)
     BasePlugin::startUp (&plugin);
     auto* editor = plugin.getEditor();
     ASSERT_NE (editor, nullptr);
+    ASSERT_GE (plugin.steps.size(), 2);
+    EXPECT_EQ (plugin.steps[1], "editor initialize"); // before any preset or settings file is read
 
     for (int window = 0; window < 2; ++window)
     {

@@ -86,6 +86,12 @@ public:
         folder.getChildFile (name).replaceWithData (png.getData(), png.getDataSize());
     }
 
+    /** A text resource, such as a skin. */
+    void addText (const juce::String& name, const juce::String& text)
+    {
+        folder.getChildFile (name).replaceWithText (text);
+    }
+
 private:
     juce::File folder = juce::File::createTempFile ("strips");
     std::unique_ptr<PluginBundle::ScopedResourcesFolder> scope =

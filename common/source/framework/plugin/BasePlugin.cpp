@@ -142,6 +142,9 @@ void BasePlugin::initialize()
 {
     editor = createBasePluginEditor();
 
+    if (editor != nullptr)
+        editor->initialize();
+
     loadDefaultPresetFromResource ("default" + getPresetFileExtension());
     resetPresets();
     loadUserSettings (juce::File());

@@ -5,6 +5,7 @@
 #include "midi/MidiLearnListener.h"
 #include "parameters/ParameterManager.h"
 #include "plugin/DocumentConventions.h"
+#include "plugin/PluginEditorComponent.h"
 #include "plugin/SoftwareDesignation.h"
 #include "presets/GenericPreset.h"
 #include "presets/GenericPresetGroup.h"
@@ -249,9 +250,11 @@ public:
     //==============================================================================
     // Editor.
 
-    /** Creates the plug-in's editor once, during initialize; the plug-in owns it. The editor issue gives
-        this its body; a plug-in without one has no window and createEditor() answers nullptr. */
-    virtual std::unique_ptr<juce::Component> createBasePluginEditor() { return nullptr; }
+    /** Creates the plug-in's editor once, at the start of initialize, which then calls the editor's own
+        initialize(); the plug-in owns it. The framework library cannot make the skinned editor, which
+        lives in the library above it, so plug-ins override this (with a BasePluginEditor or a product
+        editor); a plug-in that does not has no window and createEditor() answers nullptr. */
+    virtual std::unique_ptr<PluginEditorComponent> createBasePluginEditor() { return nullptr; }
 
     /** A new wrapper that shows the plug-in's editor in the host's window; nullptr without an editor. */
     juce::AudioProcessorEditor* createEditor() override;
@@ -259,7 +262,7 @@ public:
     bool hasEditor() const override { return editor != nullptr; }
 
     /** The plug-in's editor, or nullptr. */
-    juce::Component* getEditor() const noexcept { return editor.get(); }
+    PluginEditorComponent* getEditor() const noexcept { return editor.get(); }
 
     //==============================================================================
     // Presets.
@@ -604,7 +607,7 @@ private:
     template <typename Call>
     void callPresetListeners (Call&& call);
 
-    std::unique_ptr<juce::Component> editor;
+    std::unique_ptr<PluginEditorComponent> editor;
 
     const int numPresetable, numNotPresetable, numHostParameters;
 
