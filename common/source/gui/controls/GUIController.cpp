@@ -2,6 +2,7 @@
 
 #include "events/EventManager.h"
 #include "parameters/ParameterManager.h"
+#include "threads/MessageThreadDelivery.h"
 #include "xml/XmlHelpers.h"
 
 namespace
@@ -162,7 +163,7 @@ void GUIController::disconnectFromAllParameters()
 
 bool GUIController::handOverToMessageThread (Parameter* p)
 {
-    if (p == nullptr || juce::MessageManager::existsAndIsCurrentThread())
+    if (p == nullptr || MessageThreadDelivery::isMessageThread())
         return false;
 
     // The parameter calls its listeners again, on the message thread.

@@ -19,6 +19,7 @@
 #include "parameters/ParameterManager.h"
 #include "plugin/BasePlugin.h"
 #include "resources/PluginUtilities.h"
+#include "threads/MessageThreadDelivery.h"
 #include "xml/XmlHelpers.h"
 
 namespace
@@ -376,7 +377,8 @@ void BasePluginEditor::midiLearnStateChanged (MidiLearn* learn)
         learnCC = -1;
     }
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Learn reports from the render thread too: asking which thread this is must take no lock.
+    if (MessageThreadDelivery::isMessageThread())
     {
         learnStatusPending = false;
         showLearnStatus();
