@@ -1,5 +1,7 @@
 #pragma once
 
+#include "threads/MessageThreadDelivery.h"
+
 #include "bundle/PluginBundle.h"
 #include "events/EventControllerListener.h"
 #include "events/EventManager.h"
@@ -155,10 +157,13 @@ private:
     int nextIndex = 0;
 };
 
-/** Delivers every pending parameter change: the parameters report on the message thread. */
+/** Delivers every pending parameter change: the parameters report on the message thread. Runs the
+    message loop briefly for other posted work, then tells every change still waiting, so a loaded
+    machine cannot make the poller late. */
 inline void deliverParameterChanges()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    MessageThreadDelivery::deliverAllPending();
 }
 
 /** Records the events a control sends. */
