@@ -139,7 +139,9 @@ TEST_F (DynamicTreeViewTest, EachPixelOfASixteenPixelRowDropsAboveIntoOrBelow)
         {
             build (cTakesItemsInto);
             const auto expected = ! cTakesItemsInto ? (offset <= 7 ? aboveC : belowC)
-                                                    : (offset <= 4 ? aboveC : offset <= 11 ? intoC : belowC);
+                                                    : (offset <= 4    ? aboveC
+                                                       : offset <= 11 ? intoC
+                                                                      : belowC);
             const auto expectedIndication = expected == aboveC   ? DynamicTreeViewItem::above
                                             : expected == belowC ? DynamicTreeViewItem::below
                                                                  : DynamicTreeViewItem::into;
@@ -334,7 +336,8 @@ TEST_F (DynamicTreeViewTest, TheMarkerIsDrawnInTheDefaultLookAndFeelsColourAlong
     juce::LookAndFeel_V4 withMarkerColour;
     withMarkerColour.setColour (DynamicTreeViewItem::dropMarkerColourId, custom);
 
-    for (auto* lookAndFeel : { static_cast<juce::LookAndFeel*> (nullptr), static_cast<juce::LookAndFeel*> (&withMarkerColour) })
+    for (auto* lookAndFeel :
+         { static_cast<juce::LookAndFeel*> (nullptr), static_cast<juce::LookAndFeel*> (&withMarkerColour) })
     {
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
         const auto expected =
@@ -349,7 +352,8 @@ TEST_F (DynamicTreeViewTest, TheMarkerIsDrawnInTheDefaultLookAndFeelsColourAlong
 
             if (c.marked)
                 EXPECT_TRUE (close (pixel.getAlpha(), 255) && close (pixel.getRed(), expected.getRed()) &&
-                             close (pixel.getGreen(), expected.getGreen()) && close (pixel.getBlue(), expected.getBlue()))
+                             close (pixel.getGreen(), expected.getGreen()) &&
+                             close (pixel.getBlue(), expected.getBlue()))
                     << c.type << " at " << c.x << "," << c.y << ": " << pixel.toDisplayString (true);
             else
                 EXPECT_EQ (pixel.getAlpha(), 0) << c.type << " at " << c.x << "," << c.y;

@@ -40,11 +40,13 @@ public:
     }
 
     juce::String getBankName() const override { return bankName; }
+
     void setBankName (const juce::String& name) override
     {
         log ("setBankName(" + name + ")");
         bankName = name;
     }
+
     int getNumOfGroups() const override { return (int) groups.size(); }
 
     int getGroupCapacity (int g) const override
@@ -131,8 +133,8 @@ public:
 
     void movePreset (int fromPreset, int toPreset, int fromGroup, int toGroup) override
     {
-        log ("movePreset(" + juce::String (fromPreset) + "," + juce::String (toPreset) + "," + juce::String (fromGroup) +
-             "," + juce::String (toGroup) + ")");
+        log ("movePreset(" + juce::String (fromPreset) + "," + juce::String (toPreset) + "," +
+             juce::String (fromGroup) + "," + juce::String (toGroup) + ")");
         presets.move (fromPreset, toPreset);
         groups[(size_t) fromGroup].numPresets -= 1;
         groups[(size_t) toGroup].numPresets += 1;
@@ -187,7 +189,8 @@ class PresetManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<FakeBank> (std::vector<FakeBank::Group> { { "G0", 3 }, { "G1", 2 }, { "G2", 2 } });
+        auto owned =
+            std::make_unique<FakeBank> (std::vector<FakeBank::Group> { { "G0", 3 }, { "G1", 2 }, { "G2", 2 } });
         bank = owned.get();
         manager = std::make_unique<PresetManagerComponent> (std::move (owned));
         manager->setSize (300, 600);
@@ -204,8 +207,13 @@ protected:
     }
 
     PresetManagerTreeView& tree() { return manager->getTree(); }
+
     PresetManagerTreeViewItem& root() { return *tree().getBankItem(); }
-    PresetManagerTreeViewItem& group (int g) { return *static_cast<PresetManagerTreeViewItem*> (root().getSubItem (g)); }
+
+    PresetManagerTreeViewItem& group (int g)
+    {
+        return *static_cast<PresetManagerTreeViewItem*> (root().getSubItem (g));
+    }
 
     PresetManagerTreeViewItem& preset (int g, int i)
     {
@@ -566,7 +574,8 @@ TEST_F (PresetManagerOnPluginTest, ABankLoadedWhileTheWindowIsOpenStaysWholeThro
         ASSERT_EQ (layout(), "1 127 whole");
 
         auto* group = root.getSubItem (c.draggedGroup);
-        auto& dragged = *static_cast<PresetManagerTreeViewItem*> (c.draggedPreset < 0 ? group : group->getSubItem (c.draggedPreset));
+        auto& dragged = *static_cast<PresetManagerTreeViewItem*> (
+            c.draggedPreset < 0 ? group : group->getSubItem (c.draggedPreset));
         dragged.setSelected (true, true);
         const auto row = static_cast<PresetManagerTreeViewItem*> (root.getSubItem (c.targetGroup))->getRowPosition();
         tree.itemDropped ({ dragged.getDragSourceDescription(), &tree, { row.getX() + 4, row.getY() + c.offsetY } });
@@ -602,4 +611,27 @@ TEST_F (PresetManagerOnPluginTest, MovesReachThePluginsBankAndTheCurrentPresetFo
     EXPECT_EQ (plugin->getPresetName (2), "Loaded 1");
     EXPECT_EQ (plugin->getCurrentPreset(), 2);
     EXPECT_TRUE (tree.isShowingCurrentBank());
+}
+
+TEST_F (PresetManagerTest, TheTreeFillsTheWindowAboveTheTwoButtonsThatSitSideBySideAtTheBottom)
+{
+    manager->setSize (400, 380);
+
+    EXPECT_EQ (tree().getBounds(), juce::Rectangle<int> (7, 7, 386, 346));
+    EXPECT_EQ (manager->getAddGroupButton().getBounds(), juce::Rectangle<int> (3, 359, 75, 19));
+    EXPECT_EQ (manager->getRemoveGroupButton().getBounds(), juce::Rectangle<int> (80, 359, 89, 19));
+
+    // Each strip holds a normal and a pressed frame that look different.
+    for (auto* button : { &manager->getAddGroupButton(), &manager->getRemoveGroupButton() })
+    {
+        const auto strip = button->getImageOfFrames();
+        ASSERT_EQ (strip.getHeight(), 38);
+        bool framesDiffer = false;
+
+        for (int y = 0; y < 19 && ! framesDiffer; ++y)
+            for (int x = 0; x < strip.getWidth() && ! framesDiffer; ++x)
+                framesDiffer = strip.getPixelAt (x, y) != strip.getPixelAt (x, y + 19);
+
+        EXPECT_TRUE (framesDiffer);
+    }
 }

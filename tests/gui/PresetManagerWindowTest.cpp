@@ -137,7 +137,8 @@ TEST_F (PresetManagerWindowTest, ADoubleClickOnAGroupRenamesItWithoutOpeningOrCl
     EXPECT_FALSE (second.isOpen());
     EXPECT_TRUE (second.isSelected());
 
-    auto* row = dynamic_cast<PresetManagerTreeViewItemComponent*> (tree().getItemComponent (&second)->getChildComponent (0));
+    auto* row =
+        dynamic_cast<PresetManagerTreeViewItemComponent*> (tree().getItemComponent (&second)->getChildComponent (0));
     ASSERT_NE (row, nullptr);
     auto* editor = row->getLabel().getCurrentTextEditor();
     ASSERT_NE (editor, nullptr) << "the double click opened no editor";

@@ -2,9 +2,7 @@
 
 #include "plugin/BasePlugin.h"
 
-PluginPresetBank::PluginPresetBank (BasePlugin& p) : plugin (p)
-{
-}
+PluginPresetBank::PluginPresetBank (BasePlugin& p) : plugin (p) {}
 
 juce::String PluginPresetBank::getBankName() const
 {

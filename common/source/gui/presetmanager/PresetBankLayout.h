@@ -23,6 +23,7 @@ struct PresetBankLayout
     static PresetBankLayout of (const PresetBank& bank);
 
     bool operator== (const PresetBankLayout& other) const;
+
     bool operator!= (const PresetBankLayout& other) const { return ! (*this == other); }
 
     juce::String bankName;

@@ -47,7 +47,8 @@ void PresetManagerComponent::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    tree->setBounds (treeMarginPixels, treeMarginPixels, w - 2 * treeMarginPixels, h - buttonAreaPixels - treeMarginPixels);
+    tree->setBounds (treeMarginPixels, treeMarginPixels, w - 2 * treeMarginPixels,
+                     h - buttonAreaPixels - treeMarginPixels);
     addGroupButton->setTopLeftPosition (buttonLeftPixels, h - addGroupButton->getHeight() - buttonBottomMarginPixels);
     removeGroupButton->setTopLeftPosition (addGroupButton->getRight() + buttonGapPixels,
                                            h - removeGroupButton->getHeight() - buttonBottomMarginPixels);
@@ -58,7 +59,8 @@ void PresetManagerComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (backgroundArgb));
 
     const auto around = tree->getBounds();
-    const juce::Rectangle<int> frame (around.getX() - 3, around.getY() - 3, around.getWidth() + 7, around.getHeight() + 6);
+    const juce::Rectangle<int> frame (around.getX() - 3, around.getY() - 3, around.getWidth() + 7,
+                                      around.getHeight() + 6);
     g.setColour (juce::Colour (treeFrameArgb));
     g.fillRect (frame);
     g.setColour (juce::Colours::grey);

@@ -12,9 +12,7 @@ class BasePlugin;
     The preset manager's content: the bank's tree with a button that adds a group and one that removes
     the selected group when it is empty. It is the drag container that the tree's drags need.
 */
-class PresetManagerComponent : public juce::Component,
-                               public juce::DragAndDropContainer,
-                               private juce::Button::Listener
+class PresetManagerComponent : public juce::Component, public juce::DragAndDropContainer, private juce::Button::Listener
 {
 public:
     /** The manager of a plug-in's bank; the plug-in must outlive it. */
@@ -26,7 +24,9 @@ public:
     ~PresetManagerComponent() override;
 
     PresetManagerTreeView& getTree() noexcept { return *tree; }
+
     GFXButton& getAddGroupButton() noexcept { return *addGroupButton; }
+
     GFXButton& getRemoveGroupButton() noexcept { return *removeGroupButton; }
 
     void resized() override;

@@ -3,7 +3,7 @@
 namespace
 {
 // Keys of the strips in the image cache.
-constexpr juce::int64 addGroupCacheKey = 0x4b56504d41444447; // "KVPMADDG"
+constexpr juce::int64 addGroupCacheKey = 0x4b56504d41444447;    // "KVPMADDG"
 constexpr juce::int64 removeGroupCacheKey = 0x4b56504d52454d47; // "KVPMREMG"
 
 constexpr int addGroupWidth = 75;

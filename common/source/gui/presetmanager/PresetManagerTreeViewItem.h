@@ -31,7 +31,9 @@ public:
     PresetManagerTreeViewItem (PresetManagerTreeView& tree, Kind kind, int presetIndex, int groupIndex);
 
     Kind getKind() const noexcept { return kind; }
+
     int getPresetIndex() const noexcept { return presetIndex; }
+
     int getGroupIndex() const noexcept { return groupIndex; }
 
     /** Gives the item its indices after a change of the bank. */

@@ -31,9 +31,7 @@ juce::String PresetManagerTreeViewItemComponent::getObjectName() const
     return {};
 }
 
-void PresetManagerTreeViewItemComponent::renameObject (const juce::String&)
-{
-}
+void PresetManagerTreeViewItemComponent::renameObject (const juce::String&) {}
 
 void PresetManagerTreeViewItemComponent::labelTextChanged (juce::Label*)
 {

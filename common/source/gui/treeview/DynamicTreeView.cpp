@@ -13,9 +13,7 @@ bool isWithin (const juce::TreeViewItem* item, const juce::TreeViewItem* ancesto
 }
 } // namespace
 
-DynamicTreeView::DynamicTreeView (const juce::String& name) : juce::TreeView (name)
-{
-}
+DynamicTreeView::DynamicTreeView (const juce::String& name) : juce::TreeView (name) {}
 
 DynamicTreeViewItem* DynamicTreeView::findItemAtPos (int x, int y) const
 {
@@ -45,9 +43,7 @@ void DynamicTreeView::clearDropIndications()
     indicatedItem = nullptr;
 }
 
-void DynamicTreeView::itemMoved (DynamicTreeViewItem*, juce::TreeViewItem*, int)
-{
-}
+void DynamicTreeView::itemMoved (DynamicTreeViewItem*, juce::TreeViewItem*, int) {}
 
 bool DynamicTreeView::isInterestedInDragSource (const SourceDetails&)
 {
