@@ -147,3 +147,36 @@ TEST_F (PresetManagerWindowTest, ADoubleClickOnAGroupRenamesItWithoutOpeningOrCl
     row->getLabel().hideEditor (false);
     EXPECT_EQ (plugin->getGroupName (1), "Rock");
 }
+
+TEST_F (PresetManagerWindowTest, DraggingInsideAnOpenNameEditorStartsNoDragAndMovesNothing)
+{
+    group (1).setOpen (true);
+    pump (50);
+
+    auto& preset = *group (0).getSubItem (1);
+    ASSERT_TRUE (movePointer (rowCentre (preset)));
+    ASSERT_TRUE (XvfbDisplay::xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" }));
+    pump (150);
+
+    auto* row =
+        dynamic_cast<PresetManagerTreeViewItemComponent*> (tree().getItemComponent (&preset)->getChildComponent (0));
+    ASSERT_NE (row, nullptr);
+    ASSERT_TRUE (row->getLabel().isBeingEdited());
+
+    const auto editorLeft = row->getLabel().getScreenBounds().getCentre().withX (row->getLabel().getScreenX() + 2);
+    // Pressed in the editor and moved well past the drag threshold, towards another group.
+    const auto target = rowCentre (group (1));
+    ASSERT_TRUE (movePointer (editorLeft));
+    ASSERT_TRUE (XvfbDisplay::xdotool ({ "mousedown", "1" }));
+    pump (50);
+
+    for (int k = 1; k <= 4; ++k)
+        movePointer (editorLeft + (target - editorLeft) * k / 8);
+
+    EXPECT_FALSE (window->getPresetManager().isDragAndDropActive());
+    ASSERT_TRUE (XvfbDisplay::xdotool ({ "mouseup", "1" }));
+    pump (150);
+
+    EXPECT_EQ (PresetBankTestKit::layout (*plugin), "3 2 2 121 whole");
+    EXPECT_EQ (plugin->getPresetName (1), "Loaded 1");
+}

@@ -3,6 +3,7 @@
 #include "GroupItemComponent.h"
 #include "PresetItemComponent.h"
 #include "PresetManagerTreeView.h"
+#include "PresetManagerTreeViewItemComponent.h"
 #include "RootItemComponent.h"
 
 namespace
@@ -62,8 +63,21 @@ void PresetManagerTreeViewItem::itemSelectionChanged (bool isNowSelected)
         tree.selectPreset (*this);
 }
 
+bool PresetManagerTreeViewItem::isNameBeingEdited() const
+{
+    if (auto* owner = getOwnerView())
+        if (auto* holder = owner->getItemComponent (this))
+            if (auto* row = dynamic_cast<PresetManagerTreeViewItemComponent*> (holder->getChildComponent (0)))
+                return row->getLabel().isBeingEdited();
+
+    return false;
+}
+
 juce::var PresetManagerTreeViewItem::getDragSourceDescription()
 {
+    if (isNameBeingEdited())
+        return {};
+
     switch (kind)
     {
         case rootKind:

@@ -57,10 +57,16 @@ public:
 
     void paintItem (juce::Graphics& g, int width, int height) override;
     void itemSelectionChanged (bool isNowSelected) override;
+
+    /** The description of the kind; none while the row's name is being edited, so that dragging in
+        the editor selects text instead of moving the row. */
     juce::var getDragSourceDescription() override;
     bool mightAddSubItem (const juce::String& sourceDescription) override;
 
 private:
+    /** True while the name editor of the item's row is open. */
+    bool isNameBeingEdited() const;
+
     PresetManagerTreeView& tree;
     const Kind kind;
     int presetIndex;
