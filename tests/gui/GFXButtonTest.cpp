@@ -23,14 +23,6 @@ struct TimedEventRecorder : EventControllerListener
     std::vector<double> times;
 };
 
-/** Runs xdotool on the test display; false when it cannot. */
-bool runXdotool (juce::StringArray arguments)
-{
-    arguments.insert (0, "xdotool");
-    juce::ChildProcess process;
-    return process.start (arguments, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
-}
-
 /** Holds a button in a window of its own down with the real pointer for holdMs, and returns when
     each of its events came, in milliseconds since the press. */
 std::vector<double> holdDown (const juce::String& autorepeat, double holdMs)
@@ -58,17 +50,17 @@ std::vector<double> holdDown (const juce::String& autorepeat, double holdMs)
     // is held while it repeats.
     const auto centre = button.getScreenBounds().getCentre();
 
-    if (! runXdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }))
+    if (! XvfbDisplay::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }))
         return {};
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     recorder.pressedAt = juce::Time::getMillisecondCounterHiRes();
-    runXdotool ({ "mousedown", "1" });
+    XvfbDisplay::xdotool ({ "mousedown", "1" });
 
     while (juce::Time::getMillisecondCounterHiRes() - recorder.pressedAt < holdMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
-    runXdotool ({ "mouseup", "1" });
+    XvfbDisplay::xdotool ({ "mouseup", "1" });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     button.removeEventControllerListener (&recorder);
     button.removeFromDesktop();
@@ -76,16 +68,8 @@ std::vector<double> holdDown (const juce::String& autorepeat, double holdMs)
 }
 
 /** Real windows and real pointer input: Xvfb, driven by xdotool. */
-class GFXButtonWindowTest : public XvfbTest
+class GFXButtonWindowTest : public XvfbPointerTest
 {
-protected:
-    void SetUp() override
-    {
-        XvfbTest::SetUp();
-
-        if (! IsSkipped() && ! runXdotool ({ "version" }))
-            GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-    }
 };
 } // namespace
 

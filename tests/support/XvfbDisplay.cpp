@@ -227,6 +227,21 @@ juce::String XvfbDisplay::start()
     return {};
 }
 
+bool XvfbDisplay::xdotool (juce::StringArray arguments)
+{
+    arguments.insert (0, "xdotool");
+    juce::ChildProcess process;
+    return process.start (arguments, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+}
+
+void XvfbPointerTest::SetUp()
+{
+    XvfbTest::SetUp();
+
+    if (! IsSkipped() && ! XvfbDisplay::xdotool ({ "version" }))
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+}
+
 void XvfbTest::SetUp()
 {
     const auto problem = XvfbDisplay::start();

@@ -16,10 +16,20 @@ struct XvfbDisplay
     /** Starts the server when it is not running yet; the empty text when windows can be opened,
         otherwise why not. */
     static juce::String start();
+
+    /** Runs xdotool with those arguments on the display; false when it cannot or it fails. */
+    static bool xdotool (juce::StringArray arguments);
 };
 
 /** A fixture whose tests are skipped, with the reason, when no X display can be had. */
 class XvfbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+};
+
+/** A fixture for real pointer input through xdotool; skipped, with the reason, without it or a display. */
+class XvfbPointerTest : public XvfbTest
 {
 protected:
     void SetUp() override;

@@ -1,0 +1,182 @@
+#include "../support/PresetBankTestKit.h"
+#include "../support/TestPlugin.h"
+#include "XvfbDisplay.h"
+
+#include "presetmanager/PresetManagerComponent.h"
+#include "presetmanager/PresetManagerTreeViewItemComponent.h"
+#include "presetmanager/PresetManagerWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** The preset manager's window on the screen of a private X server, for a started-up test plug-in
+    whose bank has groups of 3, 2, 2 and 121 presets; driven with the real pointer. */
+class PresetManagerWindowTest : public XvfbPointerTest
+{
+protected:
+    void SetUp() override
+    {
+        XvfbPointerTest::SetUp();
+
+        if (IsSkipped())
+            return;
+
+        plugin = TestPlugin::create();
+        BasePlugin::startUp (plugin.get());
+        plugin->readPresetBankFromXml (*PresetBankTestKit::bankDocument (*plugin, { 3, 2, 2, 121 }));
+
+        window = new PresetManagerWindow (*plugin);
+        window->setVisible (true);
+
+        for (int i = 0; i < 100 && ! window->isShowing(); ++i)
+            pump (10);
+
+        pump (100);
+    }
+
+    void TearDown() override { delete window.getComponent(); }
+
+    PresetManagerTreeView& tree() { return window->getPresetManager().getTree(); }
+
+    juce::TreeViewItem& group (int g) { return *tree().getBankItem()->getSubItem (g); }
+
+    /** The middle of the label of an item's row on the screen. */
+    juce::Point<int> rowCentre (juce::TreeViewItem& item)
+    {
+        auto* row = tree().getItemComponent (&item);
+        EXPECT_NE (row, nullptr);
+        return row != nullptr ? row->getChildComponent (0)->getScreenBounds().getCentre() : juce::Point<int>();
+    }
+
+    bool movePointer (juce::Point<int> to)
+    {
+        const auto moved = XvfbDisplay::xdotool ({ "mousemove", juce::String (to.x), juce::String (to.y) });
+        pump (30);
+        return moved;
+    }
+
+    /** Presses at from, moves to to in small steps and releases there. */
+    bool dragWithThePointer (juce::Point<int> from, juce::Point<int> to)
+    {
+        if (! movePointer (from) || ! XvfbDisplay::xdotool ({ "mousedown", "1" }))
+            return false;
+
+        pump (50);
+        constexpr int steps = 8;
+
+        for (int k = 1; k <= steps; ++k)
+            movePointer (from + (to - from) * k / steps);
+
+        const auto released = XvfbDisplay::xdotool ({ "mouseup", "1" });
+        pump (150);
+        return released;
+    }
+
+    std::unique_ptr<TestPlugin> plugin;
+    juce::Component::SafePointer<PresetManagerWindow> window;
+};
+} // namespace
+
+TEST_F (PresetManagerWindowTest, OpensAsAnAlwaysOnTopWindowOfFourHundredPixelsAndClosingDeletesIt)
+{
+    ASSERT_NE (window.getComponent(), nullptr);
+    EXPECT_EQ (window->getName(), "Preset Manager");
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (window->isResizable());
+    EXPECT_EQ (window->getTitleBarHeight(), 20);
+    EXPECT_NE (window->getCloseButton(), nullptr);
+    EXPECT_EQ (window->getMinimiseButton(), nullptr);
+    EXPECT_EQ (window->getMaximiseButton(), nullptr);
+    EXPECT_EQ (window->getWidth(), 400);
+    EXPECT_EQ (window->getHeight(), 400);
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_LE (window->getBounds().getCentre().getDistanceFrom (screen.getCentre()), 1);
+
+    const auto before = PresetBankTestKit::layout (*plugin);
+    window->closeButtonPressed();
+    pump (20);
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_EQ (PresetBankTestKit::layout (*plugin), before);
+}
+
+TEST_F (PresetManagerWindowTest, APresetDraggedWithThePointerOntoAnotherGroupMovesThereInTheBank)
+{
+    group (1).setOpen (true);
+    pump (50);
+
+    const auto from = rowCentre (*group (0).getSubItem (1));
+    const auto to = rowCentre (group (1));
+    ASSERT_TRUE (dragWithThePointer (from, to));
+
+    EXPECT_EQ (PresetBankTestKit::layout (*plugin), "2 3 2 121 whole");
+    EXPECT_EQ (plugin->getPresetName (1), "Loaded 2");
+    EXPECT_EQ (plugin->getPresetName (2), "Loaded 1");
+    EXPECT_EQ (plugin->getCurrentPreset(), 2); // pressed it, so it was current, and it stays current
+
+    ASSERT_EQ (group (1).getNumSubItems(), 3);
+    EXPECT_EQ (static_cast<PresetManagerTreeViewItem*> (group (1).getSubItem (0))->getPresetIndex(), 2);
+    EXPECT_EQ (tree().getIndicatedItem(), nullptr);
+}
+
+TEST_F (PresetManagerWindowTest, ADoubleClickOnAGroupRenamesItWithoutOpeningOrClosingIt)
+{
+    auto& second = group (1);
+    ASSERT_FALSE (second.isOpen());
+    const auto at = rowCentre (second);
+    ASSERT_TRUE (movePointer (at));
+    ASSERT_TRUE (XvfbDisplay::xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" }));
+    pump (150);
+
+    EXPECT_FALSE (second.isOpen());
+    EXPECT_TRUE (second.isSelected());
+
+    auto* row =
+        dynamic_cast<PresetManagerTreeViewItemComponent*> (tree().getItemComponent (&second)->getChildComponent (0));
+    ASSERT_NE (row, nullptr);
+    auto* editor = row->getLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr) << "the double click opened no editor";
+
+    editor->setText ("Rock");
+    row->getLabel().hideEditor (false);
+    EXPECT_EQ (plugin->getGroupName (1), "Rock");
+}
+
+TEST_F (PresetManagerWindowTest, DraggingInsideAnOpenNameEditorStartsNoDragAndMovesNothing)
+{
+    group (1).setOpen (true);
+    pump (50);
+
+    auto& preset = *group (0).getSubItem (1);
+    ASSERT_TRUE (movePointer (rowCentre (preset)));
+    ASSERT_TRUE (XvfbDisplay::xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" }));
+    pump (150);
+
+    auto* row =
+        dynamic_cast<PresetManagerTreeViewItemComponent*> (tree().getItemComponent (&preset)->getChildComponent (0));
+    ASSERT_NE (row, nullptr);
+    ASSERT_TRUE (row->getLabel().isBeingEdited());
+
+    const auto editorLeft = row->getLabel().getScreenBounds().getCentre().withX (row->getLabel().getScreenX() + 2);
+    // Pressed in the editor and moved well past the drag threshold, towards another group.
+    const auto target = rowCentre (group (1));
+    ASSERT_TRUE (movePointer (editorLeft));
+    ASSERT_TRUE (XvfbDisplay::xdotool ({ "mousedown", "1" }));
+    pump (50);
+
+    for (int k = 1; k <= 4; ++k)
+        movePointer (editorLeft + (target - editorLeft) * k / 8);
+
+    EXPECT_FALSE (window->getPresetManager().isDragAndDropActive());
+    ASSERT_TRUE (XvfbDisplay::xdotool ({ "mouseup", "1" }));
+    pump (150);
+
+    EXPECT_EQ (PresetBankTestKit::layout (*plugin), "3 2 2 121 whole");
+    EXPECT_EQ (plugin->getPresetName (1), "Loaded 1");
+}
