@@ -1,6 +1,7 @@
 #include "editor/DefaultLookAndFeel.h"
 
 #include "controls/GFXButton.h"
+#include "treeview/DynamicTreeViewItem.h"
 
 JUCE_IMPLEMENT_SINGLETON (DefaultLookAndFeel)
 
@@ -8,7 +9,7 @@ DefaultLookAndFeel::DefaultLookAndFeel()
 {
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (highlightColour));
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::black);
-    setColour ((int) treeDropMarkerColourId, juce::Colours::green);
+    setColour (DynamicTreeViewItem::dropMarkerColourId, juce::Colours::green);
     setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::black);
     setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::grey);
 }

@@ -18,7 +18,6 @@ public:
     static constexpr juce::uint32 panelColour = 0xFFCBCBCB;
     static constexpr juce::uint32 outlineColour = 0xFF4C4C4C; // grey level 0.3
     static constexpr juce::uint32 restingColour = 0xFFEBEBEB; // grey level 0.92
-    static constexpr juce::uint32 treeDropMarkerColourId = 0x0F000100;
 
     /** The close button's image: two frames of closeButtonWidth x closeButtonFrameHeight, one below the other. */
     static constexpr int closeButtonWidth = 25;
