@@ -4,8 +4,8 @@
 #include "controls/GFXButton.h"
 #include "controls/GFXMultiStateButton.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace ControlTestKit;
 
