@@ -232,7 +232,9 @@ TEST (OutsideDocuments, MalformedInputsLeaveAWholePluginAndRefusedOnesChangeNoth
 
             const std::string context = std::string (input.what) + " through " + channel.name;
             expectConsistent (*plugin, context);
-            EXPECT_LT (seconds, 5.0) << context;
+            // A hang, not a slow machine: under the sanitizers on a loaded machine the largest inputs
+            // take several seconds.
+            EXPECT_LT (seconds, 30.0) << context;
 
             if (input.changesNothing)
             {

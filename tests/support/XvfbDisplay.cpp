@@ -249,3 +249,9 @@ void XvfbTest::SetUp()
     if (problem.isNotEmpty())
         GTEST_SKIP() << "No X display: " << problem;
 }
+
+void XvfbTest::TearDown()
+{
+    if (! IsSkipped())
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+}

@@ -26,6 +26,10 @@ class XvfbTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
+
+    /** Ends the desktop's animations (a drag image fading out) while the display is still there: left
+        running, their windows are closed at shutdown after JUCE has closed its X connection. */
+    void TearDown() override;
 };
 
 /** A fixture for real pointer input through xdotool; skipped, with the reason, without it or a display. */
