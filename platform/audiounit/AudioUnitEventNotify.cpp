@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace
 {
 struct Registry
 {
-    std::mutex lock;
+    std::shared_mutex lock;
     std::vector<std::pair<AudioUnitEventListeners::Callback, void*>> listeners;
 };
 
@@ -27,7 +28,8 @@ OSStatus AUEventListenerNotify (void*, void*, const AudioUnitEvent* event)
 
     const AudioUnitEvent copy = *event;
     auto& r = registry();
-    const std::lock_guard<std::mutex> guard (r.lock);
+    // Units on several threads notify side by side; only adding and removing listeners excludes them.
+    const std::shared_lock<std::shared_mutex> guard (r.lock);
 
     for (auto& [callback, context] : r.listeners)
         callback (context, copy);
@@ -38,14 +40,14 @@ OSStatus AUEventListenerNotify (void*, void*, const AudioUnitEvent* event)
 void AudioUnitEventListeners::add (Callback callback, void* context)
 {
     auto& r = registry();
-    const std::lock_guard<std::mutex> guard (r.lock);
+    const std::lock_guard<std::shared_mutex> guard (r.lock);
     r.listeners.emplace_back (callback, context);
 }
 
 void AudioUnitEventListeners::remove (Callback callback, void* context)
 {
     auto& r = registry();
-    const std::lock_guard<std::mutex> guard (r.lock);
+    const std::lock_guard<std::shared_mutex> guard (r.lock);
     r.listeners.erase (std::remove (r.listeners.begin(), r.listeners.end(), std::make_pair (callback, context)),
                        r.listeners.end());
 }

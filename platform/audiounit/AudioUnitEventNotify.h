@@ -5,7 +5,8 @@
 /**
     The platform's event notification, as this stand-in offers it: a unit calls AUEventListenerNotify for
     each parameter change or gesture, and every listener a host has added gets a copy of the event, on the
-    unit's thread. Adding and removing listeners and notifying may happen on any threads at once.
+    unit's thread, and several units or threads may notify at once. Adding and removing listeners and
+    notifying may happen on any threads at once.
 */
 OSStatus AUEventListenerNotify (void* sendingListener, void* sendingObject, const AudioUnitEvent* event);
 

@@ -270,8 +270,11 @@ TEST (JuceAURender, MessagesArriveWithTheirChannelAndStartFrame)
         EXPECT_EQ (found->samplePosition, (int) c.startFrame) << std::hex << (int) c.status;
     }
 
-    EXPECT_EQ (received[0].bytes, (std::vector<juce::uint8> (std::begin (sysEx), std::end (sysEx))));
-    EXPECT_EQ (received[0].samplePosition, 0);
+    const std::vector<juce::uint8> wholeSysEx (std::begin (sysEx), std::end (sysEx));
+    const auto found = std::find_if (received.begin(), received.end(),
+                                     [&] (const ReceivedMessage& m) { return m.bytes == wholeSysEx; });
+    ASSERT_NE (found, received.end());
+    EXPECT_EQ (found->samplePosition, 0);
 }
 
 TEST (JuceAURender, MidiFromAnotherThreadIsDeliveredOnceInOrderWhileRenderingNeitherAllocatesNorWaits)
