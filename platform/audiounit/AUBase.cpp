@@ -10,9 +10,9 @@ constexpr const char* nameKey = "name";
 
 bool isSupportedFormat (const AudioStreamBasicDescription& f)
 {
-    return f.formatId == AudioStreamBasicDescription::linearPCM
-           && f.formatFlags == AudioStreamBasicDescription::floatNonInterleaved && f.bitsPerChannel == 32
-           && f.channelsPerFrame >= 1 && f.channelsPerFrame <= AudioBufferList::maxBuffers && f.sampleRate > 0.0;
+    return f.formatId == AudioStreamBasicDescription::linearPCM &&
+           f.formatFlags == AudioStreamBasicDescription::floatNonInterleaved && f.bitsPerChannel == 32 &&
+           f.channelsPerFrame >= 1 && f.channelsPerFrame <= AudioBufferList::maxBuffers && f.sampleRate > 0.0;
 }
 
 bool isBusScope (AudioUnitScope scope)
@@ -84,8 +84,9 @@ std::uint32_t AUBase::GetNumberOfElements (AudioUnitScope scope) const
     if (scope == AudioUnitScopes::global)
         return 1;
 
-    return scope == AudioUnitScopes::input ? (std::uint32_t) inputs.size()
-                                           : scope == AudioUnitScopes::output ? (std::uint32_t) outputs.size() : 0;
+    return scope == AudioUnitScopes::input    ? (std::uint32_t) inputs.size()
+           : scope == AudioUnitScopes::output ? (std::uint32_t) outputs.size()
+                                              : 0;
 }
 
 bool AUBase::NeedsToRender (const AudioTimeStamp& timeStamp) noexcept
@@ -195,7 +196,8 @@ OSStatus AUBase::RestoreState (CFPropertyListRef data)
     if (version == nullptr || CFGetTypeID (version) != CFTypeID::number || CFNumberGetValue (version) != stateVersion)
         return AudioUnitStatus::invalidPropertyValue;
 
-    if (const auto name = CFDictionaryGetValue (data, nameKey); name != nullptr && CFGetTypeID (name) == CFTypeID::string)
+    if (const auto name = CFDictionaryGetValue (data, nameKey);
+        name != nullptr && CFGetTypeID (name) == CFTypeID::string)
         SetAFactoryPresetAsCurrent ({ -1, name });
 
     return AudioUnitStatus::noErr;
@@ -356,8 +358,8 @@ OSStatus AUBase::DoRender (const ComponentArguments::Render& args)
 
     output->PrepareBuffers (args.numberFrames);
     AudioUnitRenderActionFlags noFlags = 0;
-    const auto status = RenderBus (args.flags != nullptr ? *args.flags : noFlags, *args.timeStamp, args.busNumber,
-                                   args.numberFrames);
+    const auto status =
+        RenderBus (args.flags != nullptr ? *args.flags : noFlags, *args.timeStamp, args.busNumber, args.numberFrames);
 
     if (status != AudioUnitStatus::noErr)
         return status;

@@ -21,11 +21,11 @@ void AUOutputElement::AllocateBuffers (std::uint32_t maxFrames)
 {
     const auto channels = GetNumberOfChannels();
     storage.assign ((size_t) channels * maxFrames, 0.0f);
-    capacityFrames = maxFrames;
     bufferList.numberBuffers = channels;
 
     for (std::uint32_t c = 0; c < channels; ++c)
-        bufferList.buffers[c] = { 1, maxFrames * (std::uint32_t) sizeof (float), storage.data() + (size_t) c * maxFrames };
+        bufferList.buffers[c] = { 1, maxFrames * (std::uint32_t) sizeof (float),
+                                  storage.data() + (size_t) c * maxFrames };
 
     allocated = true;
 }
@@ -34,7 +34,6 @@ void AUOutputElement::ReleaseBuffers()
 {
     storage = {};
     bufferList = {};
-    capacityFrames = 0;
     allocated = false;
 }
 

@@ -64,6 +64,5 @@ public:
 private:
     std::vector<float> storage;
     AudioBufferList bufferList;
-    std::uint32_t capacityFrames = 0;
     bool allocated = false;
 };

@@ -29,8 +29,8 @@ using ComponentInstance = ComponentInstanceRecord*;
 /** Builds a four-character code such as 'auvw' from its text. */
 constexpr OSType fourCharCode (const char (&text)[5])
 {
-    return ((OSType) (unsigned char) text[0] << 24) | ((OSType) (unsigned char) text[1] << 16)
-           | ((OSType) (unsigned char) text[2] << 8) | (OSType) (unsigned char) text[3];
+    return ((OSType) (unsigned char) text[0] << 24) | ((OSType) (unsigned char) text[1] << 16) |
+           ((OSType) (unsigned char) text[2] << 8) | (OSType) (unsigned char) text[3];
 }
 
 namespace AudioUnitScopes
@@ -59,21 +59,21 @@ constexpr OSStatus invalidProperty = -10879;
 
 namespace AudioUnitProperties
 {
-constexpr AudioUnitPropertyID classInfo = 0;                 // the unit's state, a dictionary
-constexpr AudioUnitPropertyID parameterInfo = 4;             // AudioUnitParameterInfo of the element's parameter
-constexpr AudioUnitPropertyID streamFormat = 8;              // AudioStreamBasicDescription of a bus
-constexpr AudioUnitPropertyID elementCount = 11;             // std::uint32_t per scope
-constexpr AudioUnitPropertyID latency = 12;                  // double, seconds
-constexpr AudioUnitPropertyID supportedNumChannels = 13;     // AUChannelInfo array
-constexpr AudioUnitPropertyID maximumFramesPerSlice = 14;    // std::uint32_t
-constexpr AudioUnitPropertyID tailTime = 20;                 // double, seconds
-constexpr AudioUnitPropertyID factoryPresets = 24;           // CFArrayRef of AUPreset pointers
-constexpr AudioUnitPropertyID hostCallbacks = 27;            // HostCallbackInfo
-constexpr AudioUnitPropertyID elementName = 30;              // CFStringRef
+constexpr AudioUnitPropertyID classInfo = 0;              // the unit's state, a dictionary
+constexpr AudioUnitPropertyID parameterInfo = 4;          // AudioUnitParameterInfo of the element's parameter
+constexpr AudioUnitPropertyID streamFormat = 8;           // AudioStreamBasicDescription of a bus
+constexpr AudioUnitPropertyID elementCount = 11;          // std::uint32_t per scope
+constexpr AudioUnitPropertyID latency = 12;               // double, seconds
+constexpr AudioUnitPropertyID supportedNumChannels = 13;  // AUChannelInfo array
+constexpr AudioUnitPropertyID maximumFramesPerSlice = 14; // std::uint32_t
+constexpr AudioUnitPropertyID tailTime = 20;              // double, seconds
+constexpr AudioUnitPropertyID factoryPresets = 24;        // CFArrayRef of AUPreset pointers
+constexpr AudioUnitPropertyID hostCallbacks = 27;         // HostCallbackInfo
+constexpr AudioUnitPropertyID elementName = 30;           // CFStringRef
 constexpr AudioUnitPropertyID cocoaView = 31;
-constexpr AudioUnitPropertyID presentPreset = 36;            // AUPreset
-constexpr AudioUnitPropertyID offlineRender = 37;            // std::uint32_t, 0 or 1
-constexpr AudioUnitPropertyID instrumentCount = 1000;        // std::uint32_t
+constexpr AudioUnitPropertyID presentPreset = 36;     // AUPreset
+constexpr AudioUnitPropertyID offlineRender = 37;     // std::uint32_t, 0 or 1
+constexpr AudioUnitPropertyID instrumentCount = 1000; // std::uint32_t
 } // namespace AudioUnitProperties
 
 /** Kinds of AudioUnitEvent. */
@@ -155,7 +155,7 @@ struct AudioUnitParameterInfo
 {
     char name[52] = {};
     CFStringRef cfNameString = nullptr; // one reference for the caller
-    std::uint32_t unit = 0;    // 0: generic
+    std::uint32_t unit = 0;             // 0: generic
     AudioUnitParameterValue minValue = 0.0f, maxValue = 0.0f, defaultValue = 0.0f;
     std::uint32_t flags = 0;
 };
@@ -198,8 +198,8 @@ struct HostCallbackInfo
                                                   float* timeSigNumerator, std::uint32_t* timeSigDenominator,
                                                   double* currentMeasureDownBeat);
     using TransportStateProc = OSStatus (*) (void* hostUserData, bool* isPlaying, bool* transportStateChanged,
-                                             double* currentSampleInTimeLine, bool* isCycling,
-                                             double* cycleStartBeat, double* cycleEndBeat);
+                                             double* currentSampleInTimeLine, bool* isCycling, double* cycleStartBeat,
+                                             double* cycleEndBeat);
 
     void* hostUserData = nullptr;
     BeatAndTempoProc beatAndTempoProc = nullptr;

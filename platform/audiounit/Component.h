@@ -41,8 +41,8 @@ constexpr std::int16_t midiEvent = 0x101, sysEx = 0x102, startNote = 0x105, stop
 struct ComponentParameters
 {
     std::int16_t what = 0;
-    ComponentInstance instance = nullptr;    // the instance being opened (open only)
-    void* arguments = nullptr;               // the request's argument record, or nullptr
+    ComponentInstance instance = nullptr; // the instance being opened (open only)
+    void* arguments = nullptr;            // the request's argument record, or nullptr
 };
 
 namespace ComponentArguments
@@ -77,7 +77,7 @@ struct Parameter
     AudioUnitParameterID id = 0;
     AudioUnitScope scope = AudioUnitScopes::global;
     AudioUnitElement element = 0;
-    AudioUnitParameterValue value = 0.0f;        // set: in; get: out
+    AudioUnitParameterValue value = 0.0f; // set: in; get: out
     std::uint32_t sampleOffset = 0;
 };
 

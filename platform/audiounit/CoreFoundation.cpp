@@ -10,6 +10,7 @@
 struct CFObject
 {
     explicit CFObject (CFTypeID t) : type (t) {}
+
     virtual ~CFObject() = default;
 
     const CFTypeID type;

@@ -37,10 +37,7 @@ public:
     }
 
     /** Closes the unit when it is open. */
-    OSStatus close()
-    {
-        return isOpen() ? send (ComponentSelectors::close, nullptr) : AudioUnitStatus::noErr;
-    }
+    OSStatus close() { return isOpen() ? send (ComponentSelectors::close, nullptr) : AudioUnitStatus::noErr; }
 
     bool isOpen() const noexcept { return instance.storage != nullptr; }
 

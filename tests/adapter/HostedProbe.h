@@ -57,12 +57,13 @@ public:
     static constexpr std::uint32_t numBusses = 8;
 
     explicit HostedProbe (int numPresetable = 2, int numNotPresetable = 1)
-        : HostedProbe ([=]
-                       {
-                           const PluginBundle::ScopedResourcesFolder resources (
-                               juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
-                           return new ProbePlugin (numPresetable, numNotPresetable);
-                       })
+        : HostedProbe (
+              [=]
+              {
+                  const PluginBundle::ScopedResourcesFolder resources (
+                      juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
+                  return new ProbePlugin (numPresetable, numNotPresetable);
+              })
     {
     }
 
@@ -122,7 +123,7 @@ public:
 
     static constexpr float garbage = -99.0f;
 
-    ProbePlugin* plugin = nullptr;    // owned by the unit; nullptr when the unit runs another kind
+    ProbePlugin* plugin = nullptr; // owned by the unit; nullptr when the unit runs another kind
     HostedUnit unit { KarvelonAUEntry };
     OSStatus openStatus = AudioUnitStatus::unspecified;
 };

@@ -118,9 +118,9 @@ TEST (JuceAUHostRequests, WithoutHostCallbacksThePlayHeadReportsAStillTimeline)
     };
 
     const Case cases[] = {
-        { 0, juce::AudioPlayHead::fps24 },       { 1, juce::AudioPlayHead::fps25 },
-        { 2, juce::AudioPlayHead::fps30drop },   { 3, juce::AudioPlayHead::fps30 },
-        { 4, juce::AudioPlayHead::fps2997 },     { 5, juce::AudioPlayHead::fps2997drop },
+        { 0, juce::AudioPlayHead::fps24 },      { 1, juce::AudioPlayHead::fps25 },
+        { 2, juce::AudioPlayHead::fps30drop },  { 3, juce::AudioPlayHead::fps30 },
+        { 4, juce::AudioPlayHead::fps2997 },    { 5, juce::AudioPlayHead::fps2997drop },
         { 7, juce::AudioPlayHead::fpsUnknown },
     };
 
@@ -138,7 +138,9 @@ TEST (JuceAUHostRequests, WithoutHostCallbacksThePlayHeadReportsAStillTimeline)
         host.render (0, sampleTime, frames, c.smpteType);
         sampleTime += frames;
         ASSERT_TRUE (seen.present) << c.smpteType;
-        EXPECT_EQ (seen.info.getFrameRate().orFallback (juce::AudioPlayHead::FrameRate()), juce::AudioPlayHead::FrameRate (c.rate)) << c.smpteType;
+        EXPECT_EQ (seen.info.getFrameRate().orFallback (juce::AudioPlayHead::FrameRate()),
+                   juce::AudioPlayHead::FrameRate (c.rate))
+            << c.smpteType;
         EXPECT_EQ (seen.info.getBpm().orFallback (-1.0), 0.0);
         EXPECT_EQ (seen.info.getPpqPosition().orFallback (-1.0), 0.0);
         EXPECT_EQ (seen.info.getTimeInSeconds().orFallback (-1.0), 0.0);
@@ -203,7 +205,8 @@ TEST (JuceAUHostRequests, ThePlayHeadReadsTheHostsCallbacksThatSucceed)
     ASSERT_TRUE (seen.present);
     EXPECT_EQ (seen.info.getPpqPosition().orFallback (0.0), 8.5);
     EXPECT_EQ (seen.info.getBpm().orFallback (0.0), 132.0);
-    EXPECT_EQ (seen.info.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature()).numerator, 7) << "the numerator is truncated";
+    EXPECT_EQ (seen.info.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature()).numerator, 7)
+        << "the numerator is truncated";
     EXPECT_EQ (seen.info.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature()).denominator, 8);
     EXPECT_EQ (seen.info.getPpqPositionOfLastBarStart().orFallback (0.0), 7.0);
     EXPECT_TRUE (seen.info.getIsPlaying());
@@ -430,4 +433,14 @@ TEST (JuceAUHostRequests, NotificationsFromTwoThreadsAtOnceReachTheHostIntact)
     EXPECT_EQ (torn, 0);
     EXPECT_EQ (begins, numEach);
     EXPECT_EQ (ends, numEach);
+}
+
+TEST (JuceAUHostRequests, OpeningFailsCleanlyWhenTheLinkMakesNoPlugin)
+{
+    HostedProbe host ([]() -> juce::AudioProcessor* { return nullptr; });
+
+    EXPECT_EQ (host.openStatus, AudioUnitStatus::unspecified);
+    EXPECT_FALSE (host.unit.isOpen());
+    EXPECT_TRUE (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        << "the test binary's GUI library stays";
 }

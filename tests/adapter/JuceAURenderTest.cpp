@@ -26,8 +26,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
-        return layout.inputBuses.isEmpty() && layout.outputBuses.size() == 1
-               && layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+        return layout.inputBuses.isEmpty() && layout.outputBuses.size() == 1 &&
+               layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
 
     const juce::String getName() const override { return "StereoOnly"; }
@@ -81,7 +81,8 @@ void recordMidi (ProbePlugin& plugin, std::vector<ReceivedMessage>& received)
         buffer.clear();
 
         for (const auto metadata : midi)
-            received.push_back ({ { metadata.data, metadata.data + metadata.numBytes }, metadata.samplePosition, block });
+            received.push_back (
+                { { metadata.data, metadata.data + metadata.numBytes }, metadata.samplePosition, block });
     };
 }
 } // namespace
@@ -240,10 +241,10 @@ TEST (JuceAURender, MessagesArriveWithTheirChannelAndStartFrame)
 
     // The dispatch hands the status's kind and channel apart; the plug-in must see them joined again.
     const Case cases[] = {
-        { 0x99, 38, 100, 17, { 0x99, 38, 100 } },    // note-on on channel 10
-        { 0x80, 36, 0, 0, { 0x80, 36, 0 } },         // note-off on channel 1
-        { 0xbf, 7, 64, 63, { 0xbf, 7, 64 } },        // controller on channel 16
-        { 0xc3, 5, 0, 20, { 0xc3, 5 } },             // program change on channel 4: one data byte
+        { 0x99, 38, 100, 17, { 0x99, 38, 100 } }, // note-on on channel 10
+        { 0x80, 36, 0, 0, { 0x80, 36, 0 } },      // note-off on channel 1
+        { 0xbf, 7, 64, 63, { 0xbf, 7, 64 } },     // controller on channel 16
+        { 0xc3, 5, 0, 20, { 0xc3, 5 } },          // program change on channel 4: one data byte
     };
 
     HostedProbe host;

@@ -28,8 +28,8 @@ CFStringRef createString (const juce::String& text)
 juce::AudioPlayHead::FrameRate frameRateOfSmpteType (std::uint32_t type)
 {
     using Rate = juce::AudioPlayHead::FrameRateType;
-    static constexpr Rate rates[] = { Rate::fps24, Rate::fps25, Rate::fps30drop, Rate::fps30, Rate::fps2997,
-                                      Rate::fps2997drop };
+    static constexpr Rate rates[] = { Rate::fps24, Rate::fps25,   Rate::fps30drop,
+                                      Rate::fps30, Rate::fps2997, Rate::fps2997drop };
     return type < std::size (rates) ? rates[type] : Rate::fpsUnknown;
 }
 } // namespace
@@ -190,8 +190,8 @@ OSStatus JuceAU::GetProperty (AudioUnitPropertyID id, AudioUnitScope scope, Audi
     return MusicDeviceBase::GetProperty (id, scope, element, data);
 }
 
-OSStatus JuceAU::SetProperty (AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                              const void* data, std::uint32_t size)
+OSStatus JuceAU::SetProperty (AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
+                              std::uint32_t size)
 {
     if (scope == AudioUnitScopes::global && id == AudioUnitProperties::offlineRender)
     {
@@ -344,8 +344,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> JuceAU::getPosition() const
     bool playing = false, changed = false, cycling = false;
     double sampleInTimeLine = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
 
-    if (CallHostTransportState (&playing, &changed, &sampleInTimeLine, &cycling, &cycleStart, &cycleEnd)
-        == AudioUnitStatus::noErr)
+    if (CallHostTransportState (&playing, &changed, &sampleInTimeLine, &cycling, &cycleStart, &cycleEnd) ==
+        AudioUnitStatus::noErr)
     {
         info.setIsPlaying (playing);
         const auto sampleRate = const_cast<JuceAU*> (this)->GetOutput (0)->GetStreamFormat().sampleRate;

@@ -23,8 +23,8 @@ bool MidiIntake::takeInto (juce::MidiBuffer& block) noexcept
 {
     auto s = state.load (std::memory_order_relaxed);
 
-    if ((s & addingFlag) != 0
-        || ! state.compare_exchange_strong (s, s ^ fillingMask, std::memory_order_acq_rel, std::memory_order_relaxed))
+    if ((s & addingFlag) != 0 ||
+        ! state.compare_exchange_strong (s, s ^ fillingMask, std::memory_order_acq_rel, std::memory_order_relaxed))
         return false;
 
     auto& taken = buffers[s & fillingMask];
