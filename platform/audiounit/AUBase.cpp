@@ -79,6 +79,11 @@ AUOutputElement* AUBase::GetOutput (AudioUnitElement element)
     return element < outputs.size() ? outputs[element].get() : nullptr;
 }
 
+const AUOutputElement* AUBase::GetOutput (AudioUnitElement element) const
+{
+    return element < outputs.size() ? outputs[element].get() : nullptr;
+}
+
 std::uint32_t AUBase::GetNumberOfElements (AudioUnitScope scope) const
 {
     if (scope == AudioUnitScopes::global)

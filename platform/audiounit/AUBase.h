@@ -107,6 +107,7 @@ public:
     AUElement* GetElement (AudioUnitScope scope, AudioUnitElement element);
 
     AUOutputElement* GetOutput (AudioUnitElement element);
+    const AUOutputElement* GetOutput (AudioUnitElement element) const;
 
     std::uint32_t GetNumberOfElements (AudioUnitScope scope) const;
 

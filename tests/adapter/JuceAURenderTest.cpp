@@ -230,6 +230,56 @@ TEST (JuceAURender, MidiThatArrivesWhileSuspendedComesWithTheFirstBlockAfter)
     EXPECT_EQ (received[0].block, 0);
 }
 
+TEST (JuceAURender, ACycleThatFindsTheCallbackLockTakenRendersSilenceAtOnceAndKeepsTheMidi)
+{
+    HostedProbe host;
+    ASSERT_EQ (host.openStatus, AudioUnitStatus::noErr);
+    std::vector<ReceivedMessage> received;
+    received.reserve (4);
+    recordMidi (*host.plugin, received);
+    ASSERT_EQ (host.configure (sampleRate, maxFrames), AudioUnitStatus::noErr);
+    ASSERT_EQ (host.unit.initialize(), AudioUnitStatus::noErr);
+    ASSERT_EQ (host.unit.sendMidi (0x90, 36, 100, 3), AudioUnitStatus::noErr);
+
+    // Another thread holds the plug-in's callback lock, as while it changes how the plug-in runs. It lets go
+    // after a while in any case, so that a render that waits shows as a failure rather than a hang.
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder (
+        [&]
+        {
+            const juce::ScopedLock lock (host.plugin->getCallbackLock());
+            held = true;
+            const auto giveUpMs = juce::Time::getMillisecondCounter() + 200;
+
+            while (! release.load() && juce::Time::getMillisecondCounter() < giveUpMs)
+                std::this_thread::yield();
+        });
+
+    while (! held.load())
+        std::this_thread::yield();
+
+    RealtimeTrap trap;
+    HostedProbe::BusOutput out;
+    {
+        const RealtimeTrap::ScopedMark render (trap);
+        out = host.render (0, 0.0, frames);
+    }
+
+    release = true;
+    holder.join();
+
+    EXPECT_EQ (trap.getBlockingWaits(), 0) << trap.describe();
+    EXPECT_EQ (trap.getContendedTryLocks(), 1);
+    EXPECT_EQ (out.status, AudioUnitStatus::noErr);
+    EXPECT_TRUE (allEqual (out.left, 0.0f) && allEqual (out.right, 0.0f));
+    EXPECT_EQ (host.plugin->blocks.load(), 0);
+
+    host.render (0, (double) frames, frames);
+    EXPECT_EQ (host.plugin->blocks.load(), 1);
+    ASSERT_EQ (received.size(), 1u);
+    EXPECT_EQ (received[0].samplePosition, 3);
+}
+
 TEST (JuceAURender, MessagesArriveWithTheirChannelAndStartFrame)
 {
     struct Case

@@ -348,7 +348,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> JuceAU::getPosition() const
         AudioUnitStatus::noErr)
     {
         info.setIsPlaying (playing);
-        const auto sampleRate = const_cast<JuceAU*> (this)->GetOutput (0)->GetStreamFormat().sampleRate;
+        const auto sampleRate = GetOutput (0)->GetStreamFormat().sampleRate;
         info.setTimeInSeconds (sampleInTimeLine / sampleRate);
     }
 
