@@ -7,7 +7,7 @@
 #include <vector>
 
 /**
-    The base of a unit in the audio-unit stand-in: what a unit inherits from the platform's SDK, limited
+    The base of a unit in the audio-unit stand-in: what a unit inherits from the platform, limited
     to what this system's host adapter uses.
 
     It keeps the scopes and their elements (one global element, the input and output busses with their

@@ -70,10 +70,9 @@ constexpr AudioUnitPropertyID tailTime = 20;              // double, seconds
 constexpr AudioUnitPropertyID factoryPresets = 24;        // CFArrayRef of AUPreset pointers
 constexpr AudioUnitPropertyID hostCallbacks = 27;         // HostCallbackInfo
 constexpr AudioUnitPropertyID elementName = 30;           // CFStringRef
-constexpr AudioUnitPropertyID cocoaView = 31;
-constexpr AudioUnitPropertyID presentPreset = 36;     // AUPreset
-constexpr AudioUnitPropertyID offlineRender = 37;     // std::uint32_t, 0 or 1
-constexpr AudioUnitPropertyID instrumentCount = 1000; // std::uint32_t
+constexpr AudioUnitPropertyID presentPreset = 36;         // AUPreset
+constexpr AudioUnitPropertyID offlineRender = 37;         // std::uint32_t, 0 or 1
+constexpr AudioUnitPropertyID instrumentCount = 1000;     // std::uint32_t
 } // namespace AudioUnitProperties
 
 /** Kinds of AudioUnitEvent. */

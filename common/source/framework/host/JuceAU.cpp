@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace
 {
@@ -307,6 +308,10 @@ OSStatus JuceAU::HandleMidiEvent (std::uint8_t status, std::uint8_t channel, std
 
 OSStatus JuceAU::HandleSysEx (const std::uint8_t* data, std::uint32_t length)
 {
+    // A MIDI buffer counts bytes in an int.
+    if (length > (std::uint32_t) std::numeric_limits<int>::max())
+        return AudioUnitStatus::paramErr;
+
     incomingMidi.add (data, (int) length, 0);
     return AudioUnitStatus::noErr;
 }
