@@ -103,7 +103,6 @@ int nearestStep (int count, float value01)
 }
 
 const char* const noKeyName = "---";
-constexpr int firstHostPatternKey = 12, lastHostPatternKey = 107;
 } // namespace
 
 //==============================================================================
