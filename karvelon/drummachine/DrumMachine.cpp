@@ -154,6 +154,8 @@ DrumMachine::DrumMachine (int numPresetable, int numNotPresetable)
     instrumentSelection.reset (new bool[(size_t) numInstruments]);
     clipboardTrackSelection.reset (new bool[(size_t) numInstruments]);
     voiceOutputs.assign ((size_t) numVoices, 0.0);
+    voiceChunk.assign ((size_t) (numVoices * mixChunkSamples), 0.0f);
+    pulseChunk.assign ((size_t) mixChunkSamples, 0.0f);
     instrumentNoteSent.assign ((size_t) numVoices, false);
     keysWithNoteOn.assign ((size_t) numVoices, {});
 

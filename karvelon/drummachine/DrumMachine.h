@@ -547,8 +547,17 @@ private:
     void refreshNativeClock (bool intSync);
     void handleMidiEvent (const juce::MidiMessage& message, const ModeSnapshot& modes);
     void tickClocks (const ModeSnapshot& modes);
-    void tapIfRequested (const ModeSnapshot& modes);
-    void mixSample (float* const* channels, int numChannels, int sample);
+    void tap (const ModeSnapshot& modes);
+    /** Where this block mixes each voice and the trigger pulse: a channel pair, or -1 for none. */
+    struct MixRouting
+    {
+        int voicePairs[8];
+        int pulsePair;
+        bool pulseOn;
+    };
+
+    MixRouting takeMixRouting (int numChannels) const noexcept;
+    void mixChunk (const MixRouting& routing, float* const* channels, int chunkStart, int numSamples);
     void followPlayingPatternWithEditedOne (const ModeSnapshot& modes);
     void endBlockLamps();
 
@@ -604,6 +613,12 @@ private:
     int lastStartStopRequest = 0;
     std::atomic<int> lastStartStopRequestSeen { 0 };
     std::atomic<int> startStopRequest { 0 };
+
+    /** Render thread: the voices' and the pulse's samples of a stretch of the block, mixed into the
+        outputs together when the stretch is full. Sized at construction. */
+    static constexpr int mixChunkSamples = 256;
+    std::vector<float> voiceChunk;
+    std::vector<float> pulseChunk;
 
     /** Render thread: the block's MIDI event, reused for every event. */
     juce::MidiMessage midiEvent;

@@ -51,6 +51,10 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     midiManager.feed (midi);
+    const auto routing = takeMixRouting (numChannels);
+    auto* const voiceSamples = voiceChunk.data();
+    auto* const pulseSamples = pulseChunk.data();
+    int chunkStart = 0;
 
     if (hostClock.isRunning())
         refreshHostClock (modes.intSync);
@@ -65,16 +69,36 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         while (midiManager.isMessageAtSamplePosition (midiEvent, s))
             handleMidiEvent (midiEvent, modes);
 
-        if (seq->isAnythingToTap())
+        // Asked once a sample: a tap that arrives later in the sample waits for the next one, and the
+        // clock's mark that decides where it belongs is the one recomputed here.
+        const bool tapWaiting = seq->isAnythingToTap();
+
+        if (tapWaiting)
             (modes.hostMode ? hostClock : nativeClock).needCalculations();
 
         tickClocks (modes);
-        tapIfRequested (modes);
+
+        if (tapWaiting)
+            tap (modes);
 
         if (core != nullptr)
         {
             core->process (voiceOutputs.data());
-            mixSample (channels, numChannels, s);
+            const int indexInChunk = s - chunkStart;
+
+            for (int v = 0; v < numVoices; ++v)
+                voiceSamples[v * mixChunkSamples + indexInChunk] = (float) voiceOutputs[(size_t) v];
+
+            // The pulse is rendered on every sample while the output is on, even when the buffer has no
+            // pair for it: it keeps its own time.
+            if (routing.pulseOn)
+                pulseSamples[indexInChunk] = (float) core->processTriggerOutput();
+
+            if (s + 1 - chunkStart == mixChunkSamples || s + 1 == numSamples)
+            {
+                mixChunk (routing, channels, chunkStart, s + 1 - chunkStart);
+                chunkStart = s + 1;
+            }
         }
 
         hostPpqPosition += ppqPerSample;
@@ -306,6 +330,10 @@ void DrumMachine::tickClocks (const ModeSnapshot& modes)
     const bool hostSteps = modes.intSeq && modes.hostMode;
     const bool nativeSteps = modes.intSeq && ! modes.hostMode;
 
+    // A stopped clock neither steps nor has grace points: the common idle case costs two loads.
+    if (! hostClock.isRunning() && ! nativeClock.isRunning())
+        return;
+
     if (hostClock.tick())
     {
         if (hostClock.getStepCounter() > 1)
@@ -341,11 +369,8 @@ void DrumMachine::tickClocks (const ModeSnapshot& modes)
         seq->triggerNativePatternStep (true);
 }
 
-void DrumMachine::tapIfRequested (const ModeSnapshot& modes)
+void DrumMachine::tap (const ModeSnapshot& modes)
 {
-    if (! seq->isAnythingToTap())
-        return;
-
     const auto type = modes.hostMode ? DrumMachineSeq::host : DrumMachineSeq::native;
     auto& clock = modes.hostMode ? hostClock : nativeClock;
 
@@ -358,35 +383,39 @@ void DrumMachine::tapIfRequested (const ModeSnapshot& modes)
     seq->flushTapBuffers();
 }
 
-void DrumMachine::mixSample (float* const* channels, int numChannels, int sample)
+DrumMachine::MixRouting DrumMachine::takeMixRouting (int numChannels) const noexcept
 {
+    // Assignments outside the buffer's pairs (a narrow buffer, or a value no writer should leave) mix
+    // nowhere; the pulse goes to the last output.
     const int numPairs = numChannels / 2;
+    const auto pairIfInside = [numPairs] (int pair) { return pair >= 0 && pair < numPairs ? pair : -1; };
+
+    MixRouting routing {};
 
     for (int v = 0; v < numVoices; ++v)
+        routing.voicePairs[v] = pairIfInside (currentOutputAssign[(size_t) v].load (std::memory_order_relaxed) - 1);
+
+    routing.pulsePair = pairIfInside (getNumOfAudioOutputs() - 1);
+    routing.pulseOn = core != nullptr && core->isTriggerOutputOn();
+    return routing;
+}
+
+void DrumMachine::mixChunk (const MixRouting& routing, float* const* channels, int chunkStart, int numSamples)
+{
+    const auto addToPair = [&] (int pair, const float* samples)
     {
-        const int pair = currentOutputAssign[(size_t) v].load (std::memory_order_relaxed) - 1;
+        if (pair < 0)
+            return;
 
-        if (pair >= 0 && pair < numPairs)
-        {
-            const auto value = (float) voiceOutputs[(size_t) v];
-            channels[2 * pair][sample] += value;
-            channels[2 * pair + 1][sample] += value;
-        }
-    }
+        juce::FloatVectorOperations::add (channels[2 * pair] + chunkStart, samples, numSamples);
+        juce::FloatVectorOperations::add (channels[2 * pair + 1] + chunkStart, samples, numSamples);
+    };
 
-    if (! core->isTriggerOutputOn())
-        return;
+    for (int v = 0; v < numVoices; ++v)
+        addToPair (routing.voicePairs[v], voiceChunk.data() + v * mixChunkSamples);
 
-    // The pulse is rendered on every sample while the output is on, even when the buffer is too narrow
-    // to carry it: it keeps its own time.
-    const auto pulse = (float) core->processTriggerOutput();
-    const int pulsePair = getNumOfAudioOutputs() - 1;
-
-    if (pulsePair >= 0 && pulsePair < numPairs)
-    {
-        channels[2 * pulsePair][sample] += pulse;
-        channels[2 * pulsePair + 1][sample] += pulse;
-    }
+    if (routing.pulseOn)
+        addToPair (routing.pulsePair, pulseChunk.data());
 }
 
 //==============================================================================

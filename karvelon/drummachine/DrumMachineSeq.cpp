@@ -203,14 +203,6 @@ void DrumMachineSeq::takeUpTapRequests() noexcept
     }
 }
 
-bool DrumMachineSeq::isAnythingToTap() noexcept
-{
-    if (tapRequests.hasPending())
-        takeUpTapRequests();
-
-    return anythingToTap;
-}
-
 void DrumMachineSeq::tapInNextStepIntoActualPattern (PatternType type) noexcept
 {
     tapInNextStepPending = true;

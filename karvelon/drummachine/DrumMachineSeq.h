@@ -273,8 +273,14 @@ public:
     //==============================================================================
     // Taps on the render thread.
 
-    /** Takes up the requests that arrived, then tells whether a tap waits. */
-    bool isAnythingToTap() noexcept;
+    /** Takes up the requests that arrived, then tells whether a tap waits. Asked on every sample. */
+    bool isAnythingToTap() noexcept
+    {
+        if (tapRequests.hasPending())
+            takeUpTapRequests();
+
+        return anythingToTap;
+    }
 
     /** The tap was dealt with: nothing waits any more (the values stay for a tap in the next step). */
     void flushTapBuffers() noexcept { anythingToTap = false; }

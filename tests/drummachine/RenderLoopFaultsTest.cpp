@@ -95,7 +95,9 @@ TEST (RenderLoopFaults, OutputsAndTheTriggerPulseStayInsideTheBuffer)
         ASSERT_FALSE (m->triggerSamples (bassDrum).empty());
 
         if (numChannels >= 2)
+        {
             EXPECT_GT (juce::FloatVectorOperations::findMaximum (audio[0].data(), (int) audio[0].size()), 0.0f);
+        }
 
         for (size_t c = 2; c < audio.size(); ++c)
             EXPECT_EQ (juce::FloatVectorOperations::findMaximum (audio[c].data(), (int) audio[c].size()), 0.0f) << c;
