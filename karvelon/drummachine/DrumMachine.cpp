@@ -448,7 +448,10 @@ void DrumMachine::clockStateChanged (Clock* clock)
     updateStepButtonsBlinking();
 }
 
-void DrumMachine::clockTickOccured (Clock*) {}
+void DrumMachine::clockTickOccured (Clock*)
+{
+    updatePlayingStepState();
+}
 
 //==============================================================================
 void DrumMachine::setIntSeqState (bool on)

@@ -244,7 +244,10 @@ public:
     /** The request the render thread last carried out (1 start, 2 stop; a host stop counts as 2). */
     int getLastStartStopRequest() const noexcept { return lastStartStopRequestSeen.load(); }
 
-    HostPlayDetection getHostPlayDetectionType() const noexcept { return (HostPlayDetection) hostPlayDetectionType.load(); }
+    HostPlayDetection getHostPlayDetectionType() const noexcept
+    {
+        return (HostPlayDetection) hostPlayDetectionType.load();
+    }
 
     void setHostPlayDetectionType (HostPlayDetection type) noexcept { hostPlayDetectionType = type; }
 
@@ -548,6 +551,7 @@ private:
     void handleMidiEvent (const juce::MidiMessage& message, const ModeSnapshot& modes);
     void tickClocks (const ModeSnapshot& modes);
     void tap (const ModeSnapshot& modes);
+
     /** Where this block mixes each voice and the trigger pulse: a channel pair, or -1 for none. */
     struct MixRouting
     {

@@ -16,16 +16,11 @@ constexpr int lowestCKey = 0;
 //==============================================================================
 DrumMachine::ModeSnapshot DrumMachine::takeModeSnapshot() const noexcept
 {
-    return { getIntSeqState(),
-             getIntSyncState(),
-             getHostModeState(),
-             getNoteOffState(),
-             getPattWriteModeState(),
-             getAutoFollowModeState(),
-             getLengthModeState(),
-             getRandModeState(),
-             getTapModeState(),
-             hostPlayDetectionType.load(),
+    return { getIntSeqState(),        getIntSyncState(),
+             getHostModeState(),      getNoteOffState(),
+             getPattWriteModeState(), getAutoFollowModeState(),
+             getLengthModeState(),    getRandModeState(),
+             getTapModeState(),       hostPlayDetectionType.load(),
              nativeClock.isRunning() };
 }
 
@@ -181,8 +176,8 @@ double DrumMachine::followHostTransport (const ModeSnapshot& modes)
         hostClock.setTempo (hostTempo);
         nativeClock.setTempo (hostTempo);
 
-        const bool followsHost = (hostPlaying && modes.detection == byTransportChange)
-                                 || (nativeStartedByNote && modes.detection == byLowestCNoteOn);
+        const bool followsHost = (hostPlaying && modes.detection == byTransportChange) ||
+                                 (nativeStartedByNote && modes.detection == byLowestCNoteOn);
 
         if (followsHost && ppq.hasValue())
             nativeClock.setPpqPosition (hostPpqPosition);

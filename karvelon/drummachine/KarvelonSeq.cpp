@@ -104,8 +104,8 @@ void KarvelonSeq::triggerPatternStep (const KarvelonPattern& pattern, int step, 
     constexpr int accent = KarvelonPattern::accentTrack;
     auto& owner = getOwner();
 
-    const bool accentLane =
-        pattern.getStepValue (accent, step) != KarvelonStep::emptyValue && ! isStepThinnedByRandomizer (&pattern, accent, step);
+    const bool accentLane = pattern.getStepValue (accent, step) != KarvelonStep::emptyValue &&
+                            ! isStepThinnedByRandomizer (&pattern, accent, step);
 
     // The accent lane also sounds at the grace point; the voices only on the step itself.
     if (accentLane)
@@ -180,8 +180,8 @@ void KarvelonSeq::tapInstrumentIntoActualPatternCurrentStep (int instrument, int
 //==============================================================================
 std::uint32_t KarvelonSeq::packChain (Chain c) noexcept
 {
-    return (std::uint32_t) c.first | ((std::uint32_t) c.last << chainFieldBits)
-           | ((std::uint32_t) c.bank << (2 * chainFieldBits));
+    return (std::uint32_t) c.first | ((std::uint32_t) c.last << chainFieldBits) |
+           ((std::uint32_t) c.bank << (2 * chainFieldBits));
 }
 
 KarvelonSeq::Chain KarvelonSeq::unpackChain (std::uint32_t word) noexcept

@@ -169,8 +169,11 @@ private:
 
     static std::uint32_t packChain (Chain c) noexcept;
     static Chain unpackChain (std::uint32_t word) noexcept;
+
     static int limitPattern (int p) noexcept { return juce::isPositiveAndBelow (p, numPatterns) ? p : 0; }
+
     static int limitSlot (int slot) noexcept { return juce::jlimit (0, slotsPerBank - 1, slot); }
+
     static int limitBank (int bank) noexcept { return juce::jlimit (0, numBanks - 1, bank); }
 
     /** The pattern a cursor points at; the cursors only ever hold 0..95. */

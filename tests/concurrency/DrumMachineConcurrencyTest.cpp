@@ -156,7 +156,9 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
                 midi.clear();
 
                 if (block % 3 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 4, (juce::uint8) 100), 10);
+                    midi.addEvent (
+                        juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 4, (juce::uint8) 100),
+                        10);
 
                 if (block % 5 == 0)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 20);

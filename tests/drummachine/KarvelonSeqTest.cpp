@@ -163,7 +163,9 @@ TEST_F (KarvelonSeqTest, TheAccentLaneLiftsTheStepsItSharesAndSoundsAloneAtTheGr
     const Step steps[] = {
         { 0, false, { { accent, accentLane } } },
         { 0, true, { { accent, accentLane } } },
-        { 2, false, { { accent, accentLane }, { bassDrum, (float) (lift + 48.0 / 127.0) }, { snare, lift + accented } } },
+        { 2,
+          false,
+          { { accent, accentLane }, { bassDrum, (float) (lift + 48.0 / 127.0) }, { snare, lift + accented } } },
         { 2, true, { { accent, accentLane } } },
         { 3, false, { { snare, base } } },
         { 3, true, {} },

@@ -124,7 +124,10 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
     const Case cases[] = {
         { "a mapped note-on plays its instrument at velocity / 127 on its sample",
           [] (RenderTestMachine& m) { m.setIntSeqState (false); },
-          [=] (RenderTestMachine& m) { return std::vector<Event> { { 0, 100, noteOn (snareKey (m), 100) } }; }, 1,
+          [=] (RenderTestMachine& m) {
+              return std::vector<Event> { { 0, 100, noteOn (snareKey (m), 100) } };
+          },
+          1,
           [] (RenderTestMachine& m)
           {
               ASSERT_EQ (m.triggers.size(), 1u);
@@ -160,10 +163,9 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
           [] (RenderTestMachine&)
           {
               const int key = DrumMachine::firstHostPatternKey + 3;
-              return std::vector<Event> { { 0, 0, noteOn (key) },
-                                          { 0, 10, noteOn (key) },
-                                          { 0, 20, noteOff (key) },
-                                          { 0, 30, noteOff (key) } };
+              return std::vector<Event> {
+                  { 0, 0, noteOn (key) }, { 0, 10, noteOn (key) }, { 0, 20, noteOff (key) }, { 0, 30, noteOff (key) }
+              };
           },
           1,
           [] (RenderTestMachine& m)
@@ -176,8 +178,9 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
           [] (RenderTestMachine&)
           {
               const int a = DrumMachine::firstHostPatternKey + 3, b = DrumMachine::firstHostPatternKey + 4;
-              return std::vector<Event> { { 0, 0, noteOn (a) }, { 0, 10, noteOn (a) }, { 0, 100, noteOn (b) },
-                                          { 0, 200, noteOff (b) } };
+              return std::vector<Event> {
+                  { 0, 0, noteOn (a) }, { 0, 10, noteOn (a) }, { 0, 100, noteOn (b) }, { 0, 200, noteOff (b) }
+              };
           },
           1,
           [] (RenderTestMachine& m)
@@ -192,7 +195,10 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
               intSeq (false, false) (m);
               m.setHostPlayDetectionType (DrumMachine::byLowestCNoteOn);
           },
-          [] (RenderTestMachine&) { return std::vector<Event> { { 0, 5, noteOn (0) } }; }, 1,
+          [] (RenderTestMachine&) {
+              return std::vector<Event> { { 0, 5, noteOn (0) } };
+          },
+          1,
           [] (RenderTestMachine& m)
           {
               EXPECT_TRUE (m.getNativeClock().isRunning());
@@ -205,8 +211,10 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
               intSeq (false, false) (m);
               m.setHostPlayDetectionType (DrumMachine::byTransportChange);
           },
-          [] (RenderTestMachine&) { return std::vector<Event> { { 0, 5, noteOn (0) } }; }, 1,
-          [] (RenderTestMachine& m) { EXPECT_FALSE (m.getNativeClock().isRunning()); } },
+          [] (RenderTestMachine&) {
+              return std::vector<Event> { { 0, 5, noteOn (0) } };
+          },
+          1, [] (RenderTestMachine& m) { EXPECT_FALSE (m.getNativeClock().isRunning()); } },
 
         { "key 0 does not restart native playback that runs",
           [=] (RenderTestMachine& m)
@@ -216,7 +224,10 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
               everyStep (m, 0, bassDrum, 300.0, 8);
               m.setStartStopRequest (1);
           },
-          [] (RenderTestMachine&) { return std::vector<Event> { { 5, 0, noteOn (0) } }; }, 6,
+          [] (RenderTestMachine&) {
+              return std::vector<Event> { { 5, 0, noteOn (0) } };
+          },
+          6,
           [] (RenderTestMachine& m)
           {
               // Steps of 1102.5 samples: a restart at sample 2560 would have played a step there.
@@ -279,7 +290,10 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
               m.setIntSeqState (false);
               m.setMute (snare, true);
           },
-          [=] (RenderTestMachine& m) { return std::vector<Event> { { 0, 7, noteOn (snareKey (m)) } }; }, 1,
+          [=] (RenderTestMachine& m) {
+              return std::vector<Event> { { 0, 7, noteOn (snareKey (m)) } };
+          },
+          1,
           [] (RenderTestMachine& m)
           {
               EXPECT_TRUE (m.triggers.empty());
@@ -294,8 +308,7 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
               everyStep (m, 0, bassDrum, 300.0, 8);
               m.setStartStopRequest (1);
           },
-          [] (RenderTestMachine&)
-          {
+          [] (RenderTestMachine&) {
               return std::vector<Event> { { 0, 5, juce::MidiMessage::controllerEvent (1, 20, 3) },
                                           { 1, 7, noteOn (120) } };
           },
@@ -345,8 +358,10 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
 
         { "an event stamped at the block's end plays at the next block's first sample",
           [] (RenderTestMachine& m) { m.setIntSeqState (false); },
-          [=] (RenderTestMachine& m) { return std::vector<Event> { { 0, blockSize, noteOn (snareKey (m)) } }; }, 2,
-          [] (RenderTestMachine& m) { EXPECT_EQ (m.triggerSamples (snare), std::vector<long> { blockSize }); } },
+          [=] (RenderTestMachine& m) {
+              return std::vector<Event> { { 0, blockSize, noteOn (snareKey (m)) } };
+          },
+          2, [] (RenderTestMachine& m) { EXPECT_EQ (m.triggerSamples (snare), std::vector<long> { blockSize }); } },
 
         { "a host stop ends the generated notes in its own block",
           [] (RenderTestMachine& m)

@@ -125,8 +125,10 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
             for (int block = 0; juce::Time::getMillisecondCounter() < endMs; ++block)
             {
                 midi.clear();
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, firstMappedController + block % numHost, block % 128), 3);
-                midi.addEvent (juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 3, (juce::uint8) 90), 40);
+                midi.addEvent (
+                    juce::MidiMessage::controllerEvent (1, firstMappedController + block % numHost, block % 128), 3);
+                midi.addEvent (
+                    juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 3, (juce::uint8) 90), 40);
                 midi.addEvent (juce::MidiMessage::noteOff (1, DrumMachine::firstHostPatternKey + block % 3), 300);
 
                 if (block % 16 == 0)

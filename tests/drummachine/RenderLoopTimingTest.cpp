@@ -106,8 +106,7 @@ Expected expectedTriggers (const std::vector<PatternSettings>& chain, double fla
 /** Every trigger on its sample: exactly the last whole sample at or before its moment, or within one
     sample where the moment is itself a whole sample (the clock counts its position in floating point
     and may land on either side). */
-void expectAtMoments (const std::vector<long>& actual, std::vector<Moment> expected, long numSamples,
-                      const char* what)
+void expectAtMoments (const std::vector<long>& actual, std::vector<Moment> expected, long numSamples, const char* what)
 {
     std::sort (expected.begin(), expected.end());
 
@@ -179,8 +178,8 @@ TEST (RenderLoopTiming, EveryTriggerLandsOnItsAnalyticSampleWhateverTheBlockSize
         juce::Random random (c.seed);
 
         while (machine->getRenderedSamples() < numSamples)
-            machine->renderBlock ((int) juce::jmin ((long) random.nextInt ({ 1, 4097 }),
-                                                    numSamples - machine->getRenderedSamples()));
+            machine->renderBlock (
+                (int) juce::jmin ((long) random.nextInt ({ 1, 4097 }), numSamples - machine->getRenderedSamples()));
 
         const auto expected = expectedTriggers (c.chain, c.flam, numSamples);
         expectAtMoments (machine->triggerSamples (0), expected.bassDrum, numSamples, "bass drum");
@@ -218,8 +217,8 @@ TEST (RenderLoopTiming, TheInternalClockRendersBitIdenticalAudioForAnyBlockSize)
         std::vector<std::vector<float>> audio;
 
         while (machine->getRenderedSamples() < numSamples)
-            machine->renderBlock ((int) juce::jmin ((long) blockSize, numSamples - machine->getRenderedSamples()),
-                                  {}, &audio);
+            machine->renderBlock ((int) juce::jmin ((long) blockSize, numSamples - machine->getRenderedSamples()), {},
+                                  &audio);
 
         if (reference.empty())
         {

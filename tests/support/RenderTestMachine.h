@@ -105,7 +105,8 @@ public:
 
     void processParameterAsBool (int index, bool value) override
     {
-        if (value && index >= firstTriggeredLampParameter && index < firstTriggeredLampParameter + getNumOfInstruments())
+        if (value && index >= firstTriggeredLampParameter &&
+            index < firstTriggeredLampParameter + getNumOfInstruments())
             litLamps.push_back (index);
 
         TestDrumMachine::processParameterAsBool (index, value);

@@ -1,7 +1,7 @@
 // Cost of the whole render loop per sample: a busy chain that keeps all seven voices sounding, mixed to
 // sixteen channels with the trigger pulse and the lamps, against the voice core alone (its voices and its
-// trigger pulse) fed the very same triggers in the same run; and the loop stopped and silent. Also the worst 512-sample block of ten
-// seconds against the median block.
+// trigger pulse) fed the very same triggers in the same run; and the loop stopped and silent. Also the worst 512-sample
+// block of ten seconds against the median block.
 
 #include "DrumMachine.h"
 #include "KarvelonCore.h"
@@ -205,7 +205,6 @@ void renderLoopBusy (benchmark::State& state)
             blockSeconds.push_back (loopBlock);
             loopSeconds += loopBlock;
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
-
         }
 
         samples += (long) blocksInTenSeconds * blockSize;

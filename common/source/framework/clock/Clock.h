@@ -110,7 +110,9 @@ private:
 
     void updateSetting (double& setting, double newValue) noexcept;
     void recalculate();
+
     void requestDelivery() noexcept { delivery.requestDelivery(); }
+
     void deliverToListeners();
 
     double ppqPosition = 0.0;
