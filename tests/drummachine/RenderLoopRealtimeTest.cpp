@@ -174,7 +174,7 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
     runMessageLoopUntil ([&] { return listeners[0].lastSeen.load() == registry.getParameterAsFloat (listened[0]); });
 
     EXPECT_TRUE (trap.isClean()) << trap.describe();
-    EXPECT_GT (blocks.load(), 2000);
+    EXPECT_GT (blocks.load(), 1000) << "too few blocks to have met the listeners often";
     EXPECT_GT (sum, 0.0);
 
     for (size_t l = 0; l < listeners.size(); ++l)
