@@ -103,7 +103,6 @@ int nearestStep (int count, float value01)
 }
 
 const char* const noKeyName = "---";
-constexpr int firstHostPatternKey = 12, lastHostPatternKey = 107;
 } // namespace
 
 //==============================================================================
@@ -155,6 +154,8 @@ DrumMachine::DrumMachine (int numPresetable, int numNotPresetable)
     instrumentSelection.reset (new bool[(size_t) numInstruments]);
     clipboardTrackSelection.reset (new bool[(size_t) numInstruments]);
     voiceOutputs.assign ((size_t) numVoices, 0.0);
+    voiceChunk.assign ((size_t) (numVoices * mixChunkSamples), 0.0f);
+    pulseChunk.assign ((size_t) mixChunkSamples, 0.0f);
     instrumentNoteSent.assign ((size_t) numVoices, false);
     keysWithNoteOn.assign ((size_t) numVoices, {});
 
@@ -447,7 +448,10 @@ void DrumMachine::clockStateChanged (Clock* clock)
     updateStepButtonsBlinking();
 }
 
-void DrumMachine::clockTickOccured (Clock*) {}
+void DrumMachine::clockTickOccured (Clock*)
+{
+    updatePlayingStepState();
+}
 
 //==============================================================================
 void DrumMachine::setIntSeqState (bool on)

@@ -89,6 +89,10 @@ public:
     /** The step buttons. */
     static constexpr int numSteps = 16;
 
+    /** The MIDI keys that select host patterns: key 12 plays pattern 0, key 107 pattern 95. */
+    static constexpr int firstHostPatternKey = 12;
+    static constexpr int lastHostPatternKey = 107;
+
     // Events.
     static constexpr int firstEvent = 3000;
     static constexpr int lastEvent = 3065;
@@ -126,6 +130,12 @@ public:
     void prepareToPlay (double sampleRate, int blockSize) override;
 
     void releaseResources() override;
+
+    /** Renders one block on the render thread: follows the host's transport and tempo, reads the MIDI
+        sample by sample, drives both step clocks and the sequencer, renders and mixes the voices with
+        the trigger pulse, and with the internal sequencer on replaces the block's MIDI by the generated
+        notes. Never allocates, never waits for another thread, never touches a text. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     int getNumInputChannelsOffered() const override { return 0; }
 
@@ -215,6 +225,31 @@ public:
     virtual void updateStepButtonsInverse() {}
 
     virtual void updateStepButtonsBlinking() {}
+
+    /** The step lamps after a tap (render thread). The editing work fills it; until then nothing is
+        published. */
+    virtual void updateAfterTapping() {}
+
+    /** Marks the playing step among the step buttons (message thread, from the clocks' notifications).
+        The step buttons' work fills it; until then nothing is published. */
+    void updatePlayingStepState() {}
+
+    //==============================================================================
+    // Start and stop from the user interface, and how host playback is detected.
+
+    /** 1 asks the render thread to start native playback, 2 to stop it; taken up at its next block.
+        Any thread. */
+    void setStartStopRequest (int request) noexcept { startStopRequest = request; }
+
+    /** The request the render thread last carried out (1 start, 2 stop; a host stop counts as 2). */
+    int getLastStartStopRequest() const noexcept { return lastStartStopRequestSeen.load(); }
+
+    HostPlayDetection getHostPlayDetectionType() const noexcept
+    {
+        return (HostPlayDetection) hostPlayDetectionType.load();
+    }
+
+    void setHostPlayDetectionType (HostPlayDetection type) noexcept { hostPlayDetectionType = type; }
 
     //==============================================================================
     // Outputs.
@@ -496,6 +531,41 @@ private:
     void selectFromParameter (int i);
 
     //==============================================================================
+    // The render loop (DrumMachineRender.cpp).
+
+    /** The modes as one block sees them, read once at its start. */
+    struct ModeSnapshot
+    {
+        bool intSeq, intSync, hostMode, noteOff, pattWrite, autoFollow, length, rand, tap;
+        int detection;
+        bool nativeRunning;
+    };
+
+    ModeSnapshot takeModeSnapshot() const noexcept;
+    double followHostTransport (const ModeSnapshot& modes);
+    void applyStartStopRequest (const ModeSnapshot& modes);
+    void startNativePlayback (const ModeSnapshot& modes, bool byNote);
+    void stopEverything();
+    void refreshHostClock (bool intSync);
+    void refreshNativeClock (bool intSync);
+    void handleMidiEvent (const juce::MidiMessage& message, const ModeSnapshot& modes);
+    void tickClocks (const ModeSnapshot& modes);
+    void tap (const ModeSnapshot& modes);
+
+    /** Where this block mixes each voice and the trigger pulse: a channel pair, or -1 for none. */
+    struct MixRouting
+    {
+        int voicePairs[8];
+        int pulsePair;
+        bool pulseOn;
+    };
+
+    MixRouting takeMixRouting (int numChannels) const noexcept;
+    void mixChunk (const MixRouting& routing, float* const* channels, int chunkStart, int numSamples);
+    void followPlayingPatternWithEditedOne (const ModeSnapshot& modes);
+    void endBlockLamps();
+
+    //==============================================================================
     // Members in the order of the drum machine's data model.
     double currentSampleRate = 0.0;
     bool hostPlaying = false;
@@ -545,7 +615,17 @@ private:
     int numCopiedTracks = 0;
 
     int lastStartStopRequest = 0;
+    std::atomic<int> lastStartStopRequestSeen { 0 };
     std::atomic<int> startStopRequest { 0 };
+
+    /** Render thread: the voices' and the pulse's samples of a stretch of the block, mixed into the
+        outputs together when the stretch is full. Sized at construction. */
+    static constexpr int mixChunkSamples = 256;
+    std::vector<float> voiceChunk;
+    std::vector<float> pulseChunk;
+
+    /** Render thread: the block's MIDI event, reused for every event. */
+    juce::MidiMessage midiEvent;
 
     Clock hostClock;
     Clock nativeClock;

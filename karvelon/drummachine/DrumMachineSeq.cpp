@@ -19,6 +19,8 @@ DrumMachineSeq::DrumMachineSeq (DrumMachine& ownerToUse, int numberOfInstruments
     : owner (ownerToUse), numInstruments (juce::jmax (0, numberOfInstruments)),
       thresholds (new std::atomic<float>[(size_t) numInstruments])
 {
+    jassert (numInstruments <= maxInstruments);
+
     for (int i = 0; i < numInstruments; ++i)
         thresholds[(size_t) i] = 0.0f;
 }
@@ -117,4 +119,138 @@ void DrumMachineSeq::setRandomizerThreshold (int instrument, float threshold)
 float DrumMachineSeq::getRandomizerThreshold (int instrument) const
 {
     return juce::isPositiveAndBelow (instrument, numInstruments) ? thresholds[(size_t) instrument].load() : 0.0f;
+}
+
+//==============================================================================
+bool DrumMachineSeq::pushSingleTap (int instrument, int value)
+{
+    if (! juce::isPositiveAndBelow (instrument, juce::jmin (numInstruments, maxInstruments)))
+        return false;
+
+    TapRequest request;
+    request.values[(size_t) instrument] = (std::int8_t) value;
+    request.mask = 1u << instrument;
+    request.asksForTap = true;
+    return tapRequests.push (request);
+}
+
+bool DrumMachineSeq::pushSelectionTap (const bool* selection, int value, bool asksForTap)
+{
+    TapRequest request;
+    request.asksForTap = asksForTap;
+
+    for (int i = 0; i < juce::jmin (numInstruments, maxInstruments); ++i)
+    {
+        request.values[(size_t) i] = (std::int8_t) (selection != nullptr && selection[i] ? value : 0);
+        request.mask |= 1u << i;
+    }
+
+    return tapRequests.push (request);
+}
+
+bool DrumMachineSeq::tapNormalStep (int instrument)
+{
+    return pushSingleTap (instrument, getNormalStepValue());
+}
+
+bool DrumMachineSeq::tapAccentedStep (int instrument)
+{
+    return pushSingleTap (instrument, getAccentedStepValue());
+}
+
+bool DrumMachineSeq::tapFlammedStep (int instrument)
+{
+    return pushSingleTap (instrument, getFlammedStepValue());
+}
+
+bool DrumMachineSeq::tapNormalStep (const bool* selection)
+{
+    return pushSelectionTap (selection, getNormalStepValue(), true);
+}
+
+bool DrumMachineSeq::tapAccentedStep (const bool* selection)
+{
+    return pushSelectionTap (selection, getAccentedStepValue(), true);
+}
+
+bool DrumMachineSeq::tapFlammedStep (const bool* selection)
+{
+    return pushSelectionTap (selection, getFlammedStepValue(), true);
+}
+
+bool DrumMachineSeq::copyIntrumentsToTap (const bool* selection, int value)
+{
+    return pushSelectionTap (selection, value, false);
+}
+
+bool DrumMachineSeq::clearIntrumentsToTap()
+{
+    return pushSelectionTap (nullptr, 0, false);
+}
+
+//==============================================================================
+void DrumMachineSeq::takeUpTapRequests() noexcept
+{
+    TapRequest request;
+
+    while (tapRequests.pop (request))
+    {
+        for (int i = 0; i < maxInstruments; ++i)
+            if ((request.mask & (1u << i)) != 0)
+                tapValues[(size_t) i] = request.values[(size_t) i];
+
+        anythingToTap = anythingToTap || request.asksForTap;
+    }
+}
+
+void DrumMachineSeq::tapInNextStepIntoActualPattern (PatternType type) noexcept
+{
+    tapInNextStepPending = true;
+    tapInNextStepType = type;
+}
+
+void DrumMachineSeq::tapIfStoredForActualPattern (PatternType type)
+{
+    // A tap stored for the other source waits for that source's next step.
+    if (! tapInNextStepPending || tapInNextStepType != type)
+        return;
+
+    tapIntoActualPatternCurrentStep (false, true, type);
+    tapInNextStepPending = false;
+}
+
+void DrumMachineSeq::tapIntoActualPatternCurrentStep (bool trigger, bool write, PatternType type)
+{
+    bool anyTapped = false;
+
+    for (int i = 0; i < numInstruments; ++i)
+    {
+        const int value = tapValues[(size_t) i];
+
+        if (value == 0)
+            continue;
+
+        anyTapped = true;
+
+        if (write)
+            tapInstrumentIntoActualPatternCurrentStep (i, value, type);
+
+        if (trigger)
+            owner.triggerInstrument (i, value == getAccentedStepValue(), false);
+    }
+
+    if (anyTapped)
+        owner.updateAfterTapping();
+
+    tapValues.fill (0);
+}
+
+int DrumMachineSeq::getTapValue (int instrument) const noexcept
+{
+    return juce::isPositiveAndBelow (instrument, numInstruments) ? tapValues[(size_t) instrument] : 0;
+}
+
+bool DrumMachineSeq::isStepThinnedByRandomizer (const void*, int, int) const noexcept
+{
+    return false;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "threads/BoundedRequestQueue.h"
+
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class DrumMachine;
@@ -15,8 +19,10 @@ class DrumMachine;
     whose product supplies no sequencer plays nothing and edits nothing; the product's sequencer
     overrides nearly all of them. Patterns are handed around untyped.
 
-    Threads: the render thread calls the playback and trigger operations, the message thread
-    everything else; the playing flags are atomics because both read them.
+    Threads: the render thread calls the playback, trigger and tap operations, the message thread
+    everything else; the playing flags are atomics because both read them. Tap requests (any thread)
+    travel to the render thread through a lock-free queue: each request is carried out exactly once, in
+    the order made, when the render thread next asks isAnythingToTap().
 */
 class DrumMachineSeq
 {
@@ -244,6 +250,63 @@ public:
     virtual void tapInstrumentIntoActualPatternCurrentStep (int instrument, int value, PatternType type) {}
 
     //==============================================================================
+    // Tap requests (any thread; they wait in a queue for the render thread). False when the queue is
+    // full, which takes more requests than the render thread can fall behind by while it runs.
+
+    /** Instrument i is to be tapped with a normal, accented or flammed step. */
+    bool tapNormalStep (int instrument);
+    bool tapAccentedStep (int instrument);
+    bool tapFlammedStep (int instrument);
+
+    /** Every instrument is to be tapped: selected ones with the value, the others not at all (a single
+        tap still waiting is replaced). selection holds getNumOfInstruments() entries. */
+    bool tapNormalStep (const bool* selection);
+    bool tapAccentedStep (const bool* selection);
+    bool tapFlammedStep (const bool* selection);
+
+    /** Writes the tap values as the selection forms do, without asking for a tap. */
+    bool copyIntrumentsToTap (const bool* selection, int value);
+
+    /** Forgets every tap value. */
+    bool clearIntrumentsToTap();
+
+    //==============================================================================
+    // Taps on the render thread.
+
+    /** Takes up the requests that arrived, then tells whether a tap waits. Asked on every sample. */
+    bool isAnythingToTap() noexcept
+    {
+        if (tapRequests.hasPending())
+            takeUpTapRequests();
+
+        return anythingToTap;
+    }
+
+    /** The tap was dealt with: nothing waits any more (the values stay for a tap in the next step). */
+    void flushTapBuffers() noexcept { anythingToTap = false; }
+
+    /** The tap belongs to the step that has just begun: it sounds now, and is written when write is set. */
+    void tapNow (bool write, PatternType type) { tapIntoActualPatternCurrentStep (true, write, type); }
+
+    /** The tap belongs to the source's next step: it is written just before that step is triggered. */
+    void tapInNextStepIntoActualPattern (PatternType type) noexcept;
+
+    /** Writes the taps that wait for this source's step into its current step. */
+    void tapIfStoredForActualPattern (PatternType type);
+
+    /** For every instrument with a tap value: writes it into the source's current step (write), sounds
+        it (trigger); then tells the owner when anything was tapped, and forgets the values. */
+    void tapIntoActualPatternCurrentStep (bool trigger, bool write, PatternType type);
+
+    /** The tap value of an instrument waiting on the render thread (tests); 0 when none. */
+    int getTapValue (int instrument) const noexcept;
+
+    /** Whether the randomizer thins out this step of the pattern it works on; every other pattern
+        plays as stored. The randomizer's sequences come with its own work: until one is written no step
+        is thinned. Render thread. */
+    bool isStepThinnedByRandomizer (const void* pattern, int instrument, int step) const noexcept;
+
+    //==============================================================================
     bool areHostPatternsPlaying() const noexcept { return hostPatternsPlaying.load(); }
 
     bool areNativePatternsPlaying() const noexcept { return nativePatternsPlaying.load(); }
@@ -274,9 +337,32 @@ protected:
     std::atomic<bool> randomizerFilled { false };
 
 private:
+    /** The most instruments a tap request carries. */
+    static constexpr int maxInstruments = 8;
+
+    /** One request: the instruments in mask get their values; asksForTap raises the flag. */
+    struct TapRequest
+    {
+        std::array<std::int8_t, maxInstruments> values {};
+        std::uint32_t mask = 0;
+        bool asksForTap = false;
+    };
+
+    bool pushSingleTap (int instrument, int value);
+    bool pushSelectionTap (const bool* selection, int value, bool asksForTap);
+    void takeUpTapRequests() noexcept;
+
     DrumMachine& owner;
     const int numInstruments;
     std::unique_ptr<std::atomic<float>[]> thresholds;
+
+    BoundedRequestQueue<TapRequest, 256> tapRequests;
+
+    // Render thread only.
+    std::array<int, maxInstruments> tapValues {};
+    bool anythingToTap = false;
+    bool tapInNextStepPending = false;
+    PatternType tapInNextStepType = native;
 
     JUCE_DECLARE_NON_COPYABLE (DrumMachineSeq)
 };

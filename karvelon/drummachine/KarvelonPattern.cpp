@@ -27,12 +27,21 @@ double getFiniteNumber (const juce::XmlElement& element, juce::StringRef attribu
 
 KarvelonPattern::KarvelonPattern() : name ("Empty") {}
 
+KarvelonPattern::KarvelonPattern (const KarvelonPattern& other)
+    : name (other.name), length (other.getLength()), shuffle (other.getShuffle()), tempo (other.getTempo()),
+      scale (other.getScale())
+{
+    for (int track = 0; track < numTracks; ++track)
+        for (int step = 0; step < numSteps; ++step)
+            steps[track][step] = other.steps[track][step];
+}
+
 KarvelonPattern& KarvelonPattern::operator= (const KarvelonPattern& other)
 {
-    setLength (other.length);
+    setLength (other.getLength());
     name = other.name;
-    setScale (other.scale);
-    setShuffle (other.shuffle);
+    setScale (other.getScale());
+    setShuffle (other.getShuffle());
 
     for (int track = 0; track < numTracks; ++track)
         for (int step = 0; step < numSteps; ++step)
@@ -131,10 +140,11 @@ void KarvelonPattern::rotate (int track, int amount, bool towardsStart) noexcept
         return;
 
     auto* first = steps[track];
-    auto* last = first + length - 1;
+    const int n = getLength();
+    auto* last = first + n - 1;
 
     // The remainder keeps the sign of the amount, so a negative amount rotates nothing.
-    for (int i = amount % length; i > 0; --i)
+    for (int i = amount % n; i > 0; --i)
     {
         if (towardsStart)
             std::rotate (first, first + 1, last + 1);
@@ -172,10 +182,10 @@ juce::String KarvelonPattern::getTrackAsString (int track) const
 
     char text[numSteps];
 
-    for (int step = 0; step < length; ++step)
+    for (int step = 0; step < getLength(); ++step)
         text[step] = steps[track][step].getAsChar();
 
-    return juce::String (text, (size_t) length);
+    return juce::String (text, (size_t) getLength());
 }
 
 //==============================================================================
@@ -213,10 +223,10 @@ void KarvelonPattern::importFromXml (const juce::XmlElement& element)
 void KarvelonPattern::exportToXml (juce::XmlElement& element) const
 {
     element.setAttribute ("name", name);
-    element.setAttribute ("length", length);
-    element.setAttribute ("scale", scale);
-    XmlHelpers::setNumber (element, "shuffle", shuffle);
-    XmlHelpers::setNumber (element, "tempo", tempo);
+    element.setAttribute ("length", getLength());
+    element.setAttribute ("scale", getScale());
+    XmlHelpers::setNumber (element, "shuffle", getShuffle());
+    XmlHelpers::setNumber (element, "tempo", getTempo());
 
     for (int track = 0; track < numTracks; ++track)
     {

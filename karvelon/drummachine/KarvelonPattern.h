@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /**
     A 16-step pattern of eight tracks, one per instrument, track 7 being the accent lane, with the
     length, scale, shuffle and tempo it plays at.
@@ -12,6 +14,12 @@
     Every writer keeps the invariants: length 1-16, scale 3, 4, 6 or 8, shuffle 0.0-0.8, tempo
     30.0-300.0 in tenths, and the accent track holds only empty or accented steps. All 16 steps of a
     track are stored whatever the length; the length decides how many play, shift and are written.
+
+    Threads. The render thread plays patterns that the editor edits and the pattern files load on the
+    message thread. The values it plays (length, shuffle, tempo, scale and every step) are atomics, so
+    each read is a whole value and never a data race; a pattern changed while it plays may be heard half
+    old and half new for the samples the change takes. The name is a text that only the message thread
+    touches.
 */
 class KarvelonPattern final
 {
@@ -35,7 +43,7 @@ public:
     KarvelonPattern();
 
     /** A whole copy, the tempo included. */
-    KarvelonPattern (const KarvelonPattern&) = default;
+    KarvelonPattern (const KarvelonPattern& other);
 
     /** Copies the name, length, scale, shuffle and steps, but not the tempo: a pasted pattern keeps
         the tempo it had. */
@@ -47,25 +55,25 @@ public:
     void setName (const juce::String& newName) { name = newName; }
 
     /** Steps played, 1-16. */
-    int getLength() const noexcept { return length; }
+    int getLength() const noexcept { return length.load (std::memory_order_relaxed); }
 
     /** Clamps to 1-16. */
     void setLength (int newLength) noexcept;
 
     /** Delay of odd steps as a fraction of a step, 0.0-0.8. */
-    double getShuffle() const noexcept { return shuffle; }
+    double getShuffle() const noexcept { return shuffle.load (std::memory_order_relaxed); }
 
     /** Clamps to 0.0-0.8; a value that is not finite is ignored. */
     void setShuffle (double newShuffle) noexcept;
 
     /** Tempo in beats per minute when the pattern plays on its own clock, 30.0-300.0. */
-    double getTempo() const noexcept { return tempo; }
+    double getTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
 
     /** Clamps to 30.0-300.0 and rounds to the nearest tenth; a value that is not finite is ignored. */
     void setTempo (double newTempo) noexcept;
 
     /** Steps per beat: 3, 4, 6 or 8. */
-    int getScale() const noexcept { return scale; }
+    int getScale() const noexcept { return scale.load (std::memory_order_relaxed); }
 
     /** Stores 3, 4, 6 or 8; any other value stores 4. */
     void setScale (int newScale) noexcept;
@@ -123,9 +131,9 @@ private:
     void rotate (int track, int amount, bool towardsStart) noexcept;
 
     juce::String name;
-    int length = defaultLength;
-    double shuffle = defaultShuffle;
-    double tempo = defaultTempo;
-    int scale = defaultScale;
+    std::atomic<int> length { defaultLength };
+    std::atomic<double> shuffle { defaultShuffle };
+    std::atomic<double> tempo { defaultTempo };
+    std::atomic<int> scale { defaultScale };
     KarvelonStep steps[numTracks][numSteps];
 };

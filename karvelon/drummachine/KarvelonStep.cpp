@@ -9,7 +9,7 @@ constexpr char valueChars[] = { KarvelonStep::emptyChar, KarvelonStep::normalCha
 void KarvelonStep::setValue (int newValue) noexcept
 {
     if (isValidValue (newValue))
-        value = newValue;
+        value.store (newValue, std::memory_order_relaxed);
 }
 
 int KarvelonStep::toggleStep (int value) noexcept

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 /**
     One step of one track of a pattern: empty, normal or accented.
+
+    The value is an atomic: the render thread reads and taps steps of the pattern that plays while the
+    editor and the pattern files change them, and each read sees a whole value.
 
     Patterns are written as one character per step: '.' empty, 'o' normal, 'O' accented.
 */
@@ -19,25 +24,33 @@ public:
     /** A new step is empty. */
     KarvelonStep() = default;
 
-    void clear() noexcept { value = emptyValue; }
+    KarvelonStep (const KarvelonStep& other) noexcept : value (other.getValue()) {}
 
-    bool isEmpty() const noexcept { return value == emptyValue; }
+    KarvelonStep& operator= (const KarvelonStep& other) noexcept
+    {
+        value.store (other.getValue(), std::memory_order_relaxed);
+        return *this;
+    }
 
-    bool isNotEmpty() const noexcept { return value != emptyValue; }
+    void clear() noexcept { value.store (emptyValue, std::memory_order_relaxed); }
 
-    bool isAccented() const noexcept { return value == accentedValue; }
+    bool isEmpty() const noexcept { return getValue() == emptyValue; }
+
+    bool isNotEmpty() const noexcept { return getValue() != emptyValue; }
+
+    bool isAccented() const noexcept { return getValue() == accentedValue; }
 
     /** 0 empty, 1 normal, 2 accented. */
-    int getValue() const noexcept { return value; }
+    int getValue() const noexcept { return value.load (std::memory_order_relaxed); }
 
     /** Stores 0, 1 or 2; any other value is ignored. */
     void setValue (int newValue) noexcept;
 
     /** 'o' for normal, 'O' for accented, '.' otherwise. */
-    char getAsChar() const noexcept { return valueToChar (value); }
+    char getAsChar() const noexcept { return valueToChar (getValue()); }
 
     /** 'O' stores accented, 'o' normal, any other character empty. */
-    void setAsChar (char c) noexcept { value = charToValue (c); }
+    void setAsChar (char c) noexcept { value.store (charToValue (c), std::memory_order_relaxed); }
 
     /** The next value of a click: empty, normal, accented, empty. */
     static int toggleStep (int value) noexcept;
@@ -52,5 +65,5 @@ public:
     static bool isValidValue (int value) noexcept { return value >= emptyValue && value <= accentedValue; }
 
 private:
-    int value = emptyValue;
+    std::atomic<int> value { emptyValue };
 };

@@ -1,4 +1,5 @@
 #include "../support/TestDrumMachine.h"
+#include "KarvelonSeq.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,91 @@ TEST (DrumMachineConcurrency, MapsMutesSolosAndOutputsChangeWhileTheRenderThread
     EXPECT_EQ (halfMaps.load(), 0);
     EXPECT_EQ (badOutputs.load(), 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTheModes)
+{
+    juce::TemporaryFile support ("support");
+    auto machine = TestDrumMachine::start (support.getFile());
+    machine->prepareToPlay (44100.0, 256);
+    auto& seq = static_cast<KarvelonSeq&> (*machine->getSeq());
+    machine->setIntSeqState (true);
+
+    for (int step = 0; step < KarvelonPattern::numSteps; ++step)
+        for (int p = 0; p < 4; ++p)
+            seq.getPattern (p).setStepValue (step % 8, step, 1);
+
+    seq.getPattern (0).setTempo (300.0);
+    seq.setChain (0, 3, 0);
+    machine->setStartStopRequest (1);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> loudest { 0.0f };
+
+    // The render thread plays, with host notes and controllers now and then.
+    std::thread render (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (16, 256);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; ! done.load() || block < 200; ++block)
+            {
+                midi.clear();
+
+                if (block % 3 == 0)
+                    midi.addEvent (
+                        juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 4, (juce::uint8) 100),
+                        10);
+
+                if (block % 5 == 0)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 20);
+
+                machine->processBlock (buffer, midi);
+                loudest = juce::jmax (loudest.load(), buffer.getMagnitude (0, 0, 256));
+                ++blocks;
+            }
+        });
+
+    // The editor: step edits, pattern values, whole patterns loaded, names, chains, taps, start and stop,
+    // and the modes.
+    std::thread editor (
+        [&]
+        {
+            auto element = seq.exportPatternToXml (1, DrumMachineSeq::common);
+
+            for (int round = 0; round < 2000; ++round)
+            {
+                auto& pattern = seq.getPattern (round % 4);
+                pattern.toggleStepValue (round % 8, round % 16);
+                pattern.setLength (1 + round % 16);
+                pattern.setScale (3 + round % 6);
+                pattern.setShuffle ((round % 9) * 0.1);
+                pattern.setTempo (30.0 + round % 270);
+                seq.importPatternFromXml (*element, (round + 2) % 4, DrumMachineSeq::common);
+                seq.setPatternName (round % 4, "Beat " + juce::String (round), DrumMachineSeq::common);
+                seq.setChainPatterns (round % 3, 1 + round % 3);
+                seq.setChainLastPattern (round % 4);
+                seq.tapNormalStep (round % 8);
+
+                if (round % 50 == 0)
+                    machine->setStartStopRequest (1 + (round / 50) % 2);
+
+                if (round % 97 == 0)
+                    machine->setHostModeState (! machine->getHostModeState());
+            }
+
+            done = true;
+        });
+
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    editor.join();
+    render.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_GE (blocks.load(), 200);
+    EXPECT_GT (loudest.load(), 0.0f);
 }

@@ -329,6 +329,8 @@ TEST (DrumMachineStartUp, WithoutProductFactoriesThePlainCoreAndSequencerServe)
     struct Bare : public TestDrumMachine
     {
         std::unique_ptr<DrumMachineCore> createCore() override { return nullptr; }
+
+        std::unique_ptr<DrumMachineSeq> createSeq() override { return nullptr; }
     };
 
     juce::TemporaryFile support { "support" };

@@ -2,6 +2,7 @@
 
 #include "DrumMachine.h"
 #include "KarvelonCore.h"
+#include "KarvelonSeq.h"
 #include "bundle/PluginBundle.h"
 
 #include <memory>
@@ -42,13 +43,16 @@ public:
 
     std::unique_ptr<DrumMachineCore> createCore() override { return std::make_unique<KarvelonCore> (this); }
 
+    std::unique_ptr<DrumMachineSeq> createSeq() override
+    {
+        return std::make_unique<KarvelonSeq> (*this, getNumOfInstruments());
+    }
+
     double getBaseTriggerVelocity() const override { return 48.0 / 127.0; }
 
     double getAccentedStepVelocityAdd() const override { return 0.377; }
 
     double getAccentTrackVelocityFactor() const override { return 0.623; }
-
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
 
     juce::String getSoftwareDesigner() override { return {}; }
 

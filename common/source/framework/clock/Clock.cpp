@@ -48,7 +48,7 @@ Clock::Clock() = default;
 
 Clock::~Clock()
 {
-    cancelPendingUpdate();
+    delivery.stopDeliveries();
 }
 
 double Clock::getPpqAmountPerFrame (double sampleRate, double tempo)
@@ -90,7 +90,9 @@ void Clock::setFlam (double newFlam)
 
 void Clock::setScale (double newScale)
 {
-    updateSetting (scale, newScale);
+    // A step of no length (a sequencer without patterns reports scale 0) has no grid to count on.
+    if (isUsable (newScale))
+        updateSetting (scale, newScale);
 }
 
 void Clock::updateSetting (double& setting, double newValue) noexcept
@@ -120,7 +122,7 @@ void Clock::start (bool restart)
     running.store (true, std::memory_order_relaxed);
     resetStates();
     statePending.store (true, std::memory_order_relaxed);
-    triggerAsyncUpdate();
+    requestDelivery();
 }
 
 void Clock::stop()
@@ -130,7 +132,7 @@ void Clock::stop()
 
     running.store (false, std::memory_order_relaxed);
     statePending.store (true, std::memory_order_relaxed);
-    triggerAsyncUpdate();
+    requestDelivery();
 }
 
 //==============================================================================
@@ -219,7 +221,7 @@ bool Clock::tick()
         stepCounter.store (stepCounter.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         needsRecalc = true;
         tickPending.store (true, std::memory_order_relaxed);
-        triggerAsyncUpdate();
+        requestDelivery();
         stepFired = true;
     }
 
@@ -253,7 +255,16 @@ void Clock::removeClockListener (ClockListener* listener)
     listeners.removeFirstMatchingValue (listener);
 }
 
-void Clock::handleAsyncUpdate()
+void Clock::handleUpdateNowIfNeeded()
+{
+    if (delivery.isDeliveryPending())
+    {
+        delivery.cancelPendingDelivery();
+        deliverToListeners();
+    }
+}
+
+void Clock::deliverToListeners()
 {
     const juce::ScopedLock sl (lock);
 

@@ -2,6 +2,8 @@
 
 #include "clock/ClockListener.h"
 
+#include "threads/MessageThreadDelivery.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -15,17 +17,19 @@
     that the render loop polls with isGraceNote(). Positions are in quarter notes (ppq); a step lasts
     1 / scale quarter notes.
 
-    Starts, stops and steps are reported asynchronously to ClockListeners on the message thread.
+    Starts, stops and steps are reported asynchronously to ClockListeners on the message thread. The
+    thread that ticks the clock only marks what happened (atomics, no lock, no message posted): the
+    message thread's poller (MessageThreadDelivery) finds the marks and calls the listeners.
 
     Threads: tick(), isGraceNote(), the setters, start(), stop() and resetStates() run on the render
     thread. isRunning(), getStepCounter() and isNearerPreviousStep() may be read from any thread.
 */
-class Clock final : public juce::AsyncUpdater
+class Clock final
 {
 public:
     //==============================================================================
     Clock();
-    ~Clock() override;
+    ~Clock();
 
     /** Quarter notes per sample at a tempo in beats per minute; 0 when the rate or the tempo is
         not a positive finite number. */
@@ -50,7 +54,8 @@ public:
     /** Offset of the grace-note grid as a fraction of a step. */
     void setFlam (double newFlam);
 
-    /** Steps per quarter note (3, 4, 6 or 8 for the patterns). */
+    /** Steps per quarter note (3, 4, 6 or 8 for the patterns). A value that is not a positive finite
+        number is ignored. */
     void setScale (double newScale);
 
     /** Makes the next tick recompute the countdowns from the current position. */
@@ -95,8 +100,9 @@ public:
     /** Unregisters a listener; harmless when it is not registered. */
     void removeClockListener (ClockListener* listener);
 
-    /** Delivers the pending start, stop and step reports to every listener, the last added first. */
-    void handleAsyncUpdate() override;
+    /** Message thread: delivers the pending start, stop and step reports now, if there are any,
+        without waiting for the poller. */
+    void handleUpdateNowIfNeeded();
 
 private:
     //==============================================================================
@@ -104,6 +110,10 @@ private:
 
     void updateSetting (double& setting, double newValue) noexcept;
     void recalculate();
+
+    void requestDelivery() noexcept { delivery.requestDelivery(); }
+
+    void deliverToListeners();
 
     double ppqPosition = 0.0;
     double sampleRate = 0.0;
@@ -125,6 +135,9 @@ private:
     juce::CriticalSection lock;
     std::atomic<bool> tickPending { false };
     std::atomic<bool> statePending { false };
+
+    // Last, so that it is built when everything it delivers exists.
+    MessageThreadDelivery delivery { [this] { deliverToListeners(); } };
 
     JUCE_DECLARE_NON_COPYABLE (Clock)
 };

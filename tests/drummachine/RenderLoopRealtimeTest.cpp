@@ -1,0 +1,194 @@
+// The whole render loop under the real-time trap: a busy pattern with MIDI, controllers during MIDI
+// learn and program changes, while the message thread's listeners take their time.
+
+#include "../support/MessageLoop.h"
+#include "../support/RealtimeTrap.h"
+#include "../support/TestDrumMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+constexpr int listenerMs = 50, runMs = 10000, blockSize = 512;
+constexpr int numHost = TestDrumMachine::numPresetable + TestDrumMachine::numNotPresetable;
+constexpr int firstMappedController = 20;
+
+/** A display that takes its time: each call sleeps on the message thread. */
+struct SlowListener final : ParameterListener
+{
+    void parameterChanged (Parameter* p) override
+    {
+        offMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
+        lastSeen = p->getValueAsFloat();
+        ++calls;
+        juce::Thread::sleep (listenerMs);
+    }
+
+    std::atomic<float> lastSeen { -1.0f };
+    std::atomic<int> calls { 0 }, offMessageThread { 0 };
+};
+
+/** The step lamps' listener: slow too, and on the message thread. */
+struct SlowClockListener final : ClockListener
+{
+    void clockStateChanged (Clock*) override { juce::Thread::sleep (listenerMs); }
+
+    void clockTickOccured (Clock*) override
+    {
+        offMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
+        ++ticks;
+        juce::Thread::sleep (listenerMs);
+    }
+
+    std::atomic<int> ticks { 0 }, offMessageThread { 0 };
+};
+
+struct MessageThreadChores final : juce::Timer
+{
+    explicit MessageThreadChores (std::function<void()> workToDo) : work (std::move (workToDo)) { startTimer (10); }
+
+    ~MessageThreadChores() override { stopTimer(); }
+
+    void timerCallback() override { work(); }
+
+    std::function<void()> work;
+};
+
+/** Every voice busy on every pattern of a chain of three. */
+void fillBusyChain (KarvelonSeq& seq)
+{
+    for (int p = 0; p < 3; ++p)
+    {
+        auto& pattern = seq.getPattern (p);
+        pattern.setTempo (180.0 + 20.0 * p);
+        pattern.setScale (p == 1 ? 6 : 4);
+        pattern.setShuffle (0.2 * p);
+
+        for (int step = 0; step < KarvelonPattern::numSteps; ++step)
+            for (int track = 0; track < KarvelonPattern::numTracks; ++track)
+                if ((step + track) % 2 == 0)
+                    pattern.setStepValue (track, step, 1 + (step / 2) % 2);
+    }
+
+    seq.setChain (0, 2, 0);
+}
+} // namespace
+
+TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThreadTakesItsTime)
+{
+    juce::TemporaryFile support ("support");
+    auto machine = TestDrumMachine::start (support.getFile());
+    machine->prepareToPlay (44100.0, blockSize);
+    auto& seq = static_cast<KarvelonSeq&> (*machine->getSeq());
+    fillBusyChain (seq);
+    machine->setIntSeqState (true);
+    machine->getCore()->setTriggerOutputState (true);
+
+    for (int v = 0; v < machine->getNumOfVoices(); ++v)
+        machine->setCurrentOutputAssign (v, 1 + v);
+
+    machine->setNumOfMidiLearnParameters (numHost);
+    machine->setPresetStoringType (BasePlugin::automatic);
+
+    for (int i = 0; i < numHost; ++i)
+        machine->mapMidiCCToParameter ((unsigned char) (firstMappedController + i % 100), i);
+
+    auto& registry = machine->getParameterManager();
+    const int listened[] = { 0, DrumMachine::firstTriggeredLampParameter, DrumMachine::firstTriggeredLampParameter + 7,
+                             DrumMachine::playStateIndex, BasePlugin::midiActivityIndex };
+    std::array<SlowListener, std::size (listened)> listeners;
+
+    for (size_t l = 0; l < listeners.size(); ++l)
+        registry.addListenerToParameter (listened[l], &listeners[l]);
+
+    SlowClockListener stepLamps;
+    machine->getNativeClock().addClockListener (&stepLamps);
+    machine->toggleMidiLearn();
+
+    RealtimeTrap trap;
+    std::atomic<bool> renderDone { false };
+    std::atomic<int> blocks { 0 };
+    double sum = 0.0;
+
+    std::thread render (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (16, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (DrumMachine::midiOutReservedBytes);
+            const auto endMs = juce::Time::getMillisecondCounter() + runMs;
+
+            for (int block = 0; juce::Time::getMillisecondCounter() < endMs; ++block)
+            {
+                midi.clear();
+                midi.addEvent (
+                    juce::MidiMessage::controllerEvent (1, firstMappedController + block % numHost, block % 128), 3);
+                midi.addEvent (
+                    juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 3, (juce::uint8) 90), 40);
+                midi.addEvent (juce::MidiMessage::noteOff (1, DrumMachine::firstHostPatternKey + block % 3), 300);
+
+                if (block % 16 == 0)
+                    midi.addEvent (juce::MidiMessage::programChange (1, (block / 16) % BasePlugin::numPresets), 100);
+
+                // Now and then everything stops and the user starts it again.
+                if (block % 200 == 199)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), blockSize - 1);
+
+                if (block % 200 == 0)
+                    machine->setStartStopRequest (block % 400 == 0 ? 1 : 2);
+
+                {
+                    const RealtimeTrap::ScopedMark renderThread (trap);
+                    machine->processBlock (buffer, midi);
+                }
+
+                sum += buffer.getMagnitude (0, blockSize);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            renderDone = true;
+        });
+
+    // The editor's work meanwhile: MIDI learn's ticks, taps, step edits, chain changes, preset names.
+    MessageThreadChores chores (
+        [&, round = 0]() mutable
+        {
+            machine->getMidiLearn().timerCallback();
+            seq.tapAccentedStep (round % 7);
+            seq.getPattern (round % 3).toggleStepValue (round % 8, round % 16);
+            seq.setChainPatterns (0, 1 + round % 2);
+            machine->setPresetName (round % BasePlugin::numPresets, "Kit " + juce::String (round));
+            ++round;
+        });
+
+    while (! renderDone.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    chores.stopTimer();
+    render.join();
+    runMessageLoopUntil ([&] { return listeners[0].lastSeen.load() == registry.getParameterAsFloat (listened[0]); });
+
+    EXPECT_TRUE (trap.isClean()) << trap.describe();
+    EXPECT_GT (blocks.load(), 1000) << "too few blocks to have met the listeners often";
+    EXPECT_GT (sum, 0.0);
+
+    for (size_t l = 0; l < listeners.size(); ++l)
+    {
+        EXPECT_GT (listeners[l].calls.load(), 1) << listened[l];
+        EXPECT_EQ (listeners[l].offMessageThread.load(), 0) << listened[l];
+    }
+
+    EXPECT_GT (stepLamps.ticks.load(), 1);
+    EXPECT_EQ (stepLamps.offMessageThread.load(), 0);
+
+    machine->getNativeClock().removeClockListener (&stepLamps);
+    machine->getMidiLearn().setActive (false);
+
+    for (size_t l = 0; l < listeners.size(); ++l)
+        registry.removeListenerFromParameter (listened[l], &listeners[l]);
+}
