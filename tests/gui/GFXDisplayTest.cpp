@@ -437,6 +437,7 @@ protected:
     {
         window.removeFromDesktop();
         displays.clear();
+        XvfbTest::TearDown();
     }
 
     /** Focuses the display as a click on it would, and checks that it got the focus. */

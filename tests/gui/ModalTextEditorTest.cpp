@@ -90,7 +90,11 @@ protected:
             scene = std::make_unique<EditorWindow>();
     }
 
-    void TearDown() override { scene.reset(); }
+    void TearDown() override
+    {
+        scene.reset();
+        XvfbTest::TearDown();
+    }
 
     /** Gives the editor the focus as a click would and waits until it floats with it. */
     void startEditing()

@@ -40,7 +40,11 @@ protected:
         pump (100);
     }
 
-    void TearDown() override { delete window.getComponent(); }
+    void TearDown() override
+    {
+        delete window.getComponent();
+        XvfbPointerTest::TearDown();
+    }
 
     PresetManagerTreeView& tree() { return window->getPresetManager().getTree(); }
 
