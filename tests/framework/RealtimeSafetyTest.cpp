@@ -1,6 +1,7 @@
 #include "../support/MessageLoop.h"
 #include "../support/RealtimeTrap.h"
 #include "../support/TestPlugin.h"
+#include "threads/MessageThreadDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,9 @@ struct StatusDisplay final : MidiLearnListener
     {
         ++calls;
 
-        if (dawdleOnce.exchange (false))
+        // Only the message thread's tick dawdles, holding the learn lock: the render thread may call this
+        // listener too when it carries out a queued choice, and must not be the one that sleeps.
+        if (MessageThreadDelivery::isMessageThread() && dawdleOnce.exchange (false))
             juce::Thread::sleep (2);
     }
 
