@@ -3,6 +3,7 @@
 
 #include "../support/MessageLoop.h"
 #include "../support/RealtimeTrap.h"
+#include "../support/SlowMessageThread.h"
 #include "../support/TestDrumMachine.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,11 @@
 
 namespace
 {
-constexpr int listenerMs = 50, runMs = 10000, blockSize = 512;
+using namespace SlowMessageThread;
+
+constexpr int runMs = 10000, blockSize = 512;
 constexpr int numHost = TestDrumMachine::numPresetable + TestDrumMachine::numNotPresetable;
 constexpr int firstMappedController = 20;
-
-/** A display that takes its time: each call sleeps on the message thread. */
-struct SlowListener final : ParameterListener
-{
-    void parameterChanged (Parameter* p) override
-    {
-        offMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
-        lastSeen = p->getValueAsFloat();
-        ++calls;
-        juce::Thread::sleep (listenerMs);
-    }
-
-    std::atomic<float> lastSeen { -1.0f };
-    std::atomic<int> calls { 0 }, offMessageThread { 0 };
-};
 
 /** The step lamps' listener: slow too, and on the message thread. */
 struct SlowClockListener final : ClockListener
@@ -45,17 +33,6 @@ struct SlowClockListener final : ClockListener
     }
 
     std::atomic<int> ticks { 0 }, offMessageThread { 0 };
-};
-
-struct MessageThreadChores final : juce::Timer
-{
-    explicit MessageThreadChores (std::function<void()> workToDo) : work (std::move (workToDo)) { startTimer (10); }
-
-    ~MessageThreadChores() override { stopTimer(); }
-
-    void timerCallback() override { work(); }
-
-    std::function<void()> work;
 };
 
 /** Every voice busy on every pattern of a chain of three. */

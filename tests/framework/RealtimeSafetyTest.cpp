@@ -1,5 +1,6 @@
 #include "../support/MessageLoop.h"
 #include "../support/RealtimeTrap.h"
+#include "../support/SlowMessageThread.h"
 #include "../support/TestPlugin.h"
 #include "threads/MessageThreadDelivery.h"
 
@@ -12,24 +13,11 @@
 
 namespace
 {
+using namespace SlowMessageThread;
+
 constexpr int numPresetable = 8, numNotPresetable = 2, numHost = numPresetable + numNotPresetable;
 constexpr int firstMappedController = 20, unmappedController = 5;
-constexpr int listenerMs = 50, runMs = 3000;
-
-/** A display that takes its time: each call sleeps, on the message thread, with the parameter's lock held. */
-struct SlowListener final : ParameterListener
-{
-    void parameterChanged (Parameter* p) override
-    {
-        offMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
-        lastSeen = p->getValueAsFloat();
-        ++calls;
-        juce::Thread::sleep (listenerMs);
-    }
-
-    std::atomic<float> lastSeen { -1.0f };
-    std::atomic<int> calls { 0 }, offMessageThread { 0 };
-};
+constexpr int runMs = 3000;
 
 /** The editor's status display: counts what MIDI learn tells it. When asked, it takes a couple of
     milliseconds over the next call (a tick's, on the message thread), so that the render thread meets the
@@ -57,18 +45,6 @@ struct StatusDisplay final : MidiLearnListener
     void midiLearnSetParameter (int) override {}
 
     std::atomic<int> calls { 0 }, links { 0 };
-};
-
-/** Calls its work on the message thread every 10 ms. */
-struct MessageThreadChores final : juce::Timer
-{
-    explicit MessageThreadChores (std::function<void()> workToDo) : work (std::move (workToDo)) { startTimer (10); }
-
-    ~MessageThreadChores() override { stopTimer(); }
-
-    void timerCallback() override { work(); }
-
-    std::function<void()> work;
 };
 
 /** The host adapter: counts notifications and where they came. */
@@ -204,8 +180,12 @@ TEST (RealtimeSafety, TheRenderThreadNeverWaitsOrAllocatesWhileTheMessageThreadT
     std::set<int> driven;
 
     for (int cc = 0; cc < BasePlugin::numMidiControllers; ++cc)
+    {
         if (const int p = plugin->getMidiCCMapEntry (cc); p != -1)
+        {
             EXPECT_TRUE (driven.insert (p).second) << "controller " << cc;
+        }
+    }
 
     plugin->getMidiLearn().setActive (false);
     plugin->getMidiLearn().removeListener (&display);
