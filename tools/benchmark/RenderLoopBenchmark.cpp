@@ -3,7 +3,7 @@
 // trigger pulse) fed the very same triggers in the same run; and the loop stopped and silent. Also the worst 512-sample
 // block of ten seconds against the median block.
 
-#include "DrumMachine.h"
+#include "Karvelon.h"
 #include "KarvelonCore.h"
 #include "KarvelonSeq.h"
 #include "bundle/PluginBundle.h"
@@ -52,38 +52,11 @@ public:
     long samples = 0;
 };
 
-/** The drum machine with the product's names, outputs, velocities, core and sequencer. */
-class BenchmarkDrumMachine final : public DrumMachine
+/** The product with the noting core. */
+class BenchmarkDrumMachine final : public Karvelon
 {
 public:
-    BenchmarkDrumMachine() : DrumMachine (24, 23) {}
-
-    juce::String getPluginName() const override { return "Karvelon"; }
-
-    juce::String getPluginShortName() const override { return "KV"; }
-
-    int getNumOfAudioOutputs() const override { return 8; }
-
     std::unique_ptr<DrumMachineCore> createCore() override { return std::make_unique<NotingCore> (this); }
-
-    std::unique_ptr<DrumMachineSeq> createSeq() override
-    {
-        return std::make_unique<KarvelonSeq> (*this, getNumOfInstruments());
-    }
-
-    double getBaseTriggerVelocity() const override { return 48.0 / 127.0; }
-
-    double getAccentedStepVelocityAdd() const override { return 0.377; }
-
-    double getAccentTrackVelocityFactor() const override { return 0.623; }
-
-    juce::String getSoftwareDesigner() override { return {}; }
-
-    juce::String getSoftwareVersion() override { return {}; }
-
-    juce::String getSoftwareUrl() override { return {}; }
-
-    juce::String getSoftwareYear() override { return {}; }
 
     NotingCore& notingCore() { return static_cast<NotingCore&> (*getCore()); }
 };
