@@ -86,7 +86,7 @@ BANK_LIST = [
                       BD="x... x... x... x..x",
                       SD=".... x..x .x.. x...",
                       HT=".... ..x. .... .x..",
-                      CH="x.xx x.xx x.xx x.xx",
+                      CH="x.xx x.xx x.xx x..x",
                       OH=".... .... .... ..x.",
                       AC="..x. ..x. ..x. ..x."),
               pattern("Garage Hse Fill",
@@ -505,7 +505,7 @@ BANK_LIST = [
                       SD=".... x..x .x.. x..x",
                       HT="..x. .... ..x. ....",
                       OH="..x. .... ..x. ....",
-                      CH="x.xx x.xx x.xx x.xx",
+                      CH="x..x x.xx x..x x.xx",
                       AC=".... x... .... x...")),
         group(120, 0.0, 4,
               pattern("Baiao",
@@ -715,6 +715,12 @@ def pattern_element(p, tempo, shuffle, scale):
     length = pattern_length(p)
     if not 1 <= length <= 16:
         raise ValueError("bad length for %r" % name)
+
+    # Linked hi-hats share one voice: a closed hat on the same step would cut the open one at once.
+    open_hat = p["tracks"].get("OH", "").replace(" ", "")
+    closed_hat = p["tracks"].get("CH", "").replace(" ", "")
+    if any(a != "." and b != "." for a, b in zip(open_hat, closed_hat)):
+        raise ValueError("%r opens and closes the hi-hat on one step" % name)
 
     lines = ["  <Pattern application=%s name=%s length=\"%d\" scale=\"%d\" shuffle=\"%s\" tempo=\"%s\">"
              % (quoteattr(APPLICATION), quoteattr(name), length, scale, number(shuffle), number(tempo))]
