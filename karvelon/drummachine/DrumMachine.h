@@ -551,13 +551,13 @@ public:
     Clock& getNativeClock() noexcept { return nativeClock; }
 
 protected:
-    /** Called before the patterns are written to a file or into the state, so that a random sequence
-        still pending is saved as the randomizer decides. Nothing is pending without the randomizer. */
-    virtual void settlePendingRandomSequenceBeforeSaving() {}
-
     /** Changes of a value that the drum machine refused or left alone: the parameter's listeners are told
         again, so that a control moved by the user shows the value the parameter still holds. */
     void republishParameter (int index);
+
+    /** Called before the patterns are written to a file or into the state, so that a random sequence
+        still pending is saved as the randomizer decides. Nothing is pending without the randomizer. */
+    virtual void settlePendingRandomSequenceBeforeSaving() {}
 
     /** One sample of each voice, written by the core. Render thread. */
     std::vector<double> voiceOutputs;
