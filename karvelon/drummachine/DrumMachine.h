@@ -535,6 +535,10 @@ public:
     void loadEditedPattern (const juce::File& file);
     void loadEditedPatternBank (const juce::File& file);
 
+    /** Called before the patterns are written to a file or into the state, so that a random sequence
+        still pending is saved as the randomizer decides. Nothing is pending without the randomizer. */
+    virtual void settlePendingRandomSequenceBeforeSaving() {}
+
     //==============================================================================
     DrumMachineCore* getCore() const noexcept { return core.get(); }
 
@@ -554,10 +558,6 @@ protected:
     /** Changes of a value that the drum machine refused or left alone: the parameter's listeners are told
         again, so that a control moved by the user shows the value the parameter still holds. */
     void republishParameter (int index);
-
-    /** Called before the patterns are written to a file or into the state, so that a random sequence
-        still pending is saved as the randomizer decides. Nothing is pending without the randomizer. */
-    virtual void settlePendingRandomSequenceBeforeSaving() {}
 
     /** One sample of each voice, written by the core. Render thread. */
     std::vector<double> voiceOutputs;
