@@ -177,23 +177,23 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
 
         for (int round = 0; round < 2000; ++round)
         {
-                auto& pattern = seq.getPattern (round % 4);
-                pattern.toggleStepValue (round % 8, round % 16);
-                pattern.setLength (1 + round % 16);
-                pattern.setScale (3 + round % 6);
-                pattern.setShuffle ((round % 9) * 0.1);
-                pattern.setTempo (30.0 + round % 270);
-                seq.importPatternFromXml (*element, (round + 2) % 4, DrumMachineSeq::common);
-                seq.setPatternName (round % 4, "Beat " + juce::String (round), DrumMachineSeq::common);
-                seq.setChainPatterns (round % 3, 1 + round % 3);
-                seq.setChainLastPattern (round % 4);
-                seq.tapNormalStep (round % 8);
+            auto& pattern = seq.getPattern (round % 4);
+            pattern.toggleStepValue (round % 8, round % 16);
+            pattern.setLength (1 + round % 16);
+            pattern.setScale (3 + round % 6);
+            pattern.setShuffle ((round % 9) * 0.1);
+            pattern.setTempo (30.0 + round % 270);
+            seq.importPatternFromXml (*element, (round + 2) % 4, DrumMachineSeq::common);
+            seq.setPatternName (round % 4, "Beat " + juce::String (round), DrumMachineSeq::common);
+            seq.setChainPatterns (round % 3, 1 + round % 3);
+            seq.setChainLastPattern (round % 4);
+            seq.tapNormalStep (round % 8);
 
-                if (round % 50 == 0)
-                    machine->setStartStopRequest (1 + (round / 50) % 2);
+            if (round % 50 == 0)
+                machine->setStartStopRequest (1 + (round / 50) % 2);
 
-                if (round % 97 == 0)
-                    machine->setHostModeState (! machine->getHostModeState());
+            if (round % 97 == 0)
+                machine->setHostModeState (! machine->getHostModeState());
 
             if (round % 10 == 0)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
