@@ -1,8 +1,8 @@
 #include "Karvelon.h"
 
 #include "KarvelonCore.h"
-#include "editor/BasePluginEditor.h"
 #include "KarvelonSeq.h"
+#include "editor/BasePluginEditor.h"
 #include "plugin/PluginEntry.h"
 #include "xml/XmlHelpers.h"
 

@@ -185,8 +185,8 @@ TEST_F (KarvelonSkin, TheControlsTheCodeLooksUpAreThereAndOfTheirKind)
     const auto isDisplay = [] (juce::Component* c) { return dynamic_cast<GFXDisplay*> (c) != nullptr; };
 
     const std::pair<const char*, Check> required[] = {
-        { "OptionsButton", isButton },    { "BrowsePresetButton", isButton }, { "PresetNameDisplay", isDisplay },
-        { "PattPrevButton", isButton },   { "PattNextButton", isButton },
+        { "OptionsButton", isButton },  { "BrowsePresetButton", isButton }, { "PresetNameDisplay", isDisplay },
+        { "PattPrevButton", isButton }, { "PattNextButton", isButton },
     };
 
     for (const auto& [name, isOfItsKind] : required)
@@ -221,8 +221,7 @@ TEST_F (KarvelonSkin, EveryParameterAndEventAUserNeedsHasAControl)
     std::vector<int> neededParameters;
     for (int index = 0; index <= 61; ++index)
         neededParameters.push_back (index);
-    for (int index : { 3000, 3001, 3002, 3003, 3004, 3005, 3007, 3008, 3011, 3012, 3013, 3023, 3024, 3027, 3028,
-                       3029 })
+    for (int index : { 3000, 3001, 3002, 3003, 3004, 3005, 3007, 3008, 3011, 3012, 3013, 3023, 3024, 3027, 3028, 3029 })
         neededParameters.push_back (index);
     for (int step = 0; step < 16; ++step)
         for (int first : { 3030, 3046, 3062, 3078 })
@@ -231,8 +230,8 @@ TEST_F (KarvelonSkin, EveryParameterAndEventAUserNeedsHasAControl)
     for (int index : neededParameters)
     {
         ASSERT_NE (parameters.findParameter (index), nullptr) << index;
-        EXPECT_EQ (linked.count (index), 1u) << "no control shows parameter " << index << " '"
-                                             << parameters.findParameterName (index) << "'";
+        EXPECT_EQ (linked.count (index), 1u)
+            << "no control shows parameter " << index << " '" << parameters.findParameterName (index) << "'";
     }
 
     // Start on its own and the plain Tap are what the start/stop and tap-or-accept buttons already do; the

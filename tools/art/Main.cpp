@@ -102,10 +102,10 @@ int main (int argc, char* argv[])
     {
         const auto panel = PanelLayout::build (resources);
         const auto skinFile = resources.getChildFile ("skin.xml");
-        if (! writeSkin (*PanelLayout::toSkin (panel), skinFile)
-            || ! writePng (PanelArt::background (panel, labelTypeface, boldTypeface),
-                           resources.getChildFile ("Background.png"))
-            || ! writePng (PanelArt::about (labelTypeface, boldTypeface), resources.getChildFile ("About.png")))
+        if (! writeSkin (*PanelLayout::toSkin (panel), skinFile) ||
+            ! writePng (PanelArt::background (panel, labelTypeface, boldTypeface),
+                        resources.getChildFile ("Background.png")) ||
+            ! writePng (PanelArt::about (labelTypeface, boldTypeface), resources.getChildFile ("About.png")))
         {
             std::cerr << "Cannot write the skin, its background or the about picture into "
                       << resources.getFullPathName() << "\n";
@@ -124,8 +124,8 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    std::cout << "Wrote " << strips.size() << " strips, skin.xml, Background.png and About.png to " << resources.getFullPathName() << " and the contact sheet "
-              << sheetFile.getFullPathName() << "\n"
+    std::cout << "Wrote " << strips.size() << " strips, skin.xml, Background.png and About.png to "
+              << resources.getFullPathName() << " and the contact sheet " << sheetFile.getFullPathName() << "\n"
               << "Text displays using DisplayFont.png: fontHeight " << FontArt::cellHeight << ", firstASCII \" \", "
               << "backgroundColour " << FontArt::background().toString() << "\n";
     return 0;

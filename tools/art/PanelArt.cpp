@@ -69,8 +69,8 @@ void drawRaised (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour to
 {
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.fillRoundedRectangle (area.translated (0.0f, 2.0f), 6.0f);
-    g.setGradientFill (juce::ColourGradient (top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(),
-                                             false));
+    g.setGradientFill (
+        juce::ColourGradient (top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(), false));
     g.fillRoundedRectangle (area, 6.0f);
     g.setColour (juce::Colours::white.withAlpha (0.07f));
     g.drawHorizontalLine ((int) area.getY() + 1, area.getX() + 6.0f, area.getRight() - 6.0f);
@@ -123,15 +123,17 @@ juce::Image background (const PanelLayout::Panel& panel, juce::Typeface::Ptr lab
     {
         g.setFont (fontFor (label.style, labelTypeface, boldTypeface));
         g.setColour (colourFor (label.style));
-        const auto justification = label.style == LabelStyle::title || label.style == LabelStyle::subtitle
-                                           || label.style == LabelStyle::section
+        const auto justification = label.style == LabelStyle::title || label.style == LabelStyle::subtitle ||
+                                           label.style == LabelStyle::section
                                        ? juce::Justification::centredLeft
                                        : juce::Justification::centred;
         g.drawFittedText (label.text, label.area, justification, 1, 0.8f);
     }
 
-    for (const auto& corner : { juce::Point<float> (6.0f, 6.0f), { whole.getRight() - 6.0f, 6.0f },
-                                { 6.0f, whole.getBottom() - 6.0f }, { whole.getRight() - 6.0f, whole.getBottom() - 6.0f } })
+    for (const auto& corner : { juce::Point<float> (6.0f, 6.0f),
+                                { whole.getRight() - 6.0f, 6.0f },
+                                { 6.0f, whole.getBottom() - 6.0f },
+                                { whole.getRight() - 6.0f, whole.getBottom() - 6.0f } })
         drawScrew (g, corner);
 
     return image;
@@ -144,8 +146,8 @@ juce::Image about (juce::Typeface::Ptr labelTypeface, juce::Typeface::Ptr boldTy
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
 
-    g.setGradientFill (juce::ColourGradient (Palette::panelLight, 0.0f, 0.0f, Palette::panelShadow, 0.0f,
-                                             (float) height, false));
+    g.setGradientFill (
+        juce::ColourGradient (Palette::panelLight, 0.0f, 0.0f, Palette::panelShadow, 0.0f, (float) height, false));
     g.fillAll();
 
     // The instrument's box: the name over the designer, right-aligned where the version line follows.
@@ -158,8 +160,8 @@ juce::Image about (juce::Typeface::Ptr labelTypeface, juce::Typeface::Ptr boldTy
     g.drawText ("Quolmar", block.withY (block.getY() + 37).withHeight (16), juce::Justification::centredRight, false);
 
     // A row of sixteen step lamps playing a beat, the machine's signature.
-    const bool lit[16] = { true, false, false, true, false, false, true, false,
-                           true, false, true, false, false, true, false, false };
+    const bool lit[16] = { true, false, false, true,  false, false, true,  false,
+                           true, false, true,  false, false, true,  false, false };
     for (int k = 0; k < 16; ++k)
     {
         const auto x = 24.0f + (float) k * 23.0f + (float) (k / 4) * 6.0f;

@@ -17,10 +17,10 @@ constexpr int labelHeight = 10;
 
 struct Voice
 {
-    const char* name;  // as the parameters and events spell it
-    const char* title; // as the panel prints it
+    const char* name;                                        // as the parameters and events spell it
+    const char* title;                                       // as the panel prints it
     std::vector<std::pair<const char*, const char*>> sounds; // parameter suffix, label
-    const char* linkParameter;                                // a "linked" switch on this strip, or nullptr
+    const char* linkParameter;                               // a "linked" switch on this strip, or nullptr
 };
 
 const Voice voices[] = {
@@ -104,8 +104,8 @@ public:
         return e;
     }
 
-    juce::XmlElement& lamp (const juce::String& name, const juce::String& parameter, const juce::String& colour,
-                            int x, int y)
+    juce::XmlElement& lamp (const juce::String& name, const juce::String& parameter, const juce::String& colour, int x,
+                            int y)
     {
         auto& e = strip ("Animation", name, "Led" + colour + ".png", 2, x, y);
         link (e, "connectedTo", parameter);
@@ -296,7 +296,6 @@ private:
         a->setAttribute ("event", event);
     }
 
-
     /** One frame's width and height; a strip that is missing stops the tool, since the panel would be wrong. */
     juce::Point<int> frameSize (const juce::String& resource, int frames) const
     {
@@ -384,8 +383,8 @@ void instrumentStrip (Builder& b, const Voice* voice, int x0)
                                   "Toggle " + name + " Selection", x0 + 54, 260);
     b.labelUnder (select, "SELECT");
 
-    auto& pad = b.stateButton (id + "Pad", name + " Triggered", "Tap " + name, "Tap " + name + " Accented", x0 + 6,
-                               304, "Pad.png", true);
+    auto& pad = b.stateButton (id + "Pad", name + " Triggered", "Tap " + name, "Tap " + name + " Accented", x0 + 6, 304,
+                               "Pad.png", true);
     b.labelUnder (pad, "TAP");
 
     auto& threshold = b.knob (id + "ThresholdKnob", name + " Randomizer Threshold", true, x0 + 6, 352);
@@ -442,7 +441,8 @@ void stepSection (Builder& b)
         b.labelUnder (button, juce::String (k + 1), k >= 12 ? banks[k - 12] : "", 40);
     }
 
-    auto& startStop = b.stateButton ("StartStopButton", "Play State", "Start/Stop", "Stop", 912, 448, "Toggle3D.png", true);
+    auto& startStop =
+        b.stateButton ("StartStopButton", "Play State", "Start/Stop", "Stop", 912, 448, "Toggle3D.png", true);
     b.labelUnder (startStop, "START/STOP", "ctrl: stop", 56);
     auto& ready = b.lamp ("NativeReadyLamp", "Native Mode Ready State", "Green", 924, 426);
     juce::ignoreUnused (ready);

@@ -58,7 +58,7 @@ void TransportBar::timerCallback()
     const auto beat = transport.getBeat();
     const auto bar = (int) std::floor (beat / HostTransport::beatsPerBar) + 1;
     const auto beatInBar = (int) std::floor (std::fmod (beat, HostTransport::beatsPerBar)) + 1;
-    position.setText ("Host transport  " + juce::String (bar) + "." + juce::String (beatInBar)
-                          + (transport.isPlaying() ? "  playing" : "  stopped"),
+    position.setText ("Host transport  " + juce::String (bar) + "." + juce::String (beatInBar) +
+                          (transport.isPlaying() ? "  playing" : "  stopped"),
                       juce::dontSendNotification);
 }

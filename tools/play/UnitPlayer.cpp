@@ -46,11 +46,11 @@ juce::String UnitPlayer::start (bool useAudioDevice)
         openedMidiInputs.add (input.name);
     }
     devices.addMidiInputDeviceCallback ({}, this);
-    const auto midi = "MIDI from "
-                      + (openedMidiInputs.isEmpty() ? juce::String ("no input") : openedMidiInputs.joinIntoString (", "));
+    const auto midi = "MIDI from " +
+                      (openedMidiInputs.isEmpty() ? juce::String ("no input") : openedMidiInputs.joinIntoString (", "));
 
-    if (useAudioDevice && devices.initialiseWithDefaultDevices (0, 2).isEmpty()
-        && devices.getCurrentAudioDevice() != nullptr)
+    if (useAudioDevice && devices.initialiseWithDefaultDevices (0, 2).isEmpty() &&
+        devices.getCurrentAudioDevice() != nullptr)
     {
         devices.addAudioCallback (this);
         usingDevice = true;
@@ -123,16 +123,6 @@ void UnitPlayer::renderCycle (float* left, float* right, int frames)
     ++renderedBlocks;
 }
 
-void UnitPlayer::render (float* left, float* right, int frames)
-{
-    for (int done = 0; done < frames;)
-    {
-        const auto n = juce::jmin (frames - done, maximumFrames);
-        renderCycle (left + done, right + done, n);
-        done += n;
-    }
-}
-
 //==============================================================================
 void UnitPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
@@ -149,8 +139,8 @@ void UnitPlayer::audioDeviceIOCallbackWithContext (const float* const*, int, flo
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (numSamples - done, maximumFrames);
-        render (left != nullptr ? left + done : spareLeft.data(), right != nullptr ? right + done : spareRight.data(),
-                n);
+        renderCycle (left != nullptr ? left + done : spareLeft.data(),
+                     right != nullptr ? right + done : spareRight.data(), n);
         done += n;
     }
 

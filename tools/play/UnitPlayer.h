@@ -22,9 +22,7 @@ class JuceAU;
     Threads: made, started and stopped on the message thread; blocks render on the device's thread or the
     silent thread, MIDI arrives on the MIDI thread; the unit takes requests from all of them at once.
 */
-class UnitPlayer final : public juce::AudioIODeviceCallback,
-                         public juce::MidiInputCallback,
-                         private juce::Thread
+class UnitPlayer final : public juce::AudioIODeviceCallback, public juce::MidiInputCallback, private juce::Thread
 {
 public:
     static constexpr double silentSampleRate = 44100.0;
@@ -57,6 +55,7 @@ public:
                                            float* const* outputChannelData, int numOutputChannels, int numSamples,
                                            const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+
     void audioDeviceStopped() override {}
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -69,9 +68,6 @@ private:
 
     /** Renders frames (at most the prepared maximum) into left and right, the busses mixed. */
     void renderCycle (float* left, float* right, int frames);
-
-    /** Renders any number of frames in cycles of at most the prepared maximum. */
-    void render (float* left, float* right, int frames);
 
     HostTransport& transport;
     HostedUnit unit;

@@ -5,8 +5,8 @@
 
 #include "Karvelon.h"
 #include "KarvelonSeq.h"
-#include "editor/BasePluginEditor.h"
 #include "bundle/PluginBundle.h"
+#include "editor/BasePluginEditor.h"
 
 #include <iostream>
 #include <set>
@@ -149,8 +149,8 @@ int snapshot (const juce::File& settings, const juce::File& folder)
     const auto lit = playUntilLampsLight (machine);
     editor->setVisible (true);
 
-    if (! writeSnapshot (*editor, folder.getChildFile ("editor.png"))
-        || ! writeSnapshot (*editor->getAboutComponent(), folder.getChildFile ("about.png")))
+    if (! writeSnapshot (*editor, folder.getChildFile ("editor.png")) ||
+        ! writeSnapshot (*editor->getAboutComponent(), folder.getChildFile ("about.png")))
     {
         std::cerr << "Cannot write the snapshots into " << folder.getFullPathName() << "\n";
         return 1;
