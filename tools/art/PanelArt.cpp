@@ -150,14 +150,15 @@ juce::Image about (juce::Typeface::Ptr labelTypeface, juce::Typeface::Ptr boldTy
         juce::ColourGradient (Palette::panelLight, 0.0f, 0.0f, Palette::panelShadow, 0.0f, (float) height, false));
     g.fillAll();
 
-    // The instrument's box: the name over the designer, right-aligned where the version line follows.
-    const juce::Rectangle<int> block (width - 225 - 10, 9, 225, 60);
+    // The name over the designer, right-aligned above the version line that the box writes itself: the
+    // framework's box writes it 48 pixels down, the instrument's 69, so both stay clear of the picture.
+    const juce::Rectangle<int> block (width - 225 - 10, 6, 225, 40);
     g.setColour (Palette::marking);
-    g.setFont (juce::Font (boldTypeface).withHeight (30.0f).withExtraKerningFactor (0.12f));
-    g.drawText ("KARVELON", block.withHeight (32), juce::Justification::centredRight, false);
+    g.setFont (juce::Font (boldTypeface).withHeight (28.0f).withExtraKerningFactor (0.12f));
+    g.drawText ("KARVELON", block.withHeight (28), juce::Justification::centredRight, false);
     g.setColour (Palette::accent);
-    g.setFont (juce::Font (labelTypeface).withHeight (14.0f));
-    g.drawText ("Quolmar", block.withY (block.getY() + 37).withHeight (16), juce::Justification::centredRight, false);
+    g.setFont (juce::Font (labelTypeface).withHeight (12.0f));
+    g.drawText ("Quolmar", block.withTrimmedTop (28), juce::Justification::centredRight, false);
 
     // A row of sixteen step lamps playing a beat, the machine's signature.
     const bool lit[16] = { true, false, false, true,  false, false, true,  false,
