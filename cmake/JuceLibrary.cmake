@@ -18,7 +18,7 @@ set(KARVELON_JUCE_DEFINITIONS
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KARVELON_JUCE_SYSTEM REQUIRED IMPORTED_TARGET
-    freetype2 libpng libjpeg zlib x11 xext xinerama xrandr)
+    freetype2 libpng libjpeg zlib x11 xext xinerama xrandr alsa)
 find_package(Threads REQUIRED)
 
 # Makes a static library of JUCE's modules named `name`; further arguments are extra compile options
@@ -36,6 +36,7 @@ function(karvelon_add_juce_library name)
             juce::juce_audio_basics
             juce::juce_audio_formats
             juce::juce_audio_processors
+            juce::juce_audio_devices
             juce::juce_recommended_config_flags
     )
     target_compile_definitions(${name} PUBLIC ${KARVELON_JUCE_DEFINITIONS})
@@ -43,7 +44,8 @@ function(karvelon_add_juce_library name)
 
     # Re-export what the module targets carry, so users see the same headers and settings.
     foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
-                            juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors)
+                            juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors
+                            juce_audio_devices)
         target_include_directories(${name} SYSTEM PUBLIC
             $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
         target_compile_definitions(${name} PUBLIC

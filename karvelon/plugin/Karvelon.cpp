@@ -2,6 +2,7 @@
 
 #include "KarvelonCore.h"
 #include "KarvelonSeq.h"
+#include "editor/BasePluginEditor.h"
 #include "plugin/PluginEntry.h"
 #include "xml/XmlHelpers.h"
 
@@ -26,7 +27,7 @@ void Karvelon::initialize()
 
 std::unique_ptr<PluginEditorComponent> Karvelon::createBasePluginEditor()
 {
-    return nullptr;
+    return std::make_unique<BasePluginEditor> (this);
 }
 
 std::unique_ptr<DrumMachineCore> Karvelon::createCore()

@@ -298,4 +298,27 @@ juce::Image stepButton (bool withHeldLook)
                           }
                       });
 }
+
+juce::Image pad (int width)
+{
+    return drawStrip (width, 30, 4,
+                      [] (juce::Graphics& g, juce::Rectangle<float> area, int frame)
+                      {
+                          const bool lit = frame >= 2;
+                          const bool held = frame % 2 == 1;
+                          const auto capArea = area.reduced (1.0f);
+                          drawCap (g, capArea, held, 4.0f);
+
+                          // A lit pad glows over its whole cap, so a hit reads from across the room.
+                          if (lit)
+                          {
+                              g.setColour (Palette::ledRed.withAlpha (0.22f));
+                              g.fillRoundedRectangle (capArea.reduced (2.0f).translated (0.0f, held ? 1.0f : 0.0f),
+                                                      3.0f);
+                          }
+
+                          drawLamp (g, { capArea.getX() + 12.0f, capArea.getCentreY() + (held ? 1.0f : 0.0f) }, 9.0f,
+                                    Palette::ledRed, lit);
+                      });
+}
 } // namespace ControlArt

@@ -37,4 +37,8 @@ juce::Image toggle (bool withHeldLook);
 /** A step button with a lamp over its cap, for the states off, on and accent: one frame per state or, with
     the held look, two per state (the state, then the state held). */
 juce::Image stepButton (bool withHeldLook);
+
+/** A wide drum pad with a red lamp that lights while its instrument sounds: 4 frames (dark, dark held, lit,
+    lit held), so that a two-state 3D multi-state button shows the lamp and the press. */
+juce::Image pad (int width);
 } // namespace ControlArt

@@ -1,5 +1,7 @@
 // Draws every image strip of the skin with JUCE's Graphics and writes them as PNG files into the resources
-// folder, then a contact sheet of all of them, read back from those files, for judging the art by eye.
+// folder; then lays out the front panel from those strips and writes the skin file, the panel's background
+// and the about box's picture; last a contact sheet of the strips, read back from their files, for judging
+// the art by eye.
 //
 //     karvelon_art [resources-folder] [contact-sheet.png]
 
@@ -7,6 +9,8 @@
 #include "ControlArt.h"
 #include "FontArt.h"
 #include "Palette.h"
+#include "PanelArt.h"
+#include "PanelLayout.h"
 #include "SegmentArt.h"
 
 #include <iostream>
@@ -30,6 +34,13 @@ bool writePng (const juce::Image& image, const juce::File& file)
     juce::PNGImageFormat png;
     return out.openedOk() && png.writeImageToStream (image, out);
 }
+
+bool writeSkin (const juce::XmlElement& skin, const juce::File& file)
+{
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 120;
+    return skin.writeTo (file, format);
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -43,7 +54,8 @@ int main (int argc, char* argv[])
 
     const auto displayTypeface = loadTypeface (juce::File (KARVELON_ART_FONT));
     const auto labelTypeface = loadTypeface (juce::File (KARVELON_ART_LABEL_FONT));
-    if (displayTypeface == nullptr || labelTypeface == nullptr)
+    const auto boldTypeface = loadTypeface (juce::File (KARVELON_ART_BOLD_FONT));
+    if (displayTypeface == nullptr || labelTypeface == nullptr || boldTypeface == nullptr)
     {
         std::cerr << "The DejaVu fonts are missing (Debian package fonts-dejavu-core): " << KARVELON_ART_FONT << "\n";
         return 1;
@@ -53,6 +65,7 @@ int main (int argc, char* argv[])
         { "Knob.png", ControlArt::knob (48, 64) },
         { "KnobSmall.png", ControlArt::knob (32, 64) },
         { "SwitchRotary.png", ControlArt::rotarySwitch (48, 5) },
+        { "SwitchOutput.png", ControlArt::rotarySwitch (40, 8) },
         { "SwitchHorizontal.png", ControlArt::slideSwitch (true, 3) },
         { "SwitchVertical.png", ControlArt::slideSwitch (false, 2) },
         { "RockerVertical.png", ControlArt::rocker (false) },
@@ -67,6 +80,7 @@ int main (int argc, char* argv[])
         { "Toggle3D.png", ControlArt::toggle (true) },
         { "StepButton2D.png", ControlArt::stepButton (false) },
         { "StepButton3D.png", ControlArt::stepButton (true) },
+        { "Pad.png", ControlArt::pad (88) },
         { "DisplayFont.png", FontArt::displayFont (displayTypeface) },
         { "NumericDigits.png", SegmentArt::numericDigits() },
         { "PatternDigit1.png", SegmentArt::patternFirstDigit() },
@@ -84,14 +98,34 @@ int main (int argc, char* argv[])
         }
     }
 
+    try
+    {
+        const auto panel = PanelLayout::build (resources);
+        const auto skinFile = resources.getChildFile ("skin.xml");
+        if (! writeSkin (*PanelLayout::toSkin (panel), skinFile) ||
+            ! writePng (PanelArt::background (panel, labelTypeface, boldTypeface),
+                        resources.getChildFile ("Background.png")) ||
+            ! writePng (PanelArt::about (labelTypeface, boldTypeface), resources.getChildFile ("About.png")))
+        {
+            std::cerr << "Cannot write the skin, its background or the about picture into "
+                      << resources.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "Cannot lay out the panel: " << e.what() << "\n";
+        return 1;
+    }
+
     if (! writePng (ContactSheet::draw (resources, labelTypeface), sheetFile))
     {
         std::cerr << "Cannot write " << sheetFile.getFullPathName() << "\n";
         return 1;
     }
 
-    std::cout << "Wrote " << strips.size() << " strips to " << resources.getFullPathName() << " and the contact sheet "
-              << sheetFile.getFullPathName() << "\n"
+    std::cout << "Wrote " << strips.size() << " strips, skin.xml, Background.png and About.png to "
+              << resources.getFullPathName() << " and the contact sheet " << sheetFile.getFullPathName() << "\n"
               << "Text displays using DisplayFont.png: fontHeight " << FontArt::cellHeight << ", firstASCII \" \", "
               << "backgroundColour " << FontArt::background().toString() << "\n";
     return 0;

@@ -1,0 +1,141 @@
+// Plays the plug-in in a desktop window, as a host would: opened through its unit's component entry, its
+// editor in the window, its eight busses mixed to the default audio device, MIDI from every MIDI input of
+// the system, and a transport of the window's own for its play head.
+//
+//     karvelon_play [--no-audio] [--smoke-test seconds]
+//
+// --no-audio renders silently even where a device exists. --smoke-test presses Play, quits after the given
+// seconds (3 when none is given) and says whether the window showed and the plug-in played; the exit status
+// says the same.
+
+#include "PlayerWindow.h"
+#include "UnitPlayer.h"
+#include "host/JuceAU.h"
+#include "plugin/BasePlugin.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* playStateParameter = "Play State";
+
+/** Presses Play, watches the window and the plug-in for a while, then quits. */
+class SmokeTest final : private juce::Timer
+{
+public:
+    SmokeTest (PlayerWindow& windowToWatch, UnitPlayer& playerToWatch, double seconds)
+        : window (windowToWatch), player (playerToWatch),
+          endMs (juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds)
+    {
+        window.getTransportBar().setPlaying (true);
+        startTimer (50);
+    }
+
+    bool passed() const { return shown && played && player.getRenderedBlocks() > 0; }
+
+    void report() const
+    {
+        std::cout << "window " << (shown ? "shown" : "never shown") << " at " << window.getWidth() << " x "
+                  << window.getHeight() << "; " << player.getRenderedBlocks() << " blocks rendered; pattern "
+                  << (played ? "played" : "never played") << std::endl;
+    }
+
+private:
+    void timerCallback() override
+    {
+        shown = shown || (window.isOnDesktop() && window.isShowing());
+
+        if (auto* plugin = dynamic_cast<BasePlugin*> (player.getPlugin()))
+            if (auto* state = plugin->getParameterManager().findParameter (playStateParameter))
+                played = played || state->getValueAsBool();
+
+        if (juce::Time::getMillisecondCounterHiRes() >= endMs)
+        {
+            stopTimer();
+            juce::JUCEApplicationBase::quit();
+        }
+    }
+
+    PlayerWindow& window;
+    UnitPlayer& player;
+    const double endMs;
+    bool shown = false;
+    bool played = false;
+};
+
+/** The program: a desktop application, so that it owns the display connection as a host does. */
+class PlayerApplication final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Karvelon Player"; }
+
+    const juce::String getApplicationVersion() override { return "1.0"; }
+
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        const auto arguments = getCommandLineParameterArray();
+        const bool silent = arguments.contains ("--no-audio");
+        const auto smokeIndex = arguments.indexOf ("--smoke-test");
+
+        transport = std::make_unique<HostTransport>();
+        player = std::make_unique<UnitPlayer> (*transport);
+
+        if (const auto error = player->open(); error.isNotEmpty())
+        {
+            std::cerr << "Cannot open the plug-in: " << error << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
+        window = std::make_unique<PlayerWindow> (*player->getPlugin(), player->getAdapter(), *transport,
+                                                 [this] { systemRequestedQuit(); });
+        std::cout << "Playing through " << player->start (! silent) << std::endl;
+
+        if (smokeIndex >= 0)
+        {
+            const auto seconds = arguments[smokeIndex + 1].getDoubleValue();
+            smokeTest = std::make_unique<SmokeTest> (*window, *player, seconds > 0.0 ? seconds : 3.0);
+        }
+    }
+
+    void shutdown() override
+    {
+        if (player != nullptr)
+            player->stop();
+
+        if (smokeTest != nullptr)
+        {
+            smokeTest->report();
+            setApplicationReturnValue (smokeTest->passed() ? 0 : 1);
+            smokeTest.reset();
+        }
+
+        // The editor's view goes before the unit closes, as a host closes its views first.
+        window.reset();
+        player.reset();
+        transport.reset();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    std::unique_ptr<HostTransport> transport;
+    std::unique_ptr<UnitPlayer> player;
+    std::unique_ptr<PlayerWindow> window;
+    std::unique_ptr<SmokeTest> smokeTest;
+};
+
+juce::JUCEApplicationBase* createPlayerApplication()
+{
+    return new PlayerApplication();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &createPlayerApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}
