@@ -1,6 +1,7 @@
 #include "Karvelon.h"
 
 #include "KarvelonCore.h"
+#include "KarvelonEditor.h"
 #include "KarvelonSeq.h"
 #include "plugin/PluginEntry.h"
 #include "xml/XmlHelpers.h"
@@ -26,7 +27,7 @@ void Karvelon::initialize()
 
 std::unique_ptr<PluginEditorComponent> Karvelon::createBasePluginEditor()
 {
-    return nullptr;
+    return std::make_unique<KarvelonEditor> (this);
 }
 
 std::unique_ptr<DrumMachineCore> Karvelon::createCore()

@@ -1,0 +1,5 @@
+#include "KarvelonEditor.h"
+
+#include "Karvelon.h"
+
+KarvelonEditor::KarvelonEditor (Karvelon* plugin) : DrumMachineEditor (plugin) {}
