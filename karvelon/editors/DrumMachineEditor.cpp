@@ -122,6 +122,7 @@ juce::PopupMenu DrumMachineEditor::getDefaultResourcesSubMenu()
 {
     juce::PopupMenu menu;
     addDefaultPresetsMenu (menu);
+    drumMachine->getSeq()->addDefaultPatternsMenu (menu);
     addDefaultMidiCCSettingsMenu (menu);
     menu.addSubMenu ("Drum Map", getDefaultDrumMapSubMenu());
     return menu;
@@ -196,6 +197,7 @@ void DrumMachineEditor::processExpandedOptionsMenuResults (int result)
             dm->setHostPlayDetectionType (DrumMachine::byLowestCNoteOn);
             break;
         default:
+            dm->getSeq()->processDefaultPatternsMenuResults (result);
             break;
     }
 }
@@ -230,6 +232,42 @@ void DrumMachineEditor::showSavePatternsMenu()
                 [this] (int result) { processSavePatternsMenuResult (result); });
 }
 
-void DrumMachineEditor::processLoadPatternsMenuResult (int) {}
+void DrumMachineEditor::processLoadPatternsMenuResult (int result)
+{
+    auto* dm = drumMachine;
+    auto& seq = *dm->getSeq();
 
-void DrumMachineEditor::processSavePatternsMenuResult (int) {}
+    switch (result)
+    {
+        case loadPatternId:
+            chooseFileToLoad ("Load single pattern", seq.getAllEditedPatternFileTypes(),
+                              [dm] (const juce::File& file) { dm->loadEditedPattern (file); });
+            break;
+        case loadPatternBankId:
+            chooseFileToLoad ("Load pattern bank", seq.getAllEditedPatternBankFileTypes(),
+                              [dm] (const juce::File& file) { dm->loadEditedPatternBank (file); });
+            break;
+        default:
+            break;
+    }
+}
+
+void DrumMachineEditor::processSavePatternsMenuResult (int result)
+{
+    auto* dm = drumMachine;
+    auto& seq = *dm->getSeq();
+
+    switch (result)
+    {
+        case savePatternId:
+            chooseFileToSave ("Save current pattern", seq.getEditedPatternFileExtension(),
+                              [dm] (const juce::File& file) { dm->saveEditedPattern (file); });
+            break;
+        case savePatternBankId:
+            chooseFileToSave ("Save pattern bank", seq.getEditedPatternBankFileExtension(),
+                              [dm] (const juce::File& file) { dm->saveEditedPatternBank (file); });
+            break;
+        default:
+            break;
+    }
+}

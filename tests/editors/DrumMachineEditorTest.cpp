@@ -148,6 +148,11 @@ TEST (DrumMachineEditor, TheOptionsMenuHoldsItsFifteenPositionsThenAbout)
         "    5121 Use Clear Presets [e]",
         "    ---",
         "    5122 Choose File [e]",
+        "  > Patterns [e]",
+        "    20992 Use Factory Patterns [et]",
+        "    20993 Use Clear Patterns [e]",
+        "    ---",
+        "    20994 Choose File [e]",
         "  > Midi CC Map [e]",
         "    4864 No Mapping [et]",
         "    ---",
@@ -303,6 +308,22 @@ TEST (DrumMachineEditor, OptionsAnswersChangeModesDefaultsAndDetection)
     EXPECT_EQ (machine->getCurrentOutputAssign (3), 5);
 }
 
+TEST (DrumMachineEditor, AnswersItDoesNotHandleReachTheSequencersDefaultPatternsHandler)
+{
+    StartedMachine machine;
+    FakeUserDialogs dialogs;
+
+    // 20993 is the sequencer's "Use Clear Patterns"; 4352 is handed on by the framework and ignored there.
+    dialogs.answer (20993);
+    machine.editor().eventOccured (BasePlugin::showOptionsEvent);
+    EXPECT_TRUE (subMenuLines (machine.editor().buildOptionsMenu(), "Patterns").contains ("20993 Use Clear Patterns [et]"));
+
+    dialogs.answer (4352);
+    machine.editor().eventOccured (BasePlugin::showOptionsEvent);
+    EXPECT_EQ (machine->getPresetStoringType(), BasePlugin::automatic);
+    EXPECT_TRUE (subMenuLines (machine.editor().buildOptionsMenu(), "Patterns").contains ("20993 Use Clear Patterns [et]"));
+}
+
 TEST (DrumMachineEditor, ThePatternMenusOpenOnlyWithTheInternalSequencer)
 {
     StartedMachine machine;
@@ -348,6 +369,10 @@ TEST (DrumMachineEditor, EachChooserAsksWithItsTitlePatternsAndKind)
         { BasePlugin::showOptionsEvent, 17936, "Load drum map", "*.kvdrmap", false },
         { BasePlugin::showOptionsEvent, 17937, "Save drum map", "*.kvdrmap", true },
         { BasePlugin::showOptionsEvent, 17953, "Choose default Drum Map file", "*.kvdrmap", false },
+        { DrumMachineEditor::loadPatternsEvent, 18176, "Load single pattern", "*.kvptr", false },
+        { DrumMachineEditor::loadPatternsEvent, 18177, "Load pattern bank", "*.kvptrb", false },
+        { DrumMachineEditor::savePatternsEvent, 18432, "Save current pattern", "*.kvptr", true },
+        { DrumMachineEditor::savePatternsEvent, 18433, "Save pattern bank", "*.kvptrb", true },
     };
 
     for (const auto& c : cases)
@@ -364,6 +389,72 @@ TEST (DrumMachineEditor, EachChooserAsksWithItsTitlePatternsAndKind)
         EXPECT_EQ (dialogs.requests[0].forSaving, c.forSaving) << c.title;
         EXPECT_EQ (dialogs.requests[0].initialFolder, machine.folder) << c.title;
     }
+}
+
+TEST (DrumMachineEditor, ADrumMapAPatternAndAPatternBankSavedThroughTheMenusLoadIntoAFreshMachine)
+{
+    StartedMachine source;
+    source->setIntSeqState (true);
+    auto& seq = source->getKarvelonSeq();
+
+    for (int p : { 0, 5, 95 })
+    {
+        auto& pattern = seq.getPattern (p);
+        pattern.setName ("Made " + juce::String (p));
+        pattern.setTempo (90.0 + p);
+        pattern.setLength (12);
+        pattern.setStepValue (0, p % 16, KarvelonStep::accentedValue);
+        pattern.setStepValue (6, 3, KarvelonStep::normalValue);
+    }
+
+    source->clearDrumMap();
+    const auto folder = source.folder.getChildFile ("files");
+    folder.createDirectory();
+
+    {
+        FakeUserDialogs dialogs;
+        dialogs.answer (DrumMachineEditor::saveDrumMapId, folder.getChildFile ("map.TXT"));
+        source.editor().eventOccured (BasePlugin::showOptionsEvent);
+        dialogs.answer (DrumMachineEditor::savePatternId, folder.getChildFile ("one"));
+        source.editor().eventOccured (DrumMachineEditor::savePatternsEvent);
+        dialogs.answer (DrumMachineEditor::savePatternBankId, folder.getChildFile ("all.KVPTRB"));
+        source.editor().eventOccured (DrumMachineEditor::savePatternsEvent);
+    }
+
+    EXPECT_TRUE (folder.getChildFile ("map.kvdrmap").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("one.kvptr").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("all.KVPTRB").existsAsFile());
+
+    StartedMachine bankTarget;
+    bankTarget->setIntSeqState (true);
+    ASSERT_NE (bankTarget->getAssignedInstrument (36), -1); // the factory map
+    {
+        FakeUserDialogs dialogs;
+        dialogs.answer (DrumMachineEditor::loadDrumMapId, folder.getChildFile ("map.kvdrmap"));
+        bankTarget.editor().eventOccured (BasePlugin::showOptionsEvent);
+        dialogs.answer (DrumMachineEditor::loadPatternBankId, folder.getChildFile ("all.KVPTRB"));
+        bankTarget.editor().eventOccured (DrumMachineEditor::loadPatternsEvent);
+    }
+
+    EXPECT_EQ (bankTarget->getAssignedInstrument (36), -1);
+    EXPECT_EQ (text (bankTarget->exportDrumMapToXml()), text (source->exportDrumMapToXml()));
+    EXPECT_EQ (text (bankTarget->getSeq()->exportPatternBankToXml (DrumMachineSeq::common)),
+               text (source->getSeq()->exportPatternBankToXml (DrumMachineSeq::common)));
+    EXPECT_EQ (bankTarget->recentFolder, folder);
+
+    StartedMachine patternTarget;
+    patternTarget->setIntSeqState (true);
+    {
+        FakeUserDialogs dialogs;
+        dialogs.answer (DrumMachineEditor::loadPatternId, folder.getChildFile ("one.kvptr"));
+        patternTarget.editor().eventOccured (DrumMachineEditor::loadPatternsEvent);
+    }
+
+    const auto edited = patternTarget->getSeq()->getEditedPatternNumber();
+    EXPECT_EQ (text (patternTarget->getSeq()->exportPatternToXml (edited, DrumMachineSeq::common)),
+               text (source->getSeq()->exportPatternToXml (source->getSeq()->getEditedPatternNumber(),
+                                                           DrumMachineSeq::common)));
+    EXPECT_EQ (patternTarget->getKarvelonSeq().getPattern (edited).getName(), "Made 0");
 }
 
 TEST (DrumMachineEditor, ChoosingADefaultDrumMapFileSetsItsModeAndLeavesTheRecentFolder)
@@ -427,4 +518,53 @@ TEST (DrumMachineEditor, ADrumMapSavedThroughTheMenuLoadsIntoAFreshMachineAndAFa
     EXPECT_EQ (target->getAssignedInstrument (36), -1);
     EXPECT_EQ (text (target->exportDrumMapToXml()), text (source->exportDrumMapToXml()));
     EXPECT_EQ (target->recentFolder, folder);
+}
+
+TEST (DrumMachineEditor, TheDefaultPatternsSubMenuShowsAChosenBankFileAsUserDefined)
+{
+    StartedMachine machine;
+    const auto bank = machine.folder.getChildFile ("elsewhere").getChildFile ("grooves.kvptrb");
+    bank.getParentDirectory().createDirectory();
+
+    juce::String askedTitle;
+    machine->getSeq()->setDefaultBankChooser (
+        [&] (const juce::String& title, const juce::File&, const juce::String&)
+        {
+            askedTitle = title;
+            return bank;
+        });
+
+    FakeUserDialogs dialogs;
+    dialogs.answer (20994);
+    machine.editor().eventOccured (BasePlugin::showOptionsEvent);
+
+    EXPECT_EQ (askedTitle, "Choose default patterns bank file");
+    EXPECT_EQ (subMenuLines (machine.editor().buildOptionsMenu(), "Patterns"),
+               linesOf ({ "20992 Use Factory Patterns [e]", "20993 Use Clear Patterns [e]", "---",
+                          "-1 User Defined [et]", "-1 grooves.kvptrb", "20994 Choose File [e]" }));
+    EXPECT_EQ (machine->recentFolder, machine.folder);
+}
+
+TEST (DrumMachineEditor, APatternBankThatFailsToLoadThroughTheMenuLeavesEveryPatternAsItWas)
+{
+    StartedMachine machine;
+    machine->setIntSeqState (true);
+    machine->getKarvelonSeq().getPattern (3).setName ("Kept");
+    const auto before = text (machine->getSeq()->exportPatternBankToXml (DrumMachineSeq::common));
+
+    const auto whole = before.replace ("Kept", "Replaced");
+    const auto damaged = machine.folder.getChildFile ("damaged.kvptrb");
+    damaged.replaceWithText (whole.substring (0, whole.length() / 2));
+    const auto foreign = machine.folder.getChildFile ("foreign.kvptrb");
+    foreign.replaceWithText (whole.replace ("Karvelon", "Another"));
+
+    for (const auto& file : { damaged, foreign })
+    {
+        FakeUserDialogs dialogs;
+        dialogs.answer (DrumMachineEditor::loadPatternBankId, file);
+        machine.editor().eventOccured (DrumMachineEditor::loadPatternsEvent);
+        ASSERT_EQ (dialogs.requests.size(), 1u);
+        EXPECT_EQ (text (machine->getSeq()->exportPatternBankToXml (DrumMachineSeq::common)), before)
+            << file.getFileName();
+    }
 }
