@@ -31,13 +31,12 @@ void DrumMachineEditor::eventOccured (int uid)
 void DrumMachineEditor::expandOptionsMenu (juce::PopupMenu& menu)
 {
     auto& dm = *drumMachine;
-    const auto sequencerOn = dm.isIntSeqActive();
 
     // The three modes only mean something with the internal sequencer; off, they keep showing their state.
     menu.addItem (internalSequencerId, "Internal Sequencer", true, dm.getIntSeqState());
-    menu.addItem (internalSyncId, "Internal Synchronization", sequencerOn, dm.getIntSyncState());
-    menu.addItem (hostModeId, "Host Mode", sequencerOn, dm.getHostModeState());
-    menu.addItem (noteOffId, "Note Off", sequencerOn, dm.getNoteOffState());
+    menu.addItem (internalSyncId, "Internal Synchronization", dm.canChangeIntSyncState(), dm.getIntSyncState());
+    menu.addItem (hostModeId, "Host Mode", dm.canChangeHostModeState(), dm.getHostModeState());
+    menu.addItem (noteOffId, "Note Off", dm.canChangeNoteOffState(), dm.getNoteOffState());
     menu.addSeparator();
     menu.addSubMenu ("Trigger Output", getTriggerOutputSubMenu());
     menu.addSeparator();

@@ -286,8 +286,10 @@ void BasePluginEditor::openPresetManagerWindow()
     if (auto* window = getPresetManagerWindow())
     {
         window->setName (plugin->getPluginName() + " - Preset Manager");
-        window->toFront (true);
+
+        // A hidden window cannot come to the front: show it first.
         window->setVisible (true);
+        window->toFront (true);
     }
 }
 
