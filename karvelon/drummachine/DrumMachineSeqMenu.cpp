@@ -18,7 +18,8 @@ void DrumMachineSeq::addDefaultPatternsMenu (juce::PopupMenu& menu)
     {
         const auto mode = getDefaultPatterns (bank.type);
         juce::PopupMenu sub;
-        sub.addItem (bank.firstId + useFactoryPatternsMenuOffset, "Use Factory Patterns", true, mode == factoryPatterns);
+        sub.addItem (bank.firstId + useFactoryPatternsMenuOffset, "Use Factory Patterns", true,
+                     mode == factoryPatterns);
         sub.addItem (bank.firstId + useClearPatternsMenuOffset, "Use Clear Patterns", true, mode == clearPatterns);
         sub.addSeparator();
 

@@ -258,14 +258,22 @@ TEST (DrumMachineEditor, OptionsAnswersChangeModesDefaultsAndDetection)
     };
 
     const Case cases[] = {
-        { 17664, [] (TestDrumMachine& m) { return m.getIntSeqState(); }, [] (TestDrumMachine& m) { return ! m.getIntSeqState(); } },
-        { 17665, [] (TestDrumMachine& m) { return m.getIntSyncState(); }, [] (TestDrumMachine& m) { return ! m.getIntSyncState(); } },
-        { 17666, [] (TestDrumMachine& m) { return ! m.getHostModeState(); }, [] (TestDrumMachine& m) { return m.getHostModeState(); } },
-        { 17667, [] (TestDrumMachine& m) { return ! m.getNoteOffState(); }, [] (TestDrumMachine& m) { return m.getNoteOffState(); } },
-        { 16386, [] (TestDrumMachine& m) { return m.defaultIntSeqState; }, [] (TestDrumMachine& m) { return ! m.defaultIntSeqState; } },
-        { 16387, [] (TestDrumMachine& m) { return m.defaultIntSyncState; }, [] (TestDrumMachine& m) { return ! m.defaultIntSyncState; } },
-        { 16388, [] (TestDrumMachine& m) { return ! m.defaultHostModeState; }, [] (TestDrumMachine& m) { return m.defaultHostModeState; } },
-        { 16389, [] (TestDrumMachine& m) { return ! m.defaultNoteOffState; }, [] (TestDrumMachine& m) { return m.defaultNoteOffState; } },
+        { 17664, [] (TestDrumMachine& m) { return m.getIntSeqState(); },
+          [] (TestDrumMachine& m) { return ! m.getIntSeqState(); } },
+        { 17665, [] (TestDrumMachine& m) { return m.getIntSyncState(); },
+          [] (TestDrumMachine& m) { return ! m.getIntSyncState(); } },
+        { 17666, [] (TestDrumMachine& m) { return ! m.getHostModeState(); },
+          [] (TestDrumMachine& m) { return m.getHostModeState(); } },
+        { 17667, [] (TestDrumMachine& m) { return ! m.getNoteOffState(); },
+          [] (TestDrumMachine& m) { return m.getNoteOffState(); } },
+        { 16386, [] (TestDrumMachine& m) { return m.defaultIntSeqState; },
+          [] (TestDrumMachine& m) { return ! m.defaultIntSeqState; } },
+        { 16387, [] (TestDrumMachine& m) { return m.defaultIntSyncState; },
+          [] (TestDrumMachine& m) { return ! m.defaultIntSyncState; } },
+        { 16388, [] (TestDrumMachine& m) { return ! m.defaultHostModeState; },
+          [] (TestDrumMachine& m) { return m.defaultHostModeState; } },
+        { 16389, [] (TestDrumMachine& m) { return ! m.defaultNoteOffState; },
+          [] (TestDrumMachine& m) { return m.defaultNoteOffState; } },
         { 17921, [] (TestDrumMachine& m) { return m.getHostPlayDetectionType() == DrumMachine::byTransportChange; },
           [] (TestDrumMachine& m) { return m.getHostPlayDetectionType() == DrumMachine::byLowestCNoteOn; } },
         { 17152, [] (TestDrumMachine& m) { return m.getDefaultOutputAssign (3) == 1; },
@@ -316,12 +324,14 @@ TEST (DrumMachineEditor, AnswersItDoesNotHandleReachTheSequencersDefaultPatterns
     // 20993 is the sequencer's "Use Clear Patterns"; 4352 is handed on by the framework and ignored there.
     dialogs.answer (20993);
     machine.editor().eventOccured (BasePlugin::showOptionsEvent);
-    EXPECT_TRUE (subMenuLines (machine.editor().buildOptionsMenu(), "Patterns").contains ("20993 Use Clear Patterns [et]"));
+    EXPECT_TRUE (
+        subMenuLines (machine.editor().buildOptionsMenu(), "Patterns").contains ("20993 Use Clear Patterns [et]"));
 
     dialogs.answer (4352);
     machine.editor().eventOccured (BasePlugin::showOptionsEvent);
     EXPECT_EQ (machine->getPresetStoringType(), BasePlugin::automatic);
-    EXPECT_TRUE (subMenuLines (machine.editor().buildOptionsMenu(), "Patterns").contains ("20993 Use Clear Patterns [et]"));
+    EXPECT_TRUE (
+        subMenuLines (machine.editor().buildOptionsMenu(), "Patterns").contains ("20993 Use Clear Patterns [et]"));
 }
 
 TEST (DrumMachineEditor, ThePatternMenusOpenOnlyWithTheInternalSequencer)
@@ -338,8 +348,10 @@ TEST (DrumMachineEditor, ThePatternMenusOpenOnlyWithTheInternalSequencer)
     machine.editor().eventOccured (DrumMachineEditor::loadPatternsEvent);
     machine.editor().eventOccured (DrumMachineEditor::savePatternsEvent);
     ASSERT_EQ (dialogs.shownMenus.size(), 2u);
-    EXPECT_EQ (MenuTable::lines (dialogs.shownMenus[0].menu), linesOf ({ "18176 Load Pattern [e]", "18177 Load Pattern Bank [e]" }));
-    EXPECT_EQ (MenuTable::lines (dialogs.shownMenus[1].menu), linesOf ({ "18432 Save Pattern [e]", "18433 Save Pattern Bank [e]" }));
+    EXPECT_EQ (MenuTable::lines (dialogs.shownMenus[0].menu),
+               linesOf ({ "18176 Load Pattern [e]", "18177 Load Pattern Bank [e]" }));
+    EXPECT_EQ (MenuTable::lines (dialogs.shownMenus[1].menu),
+               linesOf ({ "18432 Save Pattern [e]", "18433 Save Pattern Bank [e]" }));
 
     // Each opens at its pattern button, or at the mouse when the skin has none.
     const auto expectPlace = [&machine] (const FakeUserDialogs::ShownMenu& shown, const char* button)

@@ -153,7 +153,8 @@ TEST (BasePluginEditorMenus, TheDefaultSubMenusShowAUserFileOnlyInItsMode)
         { 2, 1,
           linesOf ({ "5120 Use Factory Presets [e]", "5121 Use Clear Presets [e]", "---", "-1 User Defined [et]",
                      "-1 kits.xxprsb", "5122 Choose File [e]" }),
-          linesOf ({ "4864 No Mapping [e]", "---", "-1 User Defined [et]", "-1 live.xxccmap", "4865 Choose File [e]" }) },
+          linesOf (
+              { "4864 No Mapping [e]", "---", "-1 User Defined [et]", "-1 live.xxccmap", "4865 Choose File [e]" }) },
     };
 
     for (const auto& c : cases)
@@ -210,20 +211,27 @@ TEST (BasePluginEditorMenus, OptionsAnswersAreFinishedOrHandedOnAsTheTableSays)
 
     const Case cases[] = {
         { BasePluginEditor::midiLearnModeId, {}, [] (MenuTestPlugin& p) { return p.getMidiLearn().isActive(); } },
-        { BasePluginEditor::automaticStoringId, { 4352 },
+        { BasePluginEditor::automaticStoringId,
+          { 4352 },
           [] (MenuTestPlugin& p) { return p.getPresetStoringType() == BasePlugin::automatic; } },
-        { BasePluginEditor::onDemandStoringId, { 4353 },
+        { BasePluginEditor::onDemandStoringId,
+          { 4353 },
           [] (MenuTestPlugin& p) { return p.getPresetStoringType() == BasePlugin::onDemand; } },
-        { BasePluginEditor::silentChangingId, { 4609 },
+        { BasePluginEditor::silentChangingId,
+          { 4609 },
           [] (MenuTestPlugin& p) { return p.getPresetChangingType() == BasePlugin::silent; } },
-        { BasePluginEditor::normalChangingId, { 4608 },
+        { BasePluginEditor::normalChangingId,
+          { 4608 },
           [] (MenuTestPlugin& p) { return p.getPresetChangingType() == BasePlugin::normal; } },
         { BasePluginEditor::noMidiCCMappingId, { 4864 }, [] (MenuTestPlugin& p) { return p.midiCCMapMode == 0; } },
         { BasePluginEditor::useFactoryPresetsId, {}, [] (MenuTestPlugin& p) { return p.defaultPresetsMode == 0; } },
         { BasePluginEditor::useClearPresetsId, {}, [] (MenuTestPlugin& p) { return p.defaultPresetsMode == 1; } },
-        { BasePluginEditor::unlinkConnectionId, { 4098 },
-          [] (MenuTestPlugin& p) { return p.receivedEvents == std::vector<int> { BasePlugin::unlinkControllerAssignEvent }; } },
-        { BasePluginEditor::aboutId, {},
+        { BasePluginEditor::unlinkConnectionId,
+          { 4098 },
+          [] (MenuTestPlugin& p)
+          { return p.receivedEvents == std::vector<int> { BasePlugin::unlinkControllerAssignEvent }; } },
+        { BasePluginEditor::aboutId,
+          {},
           [] (MenuTestPlugin& p) { return p.editor().getAboutComponent()->isVisible(); } },
         { 0, { 0 }, [] (MenuTestPlugin& p) { return p.receivedEvents.empty(); } },
         { 17000, { 17000 }, [] (MenuTestPlugin& p) { return p.receivedEvents.empty(); } },

@@ -46,8 +46,7 @@ protected:
 
         support.createDirectory();
         {
-            const PluginBundle::ScopedResourcesFolder fixture (
-                juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
+            const PluginBundle::ScopedResourcesFolder fixture (juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
             plugin = std::make_unique<WindowTestPlugin>();
         }
         plugin->preinitialize();

@@ -21,13 +21,12 @@ public:
     {
         constexpr bool useNativeDialog = true;
         auto chooser = std::make_shared<juce::FileChooser> (request.title, request.initialFolder, request.patterns,
-                                                             useNativeDialog);
+                                                            useNativeDialog);
 
-        const auto flags = request.forSaving ? juce::FileBrowserComponent::saveMode
-                                                   | juce::FileBrowserComponent::canSelectFiles
-                                                   | juce::FileBrowserComponent::warnAboutOverwriting
-                                             : juce::FileBrowserComponent::openMode
-                                                   | juce::FileBrowserComponent::canSelectFiles;
+        const auto flags = request.forSaving
+                               ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                     juce::FileBrowserComponent::warnAboutOverwriting
+                               : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
         // The callback holds the chooser: it stays alive until the user answers, and goes with the
         // callback, which the chooser lets go of before calling it.
