@@ -79,9 +79,9 @@ juce::String DrumMachineSeq::getPatternBankFileType (PatternType type)
 
 juce::String DrumMachineSeq::getAllPatternFileTypes (PatternType type)
 {
-    return DocumentConventions::getAllFileTypes (getPatternFileExtension (type),
-                                                 getNumOfAdditionalPatternFileExtensions (type),
-                                                 [this, type] (int i) { return getAdditionalPatternFileExtension (type, i); });
+    return DocumentConventions::getAllFileTypes (
+        getPatternFileExtension (type), getNumOfAdditionalPatternFileExtensions (type),
+        [this, type] (int i) { return getAdditionalPatternFileExtension (type, i); });
 }
 
 juce::String DrumMachineSeq::getAllPatternBankFileTypes (PatternType type)
@@ -267,12 +267,16 @@ juce::File& DrumMachineSeq::userDefinedPatternsFileOf (PatternType type) noexcep
 
 DrumMachineSeq::DefaultPatterns DrumMachineSeq::getDefaultPatterns (PatternType type) const noexcept
 {
-    return (DefaultPatterns) const_cast<DrumMachineSeq*> (this)->defaultPatternsOf (type);
+    return (DefaultPatterns) (type == host     ? defaultHostPatterns
+                              : type == native ? defaultNativePatterns
+                                               : defaultCommonPatterns);
 }
 
 juce::File DrumMachineSeq::getUserDefinedPatternsFile (PatternType type) const
 {
-    return const_cast<DrumMachineSeq*> (this)->userDefinedPatternsFileOf (type);
+    return type == host     ? userDefinedHostPatternsFile
+           : type == native ? userDefinedNativePatternsFile
+                            : userDefinedCommonPatternsFile;
 }
 
 bool DrumMachineSeq::isXmlTagOfResourcesSettings (const juce::XmlElement& e) const

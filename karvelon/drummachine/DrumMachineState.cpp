@@ -320,8 +320,8 @@ std::unique_ptr<juce::XmlElement> DrumMachine::exportCurrentIntSeqSettingsToXml(
 
     // The modes in force are stored, so a song saved in host mode comes back with pattern writing on.
     settings->addChildElement (getTagWithStateAttribute (pattWriteModeTag, isPattWriteModeActive()).release());
-    const bool autoFollow = isPattWriteModeActive() && ! getLengthModeState() &&
-                            (getAutoFollowModeState() || getTapModeState());
+    const bool autoFollow =
+        isPattWriteModeActive() && ! getLengthModeState() && (getAutoFollowModeState() || getTapModeState());
     settings->addChildElement (getTagWithStateAttribute (autoFollowTag, autoFollow).release());
 
     settings->addChildElement (seq->exportEditionStateToXml().release());

@@ -41,7 +41,8 @@ protected:
 
     void importSettings (const juce::String& children)
     {
-        machine->importUserSettingsFromXml (*parse ("<UserSettings application=\"Karvelon\">" + children + "</UserSettings>"));
+        machine->importUserSettingsFromXml (
+            *parse ("<UserSettings application=\"Karvelon\">" + children + "</UserSettings>"));
     }
 
     void importState (const juce::String& children)
@@ -191,8 +192,8 @@ TEST_F (DrumMachineStateTest, ModesComeBackInForceAndHostModeBringsPatternWritin
     machine->setIntSeqState (true);
     machine->setHostModeState (true);
     const auto saved = machine->exportPluginStateInformationToXml();
-    EXPECT_TRUE (
-        DocumentConventions::checkTagStateAttribute (saved->getChildByName ("InternalSequencer")->getChildByName ("PattWriteMode")));
+    EXPECT_TRUE (DocumentConventions::checkTagStateAttribute (
+        saved->getChildByName ("InternalSequencer")->getChildByName ("PattWriteMode")));
 
     machine->setHostModeState (false);
     machine->setIntSyncState (false);
@@ -201,7 +202,8 @@ TEST_F (DrumMachineStateTest, ModesComeBackInForceAndHostModeBringsPatternWritin
     EXPECT_TRUE (machine->getPattWriteModeState());
     EXPECT_TRUE (machine->getIntSyncState());
 
-    importState (R"(<InternalSequencer><IntSeq state="off"/><HostMode/><PattWriteMode state="off"/></InternalSequencer>)");
+    importState (
+        R"(<InternalSequencer><IntSeq state="off"/><HostMode/><PattWriteMode state="off"/></InternalSequencer>)");
     EXPECT_FALSE (machine->getIntSeqState());
     EXPECT_FALSE (machine->getHostModeState());
     EXPECT_FALSE (machine->getPattWriteModeState());
@@ -212,7 +214,10 @@ TEST_F (DrumMachineStateTest, AStateOfAnotherRootOrPlugInChangesNothing)
     machine->setCurrentOutputAssign (2, 5);
     const auto before = text (machine->exportPluginStateInformationToXml());
     auto state = machine->exportPluginStateInformationToXml();
-    state->getChildByName ("AudioOutputSettings")->getChildByName ("OutAssignations")->getChildElement (2)->setAttribute ("out", 1);
+    state->getChildByName ("AudioOutputSettings")
+        ->getChildByName ("OutAssignations")
+        ->getChildElement (2)
+        ->setAttribute ("out", 1);
     state->getChildByName ("InternalSequencer")->getChildElement (0)->setAttribute ("state", "off");
     state->getChildByName ("PatternsState")->getChildElement (0)->getChildElement (0)->setAttribute ("name", "other");
 

@@ -249,12 +249,11 @@ TEST_F (PatternFilesTest, StartUpNamesThePatternsAndLoadsTheChosenBank)
         { "no settings", {}, "Four On The Floor", "Pattern 4" },
         { "factory", R"(<Patterns default="factoryPatterns"/>)", "Four On The Floor", "Pattern 4" },
         { "clear", R"(<Patterns default="clearPatterns"/>)", "Pattern 1", "Pattern 4" },
-        { "the user's bank",
-          "<Patterns default=\"userDefinedPatterns\" file=\"" + userBank.getFullPathName() + "\"/>", "Mine",
-          "Pattern 4" },
+        { "the user's bank", "<Patterns default=\"userDefinedPatterns\" file=\"" + userBank.getFullPathName() + "\"/>",
+          "Mine", "Pattern 4" },
         { "a user's bank that is gone",
-          "<Patterns default=\"userDefinedPatterns\" file=\"" + userBank.getFullPathName() + ".gone\"/>",
-          "Pattern 1", "Pattern 4" },
+          "<Patterns default=\"userDefinedPatterns\" file=\"" + userBank.getFullPathName() + ".gone\"/>", "Pattern 1",
+          "Pattern 4" },
         { "a relative path", R"(<Patterns default="userDefinedPatterns" file="small.kvptrb"/>)", "Pattern 1",
           "Pattern 4" },
         { "the word in another case", R"(<Patterns default="FactoryPatterns"/>)", "Four On The Floor", "Pattern 4" },
@@ -289,20 +288,38 @@ TEST_F (PatternFilesTest, DefaultPatternSettingsAreReadByExactWordsAndAbsolutePa
 
     const auto absolute = file.getFile().getFullPathName();
     const Case cases[] = {
-        { "clear", R"(<Patterns default="clearPatterns"/>)", DrumMachineSeq::clearPatterns,
-          DrumMachineSeq::factoryPatterns, {} },
-        { "another case", R"(<Patterns default="ClearPatterns"/>)", DrumMachineSeq::factoryPatterns,
-          DrumMachineSeq::factoryPatterns, {} },
-        { "no word", R"(<Patterns file="/x.kvptrb"/>)", DrumMachineSeq::factoryPatterns,
-          DrumMachineSeq::factoryPatterns, {} },
+        { "clear",
+          R"(<Patterns default="clearPatterns"/>)",
+          DrumMachineSeq::clearPatterns,
+          DrumMachineSeq::factoryPatterns,
+          {} },
+        { "another case",
+          R"(<Patterns default="ClearPatterns"/>)",
+          DrumMachineSeq::factoryPatterns,
+          DrumMachineSeq::factoryPatterns,
+          {} },
+        { "no word",
+          R"(<Patterns file="/x.kvptrb"/>)",
+          DrumMachineSeq::factoryPatterns,
+          DrumMachineSeq::factoryPatterns,
+          {} },
         { "the user's file", "<Patterns default=\"userDefinedPatterns\" file=\"" + absolute + "\"/>",
           DrumMachineSeq::userDefinedPatterns, DrumMachineSeq::factoryPatterns, file.getFile() },
-        { "a relative path", R"(<Patterns default="userDefinedPatterns" file="../bank.kvptrb"/>)",
-          DrumMachineSeq::userDefinedPatterns, DrumMachineSeq::factoryPatterns, {} },
-        { "the host bank read in the common layout", R"(<hostpatterns default="clearPatterns"/>)",
-          DrumMachineSeq::factoryPatterns, DrumMachineSeq::clearPatterns, {} },
-        { "another element", R"(<Presets default="clearPatterns"/>)", DrumMachineSeq::factoryPatterns,
-          DrumMachineSeq::factoryPatterns, {} },
+        { "a relative path",
+          R"(<Patterns default="userDefinedPatterns" file="../bank.kvptrb"/>)",
+          DrumMachineSeq::userDefinedPatterns,
+          DrumMachineSeq::factoryPatterns,
+          {} },
+        { "the host bank read in the common layout",
+          R"(<hostpatterns default="clearPatterns"/>)",
+          DrumMachineSeq::factoryPatterns,
+          DrumMachineSeq::clearPatterns,
+          {} },
+        { "another element",
+          R"(<Presets default="clearPatterns"/>)",
+          DrumMachineSeq::factoryPatterns,
+          DrumMachineSeq::factoryPatterns,
+          {} },
     };
 
     for (const auto& c : cases)
@@ -420,6 +437,52 @@ TEST_F (PatternFilesTest, TheEditedPatternNumberIsLimitedAndTheLastElementWins)
     seq.setEditedPatternNumber (33);
     const auto written = seq.exportEditionStateToXml();
     EXPECT_EQ (XmlHelpers::toText (*written),
-               XmlHelpers::toText (
-                   *XmlHelpers::parse (juce::String (R"(<DMSeqEditionState><EditedPattern value="33"/></DMSeqEditionState>)"))));
+               XmlHelpers::toText (*XmlHelpers::parse (
+                   juce::String (R"(<DMSeqEditionState><EditedPattern value="33"/></DMSeqEditionState>)"))));
+}
+
+TEST (ShippedPatternBank, HoldsNinetySixNamedPlayablePatternsThatStartUpLoads)
+{
+    const auto bankFile = juce::File (KARVELON_SHIPPED_RESOURCES).getChildFile ("default.kvptrb");
+
+    if (! bankFile.existsAsFile())
+        GTEST_SKIP() << "resources/default.kvptrb is not in this tree yet";
+
+    // The values as written, before any setter could limit them.
+    const auto bank = XmlHelpers::parse (bankFile);
+    ASSERT_NE (bank, nullptr);
+    ASSERT_TRUE (XmlHelpers::hasTag (*bank, "PatternBank"));
+    ASSERT_EQ (bank->getNumChildElements(), KarvelonSeq::numPatterns);
+
+    for (auto* pattern : bank->getChildIterator())
+    {
+        const auto name = XmlHelpers::getString (*pattern, "name");
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (XmlHelpers::hasTag (*pattern, "Pattern"));
+        EXPECT_EQ (XmlHelpers::getString (*pattern, "application"), "Karvelon");
+        EXPECT_TRUE (name.isNotEmpty());
+        const double tempo = XmlHelpers::getDouble (*pattern, "tempo", -1.0);
+        const int length = XmlHelpers::getInt (*pattern, "length", -1);
+        const int scale = XmlHelpers::getInt (*pattern, "scale", -1);
+        EXPECT_TRUE (tempo >= 30.0 && tempo <= 300.0) << tempo;
+        EXPECT_TRUE (length >= 1 && length <= 16) << length;
+        EXPECT_TRUE (scale == 3 || scale == 4 || scale == 6 || scale == 8) << scale;
+    }
+
+    const juce::TemporaryFile support ("support");
+    auto machine = TestDrumMachine::start (support.getFile());
+    auto& seq = machine->getKarvelonSeq();
+    int p = 0;
+
+    for (auto* pattern : bank->getChildIterator())
+    {
+        const auto& loaded = seq.getPattern (p++);
+        EXPECT_EQ (loaded.getName(), XmlHelpers::getString (*pattern, "name"));
+        bool anyStep = false;
+
+        for (int track = 0; track < KarvelonPattern::numTracks; ++track)
+            anyStep = anyStep || loaded.getTrackAsString (track).containsAnyOf ("oO");
+
+        EXPECT_TRUE (anyStep) << loaded.getName() << " plays nothing";
+    }
 }
