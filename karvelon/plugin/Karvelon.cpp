@@ -1,7 +1,6 @@
 #include "Karvelon.h"
 
 #include "KarvelonCore.h"
-#include "KarvelonEditor.h"
 #include "KarvelonSeq.h"
 #include "plugin/PluginEntry.h"
 #include "xml/XmlHelpers.h"
@@ -23,11 +22,6 @@ void Karvelon::initialize()
 {
     setNumOfMidiLearnParameters (25);
     DrumMachine::initialize();
-}
-
-std::unique_ptr<PluginEditorComponent> Karvelon::createBasePluginEditor()
-{
-    return std::make_unique<KarvelonEditor> (this);
 }
 
 std::unique_ptr<DrumMachineCore> Karvelon::createCore()
