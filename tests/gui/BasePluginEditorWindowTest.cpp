@@ -1,9 +1,11 @@
 #include "FakeUserDialogs.h"
+#include "PresetBankTestKit.h"
 #include "TestPlugin.h"
 #include "XvfbDisplay.h"
 
 #include "displays/GFXDisplay.h"
 #include "editor/BasePluginEditor.h"
+#include "presetmanager/PresetManagerComponent.h"
 #include "presetmanager/PresetManagerWindow.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +136,34 @@ TEST_F (BasePluginEditorWindowTest, AfterABrowseChoiceTheWrapperHoldsTheFocusAnd
     }
 
     EXPECT_EQ (plugin->getCurrentPreset(), 1);
+}
+
+TEST_F (BasePluginEditorWindowTest, ABankLoadedThroughTheMenuWhileTheWindowIsOpenShowsThereWhole)
+{
+    plugin->readPresetBankFromXml (*PresetBankTestKit::bankDocument (*plugin, { 3, 2, 2, 121 }));
+    const auto file = support.getChildFile ("other.xxprsb");
+    {
+        auto other = TestPlugin::create();
+        other->readPresetBankFromXml (*PresetBankTestKit::bankDocument (*other, { 1, 127 }));
+        ASSERT_TRUE (other->savePresetBank (file));
+    }
+
+    FakeUserDialogs dialogs;
+    dialogs.answer (BasePluginEditor::presetManagerId);
+    editor().eventOccured (BasePlugin::browsePresetsEvent);
+    auto* window = dynamic_cast<PresetManagerWindow*> (editor().getPresetManagerWindow());
+    ASSERT_NE (window, nullptr);
+    auto& tree = window->getPresetManager().getTree();
+    ASSERT_EQ (tree.getBankItem()->getNumSubItems(), 4);
+
+    dialogs.answer (BasePluginEditor::loadBankId, file);
+    editor().eventOccured (BasePlugin::browsePresetsEvent);
+    EXPECT_EQ (PresetBankTestKit::layout (*plugin), "1 127 whole");
+
+    for (int i = 0; i < 100 && ! tree.isShowingCurrentBank(); ++i)
+        pump (10);
+
+    EXPECT_TRUE (tree.isShowingCurrentBank());
+    EXPECT_EQ (tree.getBankItem()->getNumSubItems(), 2);
+    EXPECT_EQ (PresetBankTestKit::layout (*plugin), "1 127 whole");
 }
