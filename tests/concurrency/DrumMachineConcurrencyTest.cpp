@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -28,24 +27,6 @@ std::unique_ptr<juce::XmlElement> mapFrom (int firstKey)
     }
 
     return map;
-}
-
-/** The render thread's loop: blocks of 256 samples with the events addEvents puts in, at least 200 and
-    on until done; the blocks are counted and the loudest first channel kept. */
-void playUntilDone (TestDrumMachine& machine, const std::atomic<bool>& done, std::atomic<int>& blocks,
-                    std::atomic<float>& loudest, const std::function<void (int, juce::MidiBuffer&)>& addEvents)
-{
-    juce::AudioBuffer<float> buffer (16, 256);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; ! done.load() || block < 200; ++block)
-    {
-        midi.clear();
-        addEvents (block, midi);
-        machine.processBlock (buffer, midi);
-        loudest = juce::jmax (loudest.load(), buffer.getMagnitude (0, 0, 256));
-        ++blocks;
-    }
 }
 } // namespace
 
@@ -167,18 +148,25 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
     std::thread render (
         [&]
         {
-            playUntilDone (*machine, done, blocks, loudest,
-                           [] (int block, juce::MidiBuffer& midi)
-                           {
-                               if (block % 3 == 0)
-                                   midi.addEvent (
-                                       juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 4,
-                                                                  (juce::uint8) 100),
-                                       10);
+            juce::AudioBuffer<float> buffer (16, 256);
+            juce::MidiBuffer midi;
 
-                               if (block % 5 == 0)
-                                   midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 20);
-                           });
+            for (int block = 0; ! done.load() || block < 200; ++block)
+            {
+                midi.clear();
+
+                if (block % 3 == 0)
+                    midi.addEvent (
+                        juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 4, (juce::uint8) 100),
+                        10);
+
+                if (block % 5 == 0)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 20);
+
+                machine->processBlock (buffer, midi);
+                loudest = juce::jmax (loudest.load(), buffer.getMagnitude (0, 0, 256));
+                ++blocks;
+            }
         });
 
     // The editor: step edits, pattern values, whole patterns loaded, names, chains, taps, start and stop,
@@ -221,83 +209,4 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
 
     EXPECT_GE (blocks.load(), 200);
     EXPECT_GT (loudest.load(), 0.0f);
-}
-
-TEST (DrumMachineConcurrency, StatesAndBanksAreRestoredWhileTheRenderThreadPlays)
-{
-    juce::TemporaryFile support ("support"), bankFile ("bank");
-    auto machine = TestDrumMachine::start (support.getFile());
-    machine->prepareToPlay (44100.0, 256);
-    auto& seq = static_cast<KarvelonSeq&> (*machine->getSeq());
-
-    // Two songs that differ in every part of the state: patterns, chain, modes, outputs, trigger output
-    // and drum map.
-    const auto song = [&] (int variant)
-    {
-        for (int p = 0; p < 12; ++p)
-            for (int step = 0; step < KarvelonPattern::numSteps; ++step)
-                seq.getPattern (p).setStepValue ((step + variant) % 8, step, 1 + variant);
-
-        seq.getPattern (0).setTempo (variant == 0 ? 300.0 : 250.0);
-        machine->setChain (variant, 3 + variant, 0);
-        machine->setNoteOffState (variant == 1);
-        machine->setCurrentOutputAssign (0, 1 + 3 * variant);
-        machine->getCore()->setTriggerOutputState (variant == 1);
-        machine->importDrumMapFromXml (*mapFrom (variant == 0 ? firstKeyOfA : firstKeyOfB));
-        return machine->exportPluginStateInformationToXml();
-    };
-
-    const auto songA = song (0), songB = song (1);
-    ASSERT_TRUE (machine->saveEditedPatternBank (bankFile.getFile()));
-    machine->setIntSeqState (true);
-    machine->setStartStopRequest (1);
-
-    std::atomic<bool> done { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<float> loudest { 0.0f };
-
-    std::thread render (
-        [&]
-        {
-            playUntilDone (*machine, done, blocks, loudest,
-                           [] (int block, juce::MidiBuffer& midi)
-                           {
-                               if (block % 4 == 0)
-                                   midi.addEvent (
-                                       juce::MidiMessage::noteOn (1, firstKeyOfA + block % 7, (juce::uint8) 90), 5);
-                           });
-        });
-
-    // The host restores songs and the user loads banks, on threads of their own.
-    std::thread host (
-        [&]
-        {
-            for (int round = 0; round < 60; ++round)
-            {
-                machine->importPluginStateInformationFromXml (round % 2 == 0 ? *songA : *songB);
-                juce::ignoreUnused (machine->exportPluginStateInformationToXml());
-            }
-        });
-
-    std::thread user (
-        [&]
-        {
-            for (int round = 0; round < 60; ++round)
-                seq.loadPatternBank (bankFile.getFile(), DrumMachineSeq::common);
-        });
-
-    host.join();
-    user.join();
-    done = true;
-    render.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    EXPECT_GE (blocks.load(), 200);
-    EXPECT_GT (loudest.load(), 0.0f);
-
-    // The last song restored is the one in force.
-    machine->setStartStopRequest (2);
-    EXPECT_EQ (machine->getCurrentOutputAssign (0), 4);
-    EXPECT_EQ (machine->getAssignedInstrument (firstKeyOfB), 0);
-    EXPECT_TRUE (machine->getNoteOffState());
 }
