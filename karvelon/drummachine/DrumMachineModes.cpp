@@ -70,6 +70,9 @@ void DrumMachine::updateIntSeqState()
     updatePatternNumber();
     parameters.setParameterAsBool (nativeModeReadyStateIndex, isNativeModeInReadyState(), false);
     updateStepButtonsBlinking();
+
+    // A stopped clock sends no more ticks: the playing-step mark is put right here.
+    updatePlayingStepState();
 }
 
 void DrumMachine::updateIntSyncState()
@@ -228,8 +231,8 @@ void DrumMachine::updatePlayingStepState()
             if (hostClock.isRunning() && seq->isHostPatternsCursorWithinEditedPattern())
                 playing = seq->getActualHostStepNumber();
         }
-        else if (nativeClock.isRunning()
-                 && (! isPattWriteModeActive() || seq->isNativePatternsCursorWithinEditedPattern()))
+        else if (nativeClock.isRunning() &&
+                 (! isPattWriteModeActive() || seq->isNativePatternsCursorWithinEditedPattern()))
         {
             playing = seq->getActualNativeStepNumber();
         }
