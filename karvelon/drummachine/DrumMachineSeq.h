@@ -11,6 +11,11 @@
 
 class DrumMachine;
 
+namespace juce
+{
+class PopupMenu;
+}
+
 /**
     The sequencer as the drum machine and its editor see it: pattern playback and taps, the edited
     pattern and its steps, the randomizer's pattern operations and the pattern files.
@@ -429,6 +434,11 @@ public:
 
     /** The chooser "Choose File" opens; without one set, the system's modal file chooser. */
     void setDefaultBankChooser (DefaultBankChooser chooser) { defaultBankChooser = std::move (chooser); }
+
+    /** Appends the default-patterns sub-menu ("Patterns" when the banks are shared, else "Host Patterns"
+        then "Native Patterns") whose answers processDefaultPatternsMenuResults carries out
+        (DrumMachineSeqMenu.cpp). Message thread. */
+    void addDefaultPatternsMenu (juce::PopupMenu& menu);
 
     /** Names every pattern "Pattern 1" .. and loads each bank's default. Once, at the end of start-up. */
     void initialize();

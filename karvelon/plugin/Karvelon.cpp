@@ -2,7 +2,6 @@
 
 #include "KarvelonCore.h"
 #include "KarvelonSeq.h"
-#include "editor/BasePluginEditor.h"
 #include "plugin/PluginEntry.h"
 #include "xml/XmlHelpers.h"
 
@@ -23,11 +22,6 @@ void Karvelon::initialize()
 {
     setNumOfMidiLearnParameters (25);
     DrumMachine::initialize();
-}
-
-std::unique_ptr<PluginEditorComponent> Karvelon::createBasePluginEditor()
-{
-    return std::make_unique<BasePluginEditor> (this);
 }
 
 std::unique_ptr<DrumMachineCore> Karvelon::createCore()

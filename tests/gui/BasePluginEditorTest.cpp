@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ControlTestKit.h"
+#include "FakeUserDialogs.h"
 #include "TestPlugin.h"
 
 #include "controls/GFXAnimation.h"
@@ -403,10 +404,16 @@ TEST (BasePluginEditor, TheMenuEventsStayInTheEditorAndEveryOtherEventReachesThe
     auto plugin = makePlugin();
     StripResources resources;
     auto editor = makeEditor (*plugin);
+    FakeUserDialogs dialogs;
 
     for (int uid : { BasePlugin::showOptionsEvent, BasePlugin::browsePresetsEvent, BasePlugin::toggleMidiLearnEvent,
                      BasePlugin::goToNextPresetEvent, 0, 4711 })
         editor->eventOccured (uid);
+
+    // The two menu events open the editor's menus instead.
+    ASSERT_EQ (dialogs.shownMenus.size(), 2u);
+    EXPECT_EQ (dialogs.shownMenus[0].attachedTo, "OptionsButton");
+    EXPECT_EQ (dialogs.shownMenus[1].attachedTo, "BrowsePresetButton");
 
     const std::vector<int> expected { BasePlugin::toggleMidiLearnEvent, BasePlugin::goToNextPresetEvent, 0, 4711 };
     EXPECT_EQ (plugin->receivedEvents, expected);
@@ -425,6 +432,7 @@ TEST (BasePluginEditor, TheMenuEventsStayInTheEditorAndEveryOtherEventReachesThe
     }
 
     EXPECT_EQ (plugin->receivedEvents, std::vector<int> { BasePlugin::goToPrevPresetEvent });
+    EXPECT_EQ (dialogs.shownMenus.size(), 4u);
 }
 
 //==============================================================================

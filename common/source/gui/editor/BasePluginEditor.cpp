@@ -341,9 +341,12 @@ void BasePluginEditor::eventOccured (int uid)
 {
     switch (uid)
     {
+        // The editor's own menus answer these two; the plug-in never sees them.
         case BasePlugin::showOptionsEvent:
+            showOptionsMenu();
+            break;
         case BasePlugin::browsePresetsEvent:
-            // The editor's own menus answer these two; the plug-in never sees them.
+            showBrowseMenu();
             break;
         default:
             plugin->processEvent (uid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/UserDialogs.h"
 #include "displays/GFXDisplayListener.h"
 #include "events/EventControllerListener.h"
 #include "midi/MidiLearnListener.h"
@@ -10,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,6 +126,84 @@ public:
     virtual std::unique_ptr<juce::Component> createAboutComponent();
 
     //==============================================================================
+    // The options and browse menus (bodies in BasePluginEditorMenus.cpp). Each menu is built afresh
+    // from the plug-in's state, shown through UserDialogs, and its answer handled when it comes; the
+    // build and handle halves are public so that the menus can be checked as tables.
+
+    /** Ids of the browse menu (its presets are 1..128: the preset index plus one). */
+    enum BrowseMenuIds
+    {
+        presetManagerId = 4096,
+        loadPresetId = 4097,
+        savePresetId = 4098,
+        loadBankId = 4099,
+        saveBankId = 4100
+    };
+
+    /** Ids of the options menu; subclasses number their own items outside 4096-5122. */
+    enum OptionsMenuIds
+    {
+        midiLearnModeId = 4096,
+        unlinkConnectionId = 4098,
+        loadMidiCCMapId = 4099,
+        saveMidiCCMapId = 4100,
+        aboutId = 4104,
+        automaticStoringId = 4352,
+        onDemandStoringId = 4353,
+        normalChangingId = 4608,
+        silentChangingId = 4609,
+        noMidiCCMappingId = 4864,
+        chooseDefaultMidiCCMapId = 4865,
+        useFactoryPresetsId = 5120,
+        useClearPresetsId = 5121,
+        chooseDefaultPresetsId = 5122
+    };
+
+    /** The id of lines that only inform (file names, assignments) and can never be chosen. */
+    static constexpr int informationId = -1;
+
+    /** Builds the options menu, shows it at "OptionsButton" (or the mouse) and handles the answer. */
+    void showOptionsMenu();
+
+    /** Builds the browse menu, shows it at "BrowsePresetButton" (or the mouse) and handles the answer. */
+    void showBrowseMenu();
+
+    /** The options menu: expandOptionsMenu's content, then "About". */
+    juce::PopupMenu buildOptionsMenu();
+
+    /** The browse menu: a sub-menu of presets per group, then the preset manager and the files. */
+    juce::PopupMenu buildBrowseMenu();
+
+    /** The framework's part of an options answer; what it does not finish goes on to
+        processExpandedOptionsMenuResults (0, a dismissal, included). */
+    void processOptionsMenuResult (int result);
+
+    /** A browse answer; afterwards, except for the four file commands, the editor's parent takes the
+        keyboard focus. */
+    void processBrowseMenuResult (int result);
+
+    /** Fills the options menu; a subclass replaces the content, reusing the building blocks below. */
+    virtual void expandOptionsMenu (juce::PopupMenu& menu);
+
+    /** The subclass's handler of the options answers the framework hands on; nothing here. */
+    virtual void processExpandedOptionsMenuResults (int result) {}
+
+    /** Building blocks of the options menu. */
+    void addMidiCCMenus (juce::PopupMenu& menu);
+    juce::PopupMenu getPresetChangingSubMenu();
+    juce::PopupMenu getPresetStoringSubMenu();
+    void addPresetBehaviorMenus (juce::PopupMenu& menu);
+    juce::PopupMenu getDefaultPresetsSubMenu();
+    void addDefaultPresetsMenu (juce::PopupMenu& menu);
+    juce::PopupMenu getDefaultMidiCCSubMenu();
+    void addDefaultMidiCCSettingsMenu (juce::PopupMenu& menu);
+    void addDefaultResourcesMenu (juce::PopupMenu& menu);
+
+    /** file with extension (".xyz") unless it ends in it already, compared ignoring case: another last
+        extension is replaced, a missing one appended. */
+    static juce::File withKindExtension (const juce::File& file, const juce::String& extension);
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
 
@@ -134,9 +214,35 @@ protected:
 
     juce::Component* getPresetManagerWindow() const noexcept { return presetManagerWindow.getComponent(); }
 
+    /** Opens a chooser in the plug-in's recently used folder and, when a file is chosen, calls load
+        with it and makes its folder the recently used one. Nothing happens when the editor went
+        meanwhile or the chooser was cancelled. */
+    void chooseFileToLoad (const juce::String& title, const juce::String& patterns,
+                           std::function<void (const juce::File&)> load);
+
+    /** The same for a save chooser of one pattern ("*" + extension) that warns before overwriting; the
+        file gets the extension (withKindExtension) before save is called. */
+    void chooseFileToSave (const juce::String& title, const juce::String& extension,
+                           std::function<void (const juce::File&)> save);
+
+    /** A chooser for a default resource: like chooseFileToLoad, but the recently used folder stays. */
+    void chooseDefaultFile (const juce::String& title, const juce::String& patterns,
+                            std::function<void (const juce::File&)> use);
+
+    /** Shows a menu at the child of that name, or at the mouse without one; the answer reaches handle
+        only while the editor still exists. */
+    void showMenuAt (const juce::PopupMenu& menu, const juce::String& childName, std::function<void (int)> handle);
+
+    /** The editor's parent takes the keyboard focus (nothing outside a parent). */
+    void giveFocusToParent();
+
     BasePlugin* const plugin;
 
 private:
+    void openPresetManagerWindow();
+    void chooseFile (const UserDialogs::FileRequest& request, bool updatesRecentFolder,
+                     std::function<void (const juce::File&)> action);
+
     class LearnStatusPoller;
 
     void buildStandardWindow();
