@@ -230,13 +230,16 @@ TEST_F (DrumMachineParameters, RefusedPatternValuesAreShownAgainAsTheyAre)
     EXPECT_EQ (counter.count, 1);
 
     // A name typed while the internal sequencer is off is discarded the same way.
+    // Switching the sequencer off publishes the idle tempo, which may tell the counter once more.
     machine->setIntSeqState (false);
+    pumpMessages();
+    const int afterSwitch = counter.count;
     manager.addListenerToParameter (DrumMachine::patternNameIndex, &counter);
     machine->processParameterAsString (DrumMachine::patternNameIndex, "Typed");
     pumpMessages();
 
     EXPECT_EQ (manager.getParameterAsString (DrumMachine::patternNameIndex), "");
-    EXPECT_EQ (counter.count, 2);
+    EXPECT_EQ (counter.count, afterSwitch + 1);
 
     manager.removeListenerFromAllParameters (&counter);
 }
