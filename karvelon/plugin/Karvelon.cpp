@@ -58,6 +58,9 @@ void Karvelon::importPluginStateInformationFromXml (const juce::XmlElement& e)
             for (auto* edition : child->getChildIterator())
                 if (getSeq()->isXmlTagOfEditionState (*edition))
                     getSeq()->importEditionStateFromXml (*edition);
+
+    // The restored patterns and edited slot reach the controls at once, not at the next edit.
+    updateEditedPatternControls();
 }
 
 std::unique_ptr<juce::XmlElement> Karvelon::exportPluginStateInformationToXml()

@@ -1,4 +1,5 @@
 #include "TestDrumMachine.h"
+#include "threads/MessageThreadDelivery.h"
 #include "xml/XmlHelpers.h"
 
 #include <gtest/gtest.h>
@@ -115,5 +116,27 @@ TEST_F (KarvelonTest, TheSettingsFileIsWrittenWhenThePlugInGoes)
     settings.deleteFile();
     machine.reset();
     EXPECT_TRUE (settings.existsAsFile());
+}
+TEST_F (KarvelonTest, ARestoredStateReachesThePatternControlsAtOnce)
+{
+    machine->setIntSeqState (true);
+    seq.setEditedPatternNumber (30);
+    seq.setEditedPatternShuffle (0.45);
+    const auto state = machine->exportPluginStateInformationToXml();
+
+    juce::TemporaryFile otherSupport;
+    auto restored = TestDrumMachine::start (otherSupport.getFile());
+    restored->getKarvelonSeq().setEditedPatternNumber (3);
+    restored->importPluginStateInformationFromXml (*state);
+    MessageThreadDelivery::deliverAllPending();
+
+    auto& shown = restored->getParameterManager();
+    EXPECT_EQ (restored->getKarvelonSeq().getEditedPatternNumber(), 30);
+    EXPECT_FLOAT_EQ (shown.getParameterAsFloat (DrumMachine::patternShuffleIndex), 0.45f);
+
+    machine->updateEditedPatternControls();
+    MessageThreadDelivery::deliverAllPending();
+    EXPECT_EQ (shown.getParameterAsFloat (DrumMachine::patternNumberIndex),
+               machine->getParameterManager().getParameterAsFloat (DrumMachine::patternNumberIndex));
 }
 } // namespace
