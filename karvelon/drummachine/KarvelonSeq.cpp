@@ -37,7 +37,7 @@ std::unique_ptr<juce::XmlElement> KarvelonSeq::exportPatternToXml (int p, Patter
     auto element = DrumMachineSeq::exportPatternToXml (p, type);
 
     if (element != nullptr)
-        getPattern (p).exportToXml (*element);
+        getPatternAsHeard (p).exportToXml (*element);
 
     return element;
 }
