@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <thread>
@@ -131,7 +132,11 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
             renderDone = true;
         });
 
-    // The editor's work meanwhile: MIDI learn's ticks, taps, step edits, chain changes, preset names.
+    // The editor's work meanwhile: MIDI learn's ticks, taps, step edits, chain changes, preset names, and
+    // the randomizer writing, thinning, accepting and undoing sequences in the playing chain's first pattern.
+    bool everyTrack[KarvelonPattern::numTracks];
+    std::fill (std::begin (everyTrack), std::end (everyTrack), true);
+
     MessageThreadChores chores (
         [&, round = 0]() mutable
         {
@@ -140,6 +145,22 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
             seq.getPattern (round % 3).toggleStepValue (round % 8, round % 16);
             seq.setChainPatterns (0, 1 + round % 2);
             machine->setPresetName (round % BasePlugin::numPresets, "Kit " + juce::String (round));
+
+            switch (round % 6)
+            {
+                case 0: seq.turnOnRandomizer(); break;
+                case 1:
+                case 3: seq.goToNextRandomSequence (everyTrack, round % 12 == 3); break;
+                case 2: seq.setRandomizerThreshold (round % 8, (float) (round % 17) / 16.0f); break;
+                case 4:
+                    if (round % 12 == 4)
+                        seq.acceptRandomizedPattern();
+                    else
+                        seq.restoreRandomizedPattern();
+                    break;
+                default: seq.turnOffRandomizer(); break;
+            }
+
             ++round;
         });
 
