@@ -176,8 +176,8 @@ bool DrumMachine::processRandomizerEvent (int uid)
         return true;
     }
 
-    const bool selectsInstrument = uid >= firstSelectInstrumentEvent &&
-                                   uid < firstToggleInstrumentSelectionEvent + numInstruments;
+    const bool selectsInstrument =
+        uid >= firstSelectInstrumentEvent && uid < firstToggleInstrumentSelectionEvent + numInstruments;
 
     if (selectsInstrument && isRandModeActiveAndFilled())
     {

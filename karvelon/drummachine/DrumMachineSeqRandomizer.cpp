@@ -16,9 +16,7 @@ constexpr float rankStep = 0.0625f;
 } // namespace
 
 //==============================================================================
-DrumMachineSeq::ScopedWallClock::ScopedWallClock (WallClock clock) : previous (wallClock.exchange (clock))
-{
-}
+DrumMachineSeq::ScopedWallClock::ScopedWallClock (WallClock clock) : previous (wallClock.exchange (clock)) {}
 
 DrumMachineSeq::ScopedWallClock::~ScopedWallClock()
 {

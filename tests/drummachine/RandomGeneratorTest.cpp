@@ -1,8 +1,8 @@
 // The generator against values written by tests/reference/random_generator.py, which implements the
 // same generator and the sequences built from it apart from the C++ code.
 
-#include "../support/RenderTestMachine.h"
 #include "RandomGenerator.h"
+#include "../support/RenderTestMachine.h"
 
 #include <gtest/gtest.h>
 

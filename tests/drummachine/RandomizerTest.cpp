@@ -397,21 +397,33 @@ TEST_F (RandomizerTest, PublishesItsStatesLampsAndCurrentInstrument)
         { "next", [&] { machine->setNextRandomSequence(); }, true, true, false, { snare }, { snare } },
         { "showing an unselected instrument does nothing",
           [&] { EXPECT_TRUE (machine->processRandomizerEvent (DrumMachine::firstSelectInstrumentEvent + lowTom)); },
-          true, true, false, { snare }, { snare } },
+          true,
+          true,
+          false,
+          { snare },
+          { snare } },
         { "not editing hides everything",
           [&]
           {
               machine->setHostModeState (false);
               machine->updateRandModeState();
           },
-          false, false, false, {}, {} },
+          false,
+          false,
+          false,
+          {},
+          {} },
         { "editing again",
           [&]
           {
               machine->setHostModeState (true);
               machine->updateRandModeState();
           },
-          true, true, false, { snare }, { snare } },
+          true,
+          true,
+          false,
+          { snare },
+          { snare } },
         { "accept", [&] { machine->acceptRandomizer(); }, true, false, true, {}, {} },
         { "off again", [&] { machine->setRandModeState (false); }, false, false, false, {}, {} },
     };

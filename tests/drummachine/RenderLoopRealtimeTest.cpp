@@ -148,17 +148,25 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
 
             switch (round % 6)
             {
-                case 0: seq.turnOnRandomizer(); break;
+                case 0:
+                    seq.turnOnRandomizer();
+                    break;
                 case 1:
-                case 3: seq.goToNextRandomSequence (everyTrack, round % 12 == 3); break;
-                case 2: seq.setRandomizerThreshold (round % 8, (float) (round % 17) / 16.0f); break;
+                case 3:
+                    seq.goToNextRandomSequence (everyTrack, round % 12 == 3);
+                    break;
+                case 2:
+                    seq.setRandomizerThreshold (round % 8, (float) (round % 17) / 16.0f);
+                    break;
                 case 4:
                     if (round % 12 == 4)
                         seq.acceptRandomizedPattern();
                     else
                         seq.restoreRandomizedPattern();
                     break;
-                default: seq.turnOffRandomizer(); break;
+                default:
+                    seq.turnOffRandomizer();
+                    break;
             }
 
             ++round;
