@@ -151,7 +151,7 @@ DrumMachine::DrumMachine (int numPresetable, int numNotPresetable)
     currentOutputAssign.reset (new std::atomic<int>[(size_t) numVoices]);
     defaultOutputAssign.reset (new std::atomic<int>[(size_t) numVoices]);
     instrumentTriggered.reset (new std::atomic<bool>[(size_t) numInstruments]);
-    instrumentSelection.reset (new bool[(size_t) numInstruments]);
+    instrumentSelection.reset (new std::atomic<bool>[(size_t) numInstruments]);
     clipboardTrackSelection.reset (new bool[(size_t) numInstruments]);
     voiceOutputs.assign ((size_t) numVoices, 0.0);
     voiceChunk.assign ((size_t) (numVoices * mixChunkSamples), 0.0f);
@@ -180,6 +180,8 @@ DrumMachine::DrumMachine (int numPresetable, int numNotPresetable)
 
 DrumMachine::~DrumMachine()
 {
+    // No name delivery may reach a sequencer that is gone.
+    patternNameDelivery.stopDeliveries();
     seq.reset();
     core.reset();
     hostClock.removeClockListener (this);
@@ -359,7 +361,7 @@ void DrumMachine::processParameterAsFloat01 (int index, float value01)
         else
         {
             seq->setEditedPatternFlam (minFlam + flamSpan * (double) value01);
-            parameters.setParameterAsFloat (index, (float) seq->getEditedPatternFlam());
+            updatePatternFlam();
         }
 
         return;
@@ -562,7 +564,9 @@ void DrumMachine::updatePatternNameEditionState()
 
 void DrumMachine::updatePatternTempo()
 {
-    double tempo = 0.0;
+    // With the internal sequencer off no pattern tempo applies; the display's range starts at 30, so it
+    // is given its resting value rather than a 0 it would show as 30. The tempo state says it is idle.
+    double tempo = defaultTempo;
 
     if (getIntSeqState())
         tempo = isPattWriteModeActive() ? seq->getEditedPatternTempo() : seq->getActualNativePatternTempo();
@@ -578,7 +582,11 @@ void DrumMachine::updatePatternShuffle()
 
 void DrumMachine::updatePatternFlam()
 {
-    parameters.setParameterAsFloat (patternFlamIndex, (float) seq->getEditedPatternFlam());
+    // A sequencer whose patterns have no flam reports 0.5, outside what the flam control can show; such
+    // patterns play without grace notes, so the control shows its least flam rather than its greatest.
+    const double flam = seq->getEditedPatternFlam();
+    const bool showable = flam >= minFlam && flam <= maxFlam;
+    parameters.setParameterAsFloat (patternFlamIndex, (float) (showable ? flam : minFlam));
 }
 
 void DrumMachine::updatePatternScale()

@@ -9,6 +9,7 @@
 #include "midi/MidiManager.h"
 #include "plugin/BasePlugin.h"
 
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
@@ -101,6 +102,53 @@ public:
         note-off and note-on pairs, at 9 bytes an event. Blocks that stay within it never make the buffer
         grow on the render thread. */
     static constexpr int midiOutReservedBytes = 16384;
+
+    // The low events that events.xml names: eight families of one event per voice or instrument, then the
+    // product's tap-or-accept button.
+    static constexpr int firstToggleMuteEvent = 0;
+    static constexpr int firstExclusiveMuteEvent = 7;
+    static constexpr int firstToggleSoloEvent = 14;
+    static constexpr int firstExclusiveSoloEvent = 21;
+    static constexpr int firstSelectAloneEvent = 28;
+    static constexpr int firstToggleSelectionEvent = 36;
+    static constexpr int firstPlainTapEvent = 44;
+    static constexpr int firstAccentedTapEvent = 52;
+    static constexpr int tapOrAcceptEvent = 60;
+
+    // The drum machine's own events that other code sends or tests name.
+    static constexpr int toggleInternalSequencerEvent = 3000;
+    static constexpr int toggleInternalSyncEvent = 3001;
+    static constexpr int toggleHostModeEvent = 3002;
+    static constexpr int toggleNoteOffModeEvent = 3003;
+    static constexpr int togglePatternWriteModeEvent = 3004;
+    static constexpr int toggleAutoFollowModeEvent = 3005;
+    static constexpr int toggleRandomizerEvent = 3006;
+    static constexpr int toggleLengthModeEvent = 3007;
+    static constexpr int toggleTapModeEvent = 3008;
+    static constexpr int toggleFlamModeEvent = 3009;
+    static constexpr int startStopEvent = 3010;
+    static constexpr int startEvent = 3011;
+    static constexpr int stopEvent = 3012;
+    static constexpr int tapEvent = 3013;
+    static constexpr int tapAccentedEvent = 3014;
+    static constexpr int shiftLeftEvent = 3015;
+    static constexpr int shiftRightEvent = 3016;
+    static constexpr int shiftLeftAllTracksEvent = 3017;
+    static constexpr int shiftRightAllTracksEvent = 3018;
+    static constexpr int prevEvent = 3019;
+    static constexpr int nextEvent = 3020;
+    static constexpr int acceptEvent = 3021;
+    static constexpr int undoEvent = 3022;
+    static constexpr int copyTracksEvent = 3023;
+    static constexpr int copyPatternEvent = 3024;
+    static constexpr int pasteEvent = 3025;
+    static constexpr int clearEvent = 3026;
+    static constexpr int clearAllInstrumentsEvent = 3027;
+    static constexpr int loadPatternsEvent = 3028;
+    static constexpr int savePatternsEvent = 3029;
+    static constexpr int firstPressStepEvent = 3030;
+    static constexpr int firstPressStepWithCtrlEvent = 3046;
+    static constexpr int firstSelectScaleEvent = 3062;
 
     /** The number of the drum machine's internal parameters and events. */
     static constexpr int numInternalParameters = lastInternalParameterIndex - internalSequencerStateIndex + 1;
@@ -199,40 +247,50 @@ public:
 
     virtual double getAccentTrackVelocityFactor() const { return 0.0; }
 
-    // The publishers of the modes. The drum machine's own bodies come with the modes; until then they
-    // publish nothing.
-    virtual void updateIntSeqState() {}
+    // The publishers of the modes (message thread).
+    virtual void updateIntSeqState();
 
-    virtual void updateIntSyncState() {}
+    virtual void updateIntSyncState();
 
-    virtual void updateHostModeState() {}
+    virtual void updateHostModeState();
 
-    virtual void updateNoteOffState() {}
+    virtual void updateNoteOffState();
 
-    virtual void updatePattWriteModeState() {}
+    /** Moves the edited pattern to the source that write or host mode now edits, then republishes
+        every mode and the edited pattern's values. */
+    virtual void updatePattWriteModeState();
 
-    virtual void updateAutoFollowModeState() {}
+    virtual void updateAutoFollowModeState();
 
-    virtual void updateLengthModeState() {}
+    virtual void updateLengthModeState();
 
-    /** The step lamps: states, inverse marks, blinking. */
+    /** The step lamps: states, inverse marks, blinking. Also on the render thread. */
     virtual void updateStepButtonsParameters();
 
-    virtual void updateEditedPatternControls() {}
+    /** Republishes the step lamps, step lengths and the edited pattern's values. Also runs on the render
+        thread at the end of a block: there the pattern name, a text, is left to the message thread. */
+    virtual void updateEditedPatternControls();
 
     virtual void updateStepButtonsStates() {}
 
     virtual void updateStepButtonsInverse() {}
 
-    virtual void updateStepButtonsBlinking() {}
+    /** "Step nn Blinking": all on in length mode (told even when already on), the chain's playing or next
+        slot in native mode, none otherwise. Also on the render thread. */
+    virtual void updateStepButtonsBlinking();
 
-    /** The step lamps after a tap (render thread). The editing work fills it; until then nothing is
-        published. */
-    virtual void updateAfterTapping() {}
+    /** The step lamps after a tap (render thread). */
+    virtual void updateAfterTapping();
 
-    /** Marks the playing step among the step buttons (message thread, from the clocks' notifications).
-        The step buttons' work fills it; until then nothing is published. */
-    void updatePlayingStepState() {}
+    /** Marks the playing step among the step buttons (message thread, from the clocks' notifications). */
+    void updatePlayingStepState();
+
+    void updateTapModeState();
+    void updateFlamModeState();
+    void updateNativeModeReadyState();
+
+    /** "Step nn Length State": the steps inside the length of the pattern the buttons show. */
+    void updateStepLengthStates();
 
     //==============================================================================
     // Start and stop from the user interface, and how host playback is detected.
@@ -427,6 +485,76 @@ public:
 
     bool isRandModeActiveAndFilled() const { return isRandModeActive() && seq != nullptr && seq->isRandomizerFilled(); }
 
+    bool isRandModeActiveAndNotFilled() const { return isRandModeActive() && ! isRandModeActiveAndFilled(); }
+
+    bool isAutoFollowModeActive() const noexcept
+    {
+        return isPattWriteModeActive() && ! getLengthModeState() && (getAutoFollowModeState() || getTapModeState());
+    }
+
+    bool isLengthModeActive() const noexcept { return isPattWriteModeActive() && getLengthModeState(); }
+
+    bool isTapModeActive() const noexcept { return isPattWriteModeActive() && getTapModeState(); }
+
+    bool isFlamModeActive() const noexcept { return isPattWriteModeActive() && getFlamModeState(); }
+
+    /** Native mode: the internal sequencer plays the chain, neither writing nor in host mode. */
+    bool isNativeModeInReadyState() const noexcept
+    {
+        return getIntSeqState() && ! getPattWriteModeState() && ! getHostModeState() && ! nativeClock.isRunning();
+    }
+
+    bool isNativeModeActive() const noexcept { return getIntSeqState() && ! getHostModeState(); }
+
+    bool areNativePatternsCurrentlyEdited() const noexcept
+    {
+        return getIntSeqState() && getPattWriteModeState() && ! getHostModeState();
+    }
+
+    bool areHostPatternsCurrentlyEdited() const noexcept { return getIntSeqState() && getHostModeState(); }
+
+    bool isPattWriteModeActiveAndNotAutoFollow() const noexcept
+    {
+        return isPattWriteModeActive() && ! getAutoFollowModeState();
+    }
+
+    // Whether a control may change a mode or value now. The setters do not ask; the events do.
+    bool canChangeIntSyncState() const noexcept { return getIntSeqState(); }
+
+    bool canChangeHostModeState() const noexcept { return getIntSeqState(); }
+
+    bool canChangeNoteOffState() const noexcept { return getIntSeqState(); }
+
+    bool canChangePattWriteModeState() const noexcept { return getIntSeqState() && ! getHostModeState(); }
+
+    bool canChangeAutoFollowModeState() const noexcept
+    {
+        return isPattWriteModeActive() && ! getLengthModeState() && ! getTapModeState();
+    }
+
+    bool canChangeRandModeState() const noexcept { return isPattWriteModeActive(); }
+
+    bool canChangeLengthModeState() const noexcept { return isPattWriteModeActive(); }
+
+    bool canChangeTapModeState() const noexcept { return isPattWriteModeActive(); }
+
+    bool canChangeFlamModeState() const
+    {
+        return isPattWriteModeActive() && ! (getRandModeState() && seq != nullptr && seq->isRandomizerFilled());
+    }
+
+    bool canChangeInstrumentSelection() const noexcept { return isPattWriteModeActive(); }
+
+    bool isInstrumentSelectionActive() const noexcept { return isPattWriteModeActive(); }
+
+    bool canChangePatternTempo() const noexcept { return isPattWriteModeActive() && getIntSyncState(); }
+
+    bool canChangePatternShuffle() const noexcept { return isPattWriteModeActive(); }
+
+    bool canChangePatternFlam() const noexcept { return isPattWriteModeActive(); }
+
+    bool canChangePatternScale() const noexcept { return isPattWriteModeActive(); }
+
     /** When the flag changes: the flag, and the render thread is asked to end every voice's notes. */
     void setIntSeqState (bool on);
 
@@ -444,6 +572,28 @@ public:
     void setNoteOffState (bool on);
 
     void toggleNoteOffState() { setNoteOffState (! getNoteOffState()); }
+
+    void setPattWriteModeState (bool on);
+
+    void togglePattWriteMode() { setPattWriteModeState (! getPattWriteModeState()); }
+
+    void setAutoFollowModeState (bool on);
+
+    void toggleAutoFollowMode() { setAutoFollowModeState (! getAutoFollowModeState()); }
+
+    /** Switching it on switches tap mode and the randomizer off. */
+    void setLengthModeState (bool on);
+
+    void toggleLengthMode() { setLengthModeState (! getLengthModeState()); }
+
+    /** Switching it on switches length mode and the randomizer off. */
+    void setTapModeState (bool on);
+
+    void toggleTapMode() { setTapModeState (! getTapModeState()); }
+
+    void setFlamModeState (bool on);
+
+    void toggleFlamMode() { setFlamModeState (! getFlamModeState()); }
 
     /** The defaults that initialize copies in (kept in the user settings). */
     bool defaultIntSeqState = true, defaultIntSyncState = true, defaultHostModeState = false,
@@ -468,21 +618,7 @@ public:
     // sequences; the drum machine switches the randomizer, forwards the user's moves and publishes
     // 3008-3010, the randomized lamps (62-69) and the randomizer's current instrument (78-85).
 
-    static constexpr int toggleRandomizerEvent = 3006;
-    static constexpr int prevEvent = 3019;
-    static constexpr int nextEvent = 3020;
-    static constexpr int acceptEvent = 3021;
-    static constexpr int undoEvent = 3022;
-    static constexpr int firstSelectInstrumentEvent = 28;
-    static constexpr int firstToggleInstrumentSelectionEvent = 36;
     static constexpr int firstRandomizerCurrentLampParameter = 78;
-
-    bool isRandModeActiveAndNotFilled() const
-    {
-        return isRandModeActive() && ! (seq != nullptr && seq->isRandomizerFilled());
-    }
-
-    bool canChangeRandModeState() const noexcept { return isPattWriteModeActive(); }
 
     /** On: length and tap mode go off and the randomizer takes the edited pattern. Off: a pending
         sequence is undone. Then everything is published. */
@@ -531,6 +667,66 @@ public:
 
     bool isClipboardHoldingPattern() const noexcept { return clipboardHoldsPattern; }
 
+    //==============================================================================
+    // Editing the edited pattern (message thread).
+
+    void goToNextEditedPattern();
+    void goToPrevEditedPattern();
+
+    /** Toggles a step (0-15) in every selected track: one track cycles by itself; several that agree
+        cycle together, several that disagree all become normal. Steps past the length are left alone. */
+    void toggleEditedPatternStep (int step);
+
+    void clearSelectedTracks();
+    void clearAllTracks();
+    void shiftSelectedTracksLeft (int amount);
+    void shiftSelectedTracksRight (int amount);
+    void shiftEditedPatternLeft (int amount);
+    void shiftEditedPatternRight (int amount);
+
+    /** The selected tracks go to the clipboard; with none selected the clipboard is left empty. */
+    void copySelectedTracks();
+    void copyEditedPattern();
+
+    /** One copied track fills every selected track; several go back onto their own tracks. */
+    void pasteCopiedTracks();
+    void pasteCopiedPattern();
+
+    bool isClipboardNotEmpty() const noexcept { return clipboardHoldsTracks || clipboardHoldsPattern; }
+
+    void updateClipboardState();
+
+    void setEditedPatternName (const juce::String& name);
+    void setEditedPatternTempo (double bpm);
+    void setEditedPatternShuffle (double shuffle);
+    void setEditedPatternFlam (double flam);
+    void setEditedPatternScale (int stepsPerBeat);
+    void setEditedPatternLength (int numStepsPlayed);
+
+    int getNumSelectedInstruments() const;
+
+    /** The lowest selected instrument; -1 when none. */
+    int getFirstSelectedInstrument() const;
+
+    void setInstrumentSelectionState (int i, bool selected);
+
+    /** Inverts i's selection, unless it is the only selected instrument. */
+    void toggleInstrumentSelectionState (int i);
+
+    void updateAllInstrumentsSelectionStates();
+
+    // Taps: queued for the render thread, which plays and writes them.
+    void tapNormal (int instrument);
+    void tapAccented (int instrument);
+    void tapFlammed (int instrument);
+    void tapNormalIntoSelectedInstruments();
+    void tapAccentedIntoSelectedInstruments();
+    void tapFlammedIntoSelectedInstruments();
+
+    //==============================================================================
+    /** The editor's buttons: modes, steps, clipboard, taps, mute, solo and selection. Message thread. */
+    void processEvent (int uid) override;
+
     // Publishers of the edited pattern's values.
     void updatePatternNumber();
     void updatePatternName();
@@ -566,6 +762,9 @@ protected:
         again, so that a control moved by the user shows the value the parameter still holds. */
     void republishParameter (int index);
 
+    /** The instrument selection as plain flags, for the sequencer's selection taps. */
+    std::array<bool, 8> getInstrumentSelectionCopy() const;
+
     /** One sample of each voice, written by the core. Render thread. */
     std::vector<double> voiceOutputs;
 
@@ -595,6 +794,17 @@ private:
     void replaceDrumMap (const std::function<void (DrumMap&)>& change);
     void selectFromParameter (int i);
     void showFirstRandomizedInstrument();
+
+    // Modes, editing and events (DrumMachineModes.cpp, DrumMachineEditing.cpp, DrumMachineEvents.cpp).
+    int getStepLengthShown();
+    void publishStepLengthStates (int numStepsInside);
+    void switchRandomizerOffForExclusiveMode();
+    void processLowEvent (int uid);
+    void processModeEvent (int uid);
+    void processEditingEvent (int uid);
+    void exclusiveMuteOrSolo (int firstParameter, int v, bool wasOn);
+    void tapSelection (int stepValue);
+    void pasteCopiedTracksWithoutRefresh();
 
     //==============================================================================
     // The render loop (DrumMachineRender.cpp).
@@ -675,7 +885,8 @@ private:
     juce::MidiBuffer midiOut;
     int midiOutPosition = 0;
 
-    std::unique_ptr<bool[]> instrumentSelection;
+    /** Read by the render thread when it refreshes the step lamps after a tap. */
+    std::unique_ptr<std::atomic<bool>[]> instrumentSelection;
     bool clipboardHoldsTracks = false, clipboardHoldsPattern = false;
     std::unique_ptr<bool[]> clipboardTrackSelection;
     int numCopiedTracks = 0;
@@ -697,6 +908,9 @@ private:
     Clock nativeClock;
 
     int heldHostNotes = 0;
+
+    /** The pattern name, a text, published on the message thread when the render thread asks. */
+    MessageThreadDelivery patternNameDelivery { [this] { updatePatternName(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumMachine)
 };

@@ -11,9 +11,9 @@ void DrumMachine::setRandModeState (bool on)
             if (on)
             {
                 // Length, tap and the randomizer exclude each other.
-                lengthModeState = false;
-                updateLengthModeState();
+                setLengthModeState (false);
                 tapModeState = false;
+                updateTapModeState();
                 seq->turnOnRandomizer();
             }
             else
@@ -66,7 +66,8 @@ void DrumMachine::setNextRandomSequence()
         return;
 
     keepRandomizedPatternValid();
-    seq->goToNextRandomSequence (instrumentSelection.get(), isPattWriteModeActive() && getFlamModeState());
+    const auto selection = getInstrumentSelectionCopy();
+    seq->goToNextRandomSequence (selection.data(), isFlamModeActive());
     showFirstRandomizedInstrument();
 }
 
@@ -76,22 +77,15 @@ void DrumMachine::setPrevRandomSequence()
         return;
 
     keepRandomizedPatternValid();
-    seq->goToPrevRandomSequence (instrumentSelection.get(), isPattWriteModeActive() && getFlamModeState());
+    const auto selection = getInstrumentSelectionCopy();
+    seq->goToPrevRandomSequence (selection.data(), isFlamModeActive());
     showFirstRandomizedInstrument();
 }
 
 void DrumMachine::showFirstRandomizedInstrument()
 {
     if (seq->isRandomizerFilled() && ! seq->isInstrumentRandomized (randomizerCurrentInstrument.load()))
-    {
-        int first = -1;
-
-        for (int i = numInstruments; --i >= 0;)
-            if (instrumentSelection[(size_t) i])
-                first = i;
-
-        randomizerCurrentInstrument = first;
-    }
+        randomizerCurrentInstrument = getFirstSelectedInstrument();
 
     updateRandModeState();
 }
@@ -177,13 +171,13 @@ bool DrumMachine::processRandomizerEvent (int uid)
     }
 
     const bool selectsInstrument =
-        uid >= firstSelectInstrumentEvent && uid < firstToggleInstrumentSelectionEvent + numInstruments;
+        uid >= firstSelectAloneEvent && uid < firstToggleSelectionEvent + numInstruments;
 
     if (selectsInstrument && isRandModeActiveAndFilled())
     {
         // While a sequence is pending the instrument buttons only choose which selected track is shown.
-        const int i = uid < firstToggleInstrumentSelectionEvent ? uid - firstSelectInstrumentEvent
-                                                                : uid - firstToggleInstrumentSelectionEvent;
+        const int i = uid < firstToggleSelectionEvent ? uid - firstSelectAloneEvent
+                                                                : uid - firstToggleSelectionEvent;
 
         if (getInstrumentSelectionState (i))
             selectInstrumentInRandMode (i);

@@ -190,7 +190,12 @@ void DrumMachine::applyStartStopRequest (const ModeSnapshot& modes)
 {
     const int request = startStopRequest.exchange (0);
 
-    if (request == 0 || request == lastStartStopRequest || ! modes.intSeq || hostPlaying)
+    if (request == 0 || ! modes.intSeq || hostPlaying)
+        return;
+
+    // A request for what the clock already does changes nothing; judged by the clock itself, since
+    // playback can also start by a note or stop with the host.
+    if ((request == startRequest) == nativeClock.isRunning())
         return;
 
     lastStartStopRequest = request;

@@ -114,6 +114,62 @@ public:
     bool switchEditedNativePatternToInitial() override;
 
     //==============================================================================
+    // Editing the edited pattern (message thread). Every change goes through the pattern's setters, so
+    // the render thread may play the pattern meanwhile.
+
+    /** One up or down, stopping at 95 and 0. */
+    void goToNextEditedPattern() override;
+    void goToPrevEditedPattern() override;
+
+    juce::String getEditedPatternName() override { return editedPatternRef().getName(); }
+
+    void setEditedPatternName (const juce::String& name) override { editedPatternRef().setName (name); }
+
+    int getEditedPatternLength() override { return editedPatternRef().getLength(); }
+
+    void setEditedPatternLength (int numStepsPlayed) override { editedPatternRef().setLength (numStepsPlayed); }
+
+    double getEditedPatternShuffle() override { return editedPatternRef().getShuffle(); }
+
+    void setEditedPatternShuffle (double shuffle) override { editedPatternRef().setShuffle (shuffle); }
+
+    double getEditedPatternTempo() override { return editedPatternRef().getTempo(); }
+
+    void setEditedPatternTempo (double bpm) override { editedPatternRef().setTempo (bpm); }
+
+    int getEditedPatternScale() override { return editedPatternRef().getScale(); }
+
+    void setEditedPatternScale (int stepsPerBeat) override { editedPatternRef().setScale (stepsPerBeat); }
+
+    void shiftTrackLeftInEditedPattern (int track, int amount) override;
+    void shiftTrackRightInEditedPattern (int track, int amount) override;
+
+    int getStepFromEditedPattern (int track, int step) override;
+    void setStepInEditedPattern (int track, int step, int value) override;
+
+    /** Patterns have no flam steps: flam is ignored. */
+    void toggleStepInEditedPattern (int track, int step, bool flam) override;
+    int getToggledStep (int value, bool flam) override;
+
+    void clearTrackInEditedPattern (int track) override;
+    void clearEditedPattern() override;
+
+    /** The track's 16 steps go into the same track of the clipboard pattern. */
+    void copyTrackFromEditedPattern (int track) override;
+
+    /** The clipboard keeps its own tempo. */
+    void copyEditedPattern() override;
+
+    /** Clipboard track from goes into edited track to (into the accent lane a step is accented). */
+    void pasteCopiedTrackToEditedPattern (int from, int to) override;
+
+    /** The edited pattern keeps its own tempo. */
+    void pasteCopiedPatternToEditedPattern() override;
+
+    bool isHostPatternsCursorWithinEditedPattern() override;
+    bool isNativePatternsCursorWithinEditedPattern() override;
+
+    //==============================================================================
     /** Message thread: names are texts. A p outside 0..95 gives the empty text and renames nothing. */
     juce::String getPatternName (int p, PatternType) override;
     void setPatternName (int p, const juce::String& name, PatternType) override;
@@ -206,6 +262,8 @@ private:
     {
         return patterns[(size_t) limitPattern (cursor.load())];
     }
+
+    KarvelonPattern& editedPatternRef() noexcept { return patterns[(size_t) limitPattern (editedPattern.load())]; }
 
     void storeChain (Chain c);
     void triggerPatternStep (const KarvelonPattern& pattern, int step, bool grace);

@@ -52,6 +52,16 @@ public:
     KarvelonSeq& getKarvelonSeq() const;
 
     //==============================================================================
+    // The step buttons as the product uses them: tap pads in tap mode, chain and bank selectors when the
+    // chain plays without editing, and the tap-or-accept button.
+
+    void processEvent (int uid) override;
+
+    /** The 16 step lamp levels: 0.0 off, 0.5 half (a normal step, a lower bank), 1.0 full (an accented
+        step, a chain member, length mode, an upper bank). Also on the render thread. */
+    void updateStepButtonsParameters() override;
+
+    //==============================================================================
     int getNumOfAudioOutputs() const override { return 8; }
 
     std::unique_ptr<DrumMachineCore> createCore() override;
@@ -75,5 +85,8 @@ public:
     juce::String getSoftwareDesigner() override { return "Quolmar"; }
 
 private:
+    void chooseChainOrBank (int button, bool extend);
+    float getStepLampLevel (int k);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Karvelon)
 };

@@ -396,34 +396,14 @@ TEST_F (RandomizerTest, PublishesItsStatesLampsAndCurrentInstrument)
         { "on", [&] { machine->setRandModeState (true); }, true, false, true, {}, {} },
         { "next", [&] { machine->setNextRandomSequence(); }, true, true, false, { snare }, { snare } },
         { "showing an unselected instrument does nothing",
-          [&] { EXPECT_TRUE (machine->processRandomizerEvent (DrumMachine::firstSelectInstrumentEvent + lowTom)); },
+          [&] { EXPECT_TRUE (machine->processRandomizerEvent (DrumMachine::firstSelectAloneEvent + lowTom)); },
           true,
           true,
           false,
           { snare },
           { snare } },
-        { "not editing hides everything",
-          [&]
-          {
-              machine->setHostModeState (false);
-              machine->updateRandModeState();
-          },
-          false,
-          false,
-          false,
-          {},
-          {} },
-        { "editing again",
-          [&]
-          {
-              machine->setHostModeState (true);
-              machine->updateRandModeState();
-          },
-          true,
-          true,
-          false,
-          { snare },
-          { snare } },
+        { "not editing hides everything", [&] { machine->setHostModeState (false); }, false, false, false, {}, {} },
+        { "editing again", [&] { machine->setHostModeState (true); }, true, true, false, { snare }, { snare } },
         { "accept", [&] { machine->acceptRandomizer(); }, true, false, true, {}, {} },
         { "off again", [&] { machine->setRandModeState (false); }, false, false, false, {}, {} },
     };
@@ -489,10 +469,10 @@ TEST_F (RandomizerTest, EventsActOnlyInTheirModes)
               EXPECT_FALSE (seq.isRandomizerFilled());
               EXPECT_EQ (edited().getStepValue (bassDrum, 0), KarvelonStep::emptyValue);
           } },
-        { "select an instrument with nothing pending", true, true, false,
-          DrumMachine::firstSelectInstrumentEvent + snare, false, [] {} },
+        { "select an instrument with nothing pending", true, true, false, DrumMachine::firstSelectAloneEvent + snare,
+          false, [] {} },
         { "toggle a selected instrument while pending shows it", true, true, true,
-          DrumMachine::firstToggleInstrumentSelectionEvent + bassDrum, true,
+          DrumMachine::firstToggleSelectionEvent + bassDrum, true,
           [&] { EXPECT_EQ (machine->getInstrumentSelectedInRandMode(), bassDrum); } },
         { "an unknown uid", true, true, true, DrumMachine::undoEvent + 1, false, [] {} },
     };
