@@ -71,6 +71,18 @@ protected:
         return shown;
     }
 
+    /** The step buttons whose lamp is on. */
+    std::vector<int> litSteps()
+    {
+        std::vector<int> lit;
+
+        for (int s = 0; s < numSteps; ++s)
+            if (machine->getParameterManager().getParameterAsFloat (DrumMachine::firstStepStateIndex + s) > 0.0f)
+                lit.push_back (s);
+
+        return lit;
+    }
+
     /** The steps whose rank lies below threshold. */
     std::vector<int> rankedBelow (int instrument, float threshold)
     {
@@ -128,6 +140,7 @@ TEST_F (RandomizerTest, ThresholdDecidesHowManyStepsSoundLightAndStayAfterAccept
 
         EXPECT_EQ (heardSteps (bassDrum), expected);
         EXPECT_EQ (shownSteps (bassDrum), expected);
+        EXPECT_EQ (litSteps(), expected);
 
         machine->acceptRandomizer();
         EXPECT_FALSE (seq.isRandomizerFilled());
@@ -563,4 +576,87 @@ TEST_F (RandomizerTest, APatternSavedWhileASequenceIsPendingHoldsWhatIsHeard)
     EXPECT_TRUE (seq.isRandomizerFilled());
     machine->undoRandomizer();
     EXPECT_EQ (trackOf (edited(), bassDrum), Track {});
+}
+
+TEST_F (RandomizerTest, FlamModeNextKeepsTheStepsAndFlamModeStaysWhileASequenceIsPending)
+{
+    for (int s = 0; s < numSteps; s += 2)
+        edited().setStepValue (snare, s, 1 + (s / 4) % 2);
+
+    const auto before = trackOf (edited(), snare);
+    machine->selectInstrumentExclusive (snare);
+    setThreshold (snare, 0.5f);
+    machine->setFlamModeState (true);
+    machine->setRandModeState (true);
+    machine->setNextRandomSequence();
+
+    ASSERT_TRUE (seq.isRandomizerFilled());
+    EXPECT_EQ (trackOf (edited(), snare), before);
+    EXPECT_EQ (heardSteps (snare),
+               [&]
+               {
+                   std::vector<int> steps;
+
+                   for (int s : rankedBelow (snare, 0.5f))
+                       if (before[(size_t) s] != KarvelonStep::emptyValue)
+                           steps.push_back (s);
+
+                   return steps;
+               }());
+
+    EXPECT_FALSE (machine->canChangeFlamModeState());
+    machine->processEvent (DrumMachine::toggleFlamModeEvent);
+    EXPECT_TRUE (machine->getFlamModeState()) << "flam mode cannot change under a pending sequence";
+}
+
+TEST_F (RandomizerTest, ModeSwitchesTakeTheRandomizerAlongAndUndoWhatIsLeftPending)
+{
+    machine->setHostModeState (false);
+    machine->setPattWriteModeState (true);
+    auto& written = edited();
+    machine->selectInstrumentExclusive (bassDrum);
+    machine->setRandModeState (true);
+    machine->setNextRandomSequence();
+    ASSERT_EQ (seq.getRandomizedPattern(), &written);
+
+    // Host mode edits the host cursor's pattern, another one.
+    machine->setHostModeState (true);
+    ASSERT_NE (&edited(), &written);
+    EXPECT_EQ (seq.getRandomizedPattern(), &edited());
+    EXPECT_FALSE (seq.isRandomizerFilled());
+    EXPECT_EQ (trackOf (written, bassDrum), Track {});
+    EXPECT_FALSE (parameter (DrumMachine::randomizerActiveAndFilledIndex));
+    EXPECT_TRUE (parameter (DrumMachine::randomizerActiveButNotFilledIndex));
+
+    machine->processEvent (DrumMachine::nextEvent);
+    EXPECT_NE (trackOf (edited(), bassDrum), Track {});
+    EXPECT_EQ (trackOf (written, bassDrum), Track {});
+}
+
+TEST_F (RandomizerTest, LengthOrTapModeSwitchTheRandomizerOffAndUndoThePendingSequence)
+{
+    struct Case
+    {
+        const char* what;
+        int uid;
+    };
+
+    const Case cases[] = { { "length mode", DrumMachine::toggleLengthModeEvent },
+                           { "tap mode", DrumMachine::toggleTapModeEvent } };
+
+    machine->selectInstrumentExclusive (lowTom);
+
+    for (const auto& c : cases)
+    {
+        machine->processEvent (DrumMachine::toggleRandomizerEvent);
+        machine->processEvent (DrumMachine::nextEvent);
+        ASSERT_TRUE (seq.isRandomizerFilled()) << c.what;
+
+        machine->processEvent (c.uid);
+        EXPECT_FALSE (machine->getRandModeState()) << c.what;
+        EXPECT_EQ (seq.getRandomizedPattern(), nullptr) << c.what;
+        EXPECT_EQ (trackOf (edited(), lowTom), Track {}) << c.what;
+        EXPECT_FALSE (seq.isStepThinnedByRandomizer (&edited(), lowTom, 0)) << c.what;
+        machine->processEvent (c.uid);
+    }
 }
