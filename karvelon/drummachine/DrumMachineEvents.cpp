@@ -26,8 +26,8 @@ void DrumMachine::processEvent (int uid)
         processLowEvent (uid);
     else if (uid >= toggleInternalSequencerEvent && uid < tapEvent)
         processModeEvent (uid);
-    else if (uid >= tapEvent && uid <= lastEvent && uid != loadPatternsEvent && uid != savePatternsEvent
-             && ! isIn (uid, firstPressStepWithCtrlEvent, numSteps))
+    else if (uid >= tapEvent && uid <= lastEvent && uid != loadPatternsEvent && uid != savePatternsEvent &&
+             ! isIn (uid, firstPressStepWithCtrlEvent, numSteps))
         processEditingEvent (uid);
     else
         BasePlugin::processEvent (uid);

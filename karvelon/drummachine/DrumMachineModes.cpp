@@ -230,8 +230,8 @@ void DrumMachine::updatePlayingStepState()
             if (hostClock.isRunning() && seq->isHostPatternsCursorWithinEditedPattern())
                 playing = seq->getActualHostStepNumber();
         }
-        else if (nativeClock.isRunning()
-                 && (! isPattWriteModeActive() || seq->isNativePatternsCursorWithinEditedPattern()))
+        else if (nativeClock.isRunning() &&
+                 (! isPattWriteModeActive() || seq->isNativePatternsCursorWithinEditedPattern()))
         {
             playing = seq->getActualNativeStepNumber();
         }

@@ -169,60 +169,162 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
             }
         });
 
-    // The editor: step edits, pattern values, whole patterns loaded, names, chains, taps, start and stop,
-    // and the modes.
-    std::thread editor (
-        [&]
+    // The editor on the message thread, as in a host (pattern names and the modes' publishers belong to
+    // it): step edits, pattern values, whole patterns loaded, names, chains, taps, start and stop, and the
+    // modes.
+    {
+        auto element = seq.exportPatternToXml (1, DrumMachineSeq::common);
+
+        for (int round = 0; round < 2000; ++round)
         {
-            auto element = seq.exportPatternToXml (1, DrumMachineSeq::common);
+            auto& pattern = seq.getPattern (round % 4);
+            pattern.toggleStepValue (round % 8, round % 16);
+            pattern.setLength (1 + round % 16);
+            pattern.setScale (3 + round % 6);
+            pattern.setShuffle ((round % 9) * 0.1);
+            pattern.setTempo (30.0 + round % 270);
+            seq.importPatternFromXml (*element, (round + 2) % 4, DrumMachineSeq::common);
+            seq.setPatternName (round % 4, "Beat " + juce::String (round), DrumMachineSeq::common);
+            seq.setChainPatterns (round % 3, 1 + round % 3);
+            seq.setChainLastPattern (round % 4);
+            seq.tapNormalStep (round % 8);
 
-            for (int round = 0; round < 2000; ++round)
-            {
-                auto& pattern = seq.getPattern (round % 4);
-                pattern.toggleStepValue (round % 8, round % 16);
-                pattern.setLength (1 + round % 16);
-                pattern.setScale (3 + round % 6);
-                pattern.setShuffle ((round % 9) * 0.1);
-                pattern.setTempo (30.0 + round % 270);
-                seq.importPatternFromXml (*element, (round + 2) % 4, DrumMachineSeq::common);
-                seq.setPatternName (round % 4, "Beat " + juce::String (round), DrumMachineSeq::common);
-                seq.setChainPatterns (round % 3, 1 + round % 3);
-                seq.setChainLastPattern (round % 4);
-                seq.tapNormalStep (round % 8);
+            if (round % 50 == 0)
+                machine->setStartStopRequest (1 + (round / 50) % 2);
 
-                if (round % 50 == 0)
-                    machine->setStartStopRequest (1 + (round / 50) % 2);
+            if (round % 97 == 0)
+                machine->setHostModeState (! machine->getHostModeState());
 
-                if (round % 97 == 0)
-                    machine->setHostModeState (! machine->getHostModeState());
+            // The randomizer on the pattern being edited, which the chain plays now and then.
+            if (round % 41 == 0)
+                machine->setRandModeState (! machine->getRandModeState());
 
-                // The randomizer on the pattern being edited, which the chain plays now and then.
-                if (round % 41 == 0)
-                    machine->setRandModeState (! machine->getRandModeState());
+            machine->processParameterAsFloat01 (DrumMachine::firstRandomizerThresholdParameter + round % 8,
+                                                (float) (round % 11) / 10.0f);
 
-                machine->processParameterAsFloat01 (DrumMachine::firstRandomizerThresholdParameter + round % 8,
-                                                    (float) (round % 11) / 10.0f);
+            if (round % 3 == 0)
+                machine->setNextRandomSequence();
+            else if (round % 5 == 0)
+                machine->setPrevRandomSequence();
+            else if (round % 7 == 0)
+                machine->acceptRandomizer();
+            else if (round % 11 == 0)
+                machine->undoRandomizer();
 
-                if (round % 3 == 0)
-                    machine->setNextRandomSequence();
-                else if (round % 5 == 0)
-                    machine->setPrevRandomSequence();
-                else if (round % 7 == 0)
-                    machine->acceptRandomizer();
-                else if (round % 11 == 0)
-                    machine->undoRandomizer();
-            }
+            if (round % 10 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
 
-            done = true;
-        });
+        done = true;
+    }
 
-    while (! done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    editor.join();
     render.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_GE (blocks.load(), 200);
     EXPECT_GT (loudest.load(), 0.0f);
+}
+
+TEST (DrumMachineConcurrency, ButtonsEditAndSwitchModesWhileTheRenderThreadPlaysAndFollows)
+{
+    juce::TemporaryFile support ("support");
+    auto machine = TestDrumMachine::start (support.getFile());
+    machine->prepareToPlay (44100.0, 256);
+    auto& seq = static_cast<KarvelonSeq&> (*machine->getSeq());
+    machine->setIntSeqState (true);
+
+    for (int p = 0; p < 3; ++p)
+    {
+        seq.getPattern (p).setTempo (300.0);
+        seq.getPattern (p).setLength (4 + p);
+
+        for (int step = 0; step < KarvelonPattern::numSteps; step += 2)
+            seq.getPattern (p).setStepValue (p, step, 1);
+    }
+
+    seq.setChain (0, 2, 0);
+    machine->setStartStopRequest (1);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+
+    // The render thread plays the chain and host patterns, follows them with the edited pattern, taps and
+    // lights the step lamps.
+    std::thread render (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (16, 256);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; ! done.load() || block < 200; ++block)
+            {
+                midi.clear();
+
+                if (block % 7 == 0)
+                    midi.addEvent (
+                        juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 3, (juce::uint8) 100),
+                        10);
+
+                machine->processBlock (buffer, midi);
+                ++blocks;
+            }
+        });
+
+    // The user's buttons on the message thread: modes in and out, steps, selections, taps, the clipboard,
+    // the edited pattern's neighbours, lengths, scales, the chain and start and stop.
+    const int buttons[] = { DrumMachine::togglePatternWriteModeEvent,
+                            DrumMachine::firstPressStepEvent + 1,
+                            DrumMachine::toggleAutoFollowModeEvent,
+                            DrumMachine::firstToggleSelectionEvent + 3,
+                            DrumMachine::firstPressStepEvent + 3,
+                            DrumMachine::tapAccentedEvent,
+                            DrumMachine::copyPatternEvent,
+                            DrumMachine::nextEvent,
+                            DrumMachine::pasteEvent,
+                            DrumMachine::toggleTapModeEvent,
+                            DrumMachine::firstPressStepEvent + 2,
+                            DrumMachine::toggleTapModeEvent,
+                            DrumMachine::toggleHostModeEvent,
+                            DrumMachine::shiftLeftEvent,
+                            DrumMachine::toggleLengthModeEvent,
+                            DrumMachine::firstPressStepEvent + 5,
+                            DrumMachine::toggleLengthModeEvent,
+                            DrumMachine::firstSelectScaleEvent + 1,
+                            DrumMachine::toggleHostModeEvent,
+                            DrumMachine::firstSelectAloneEvent + 1,
+                            DrumMachine::clearEvent,
+                            DrumMachine::togglePatternWriteModeEvent,
+                            DrumMachine::firstPressStepEvent + 1,
+                            DrumMachine::firstPressStepWithCtrlEvent + 2,
+                            DrumMachine::startStopEvent,
+                            DrumMachine::firstExclusiveMuteEvent + 2,
+                            DrumMachine::toggleInternalSyncEvent,
+                            DrumMachine::toggleInternalSyncEvent };
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        machine->processEvent (buttons[(size_t) round % std::size (buttons)]);
+
+        if (round % 5 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    done = true;
+    render.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_GE (blocks.load(), 200);
+
+    // Whatever the render thread published last, the message thread's refresh agrees with the pattern.
+    machine->setPattWriteModeState (true);
+    machine->setLengthModeState (false);
+    machine->setTapModeState (false);
+    machine->selectInstrumentExclusive (0);
+    machine->updateEditedPatternControls();
+    auto& edited = seq.getPattern (seq.getEditedPatternNumber());
+
+    for (int k = 0; k < edited.getLength(); ++k)
+        EXPECT_EQ (machine->getParameterManager().getParameterAsFloat (DrumMachine::firstStepStateIndex + k),
+                   0.5f * (float) edited.getStepValue (0, k))
+            << k;
 }

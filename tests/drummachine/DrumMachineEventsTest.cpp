@@ -98,16 +98,24 @@ const auto nothing = [] (M&) {};
 
 const Row rows[] = {
     // Mute and solo.
-    { "exclusive mute on an unmuted voice mutes it alone", nothing, { DrumMachine::firstExclusiveMuteEvent + 3 },
-      [] (M& m) { expectMutes (m, { false, false, false, true, false, false, false }); } },
+    { "exclusive mute on an unmuted voice mutes it alone",
+      nothing,
+      { DrumMachine::firstExclusiveMuteEvent + 3 },
+      [] (M& m) {
+          expectMutes (m, { false, false, false, true, false, false, false });
+      } },
     { "exclusive mute twice unmutes it alone",
       nothing,
       { DrumMachine::firstExclusiveMuteEvent + 3, DrumMachine::firstExclusiveMuteEvent + 3 },
-      [] (M& m) { expectMutes (m, { true, true, true, false, true, true, true }); } },
+      [] (M& m) {
+          expectMutes (m, { true, true, true, false, true, true, true });
+      } },
     { "toggle mute flips one voice",
       nothing,
       { DrumMachine::firstToggleMuteEvent, DrumMachine::firstToggleMuteEvent, DrumMachine::firstToggleMuteEvent + 6 },
-      [] (M& m) { expectMutes (m, { false, false, false, false, false, false, true }); } },
+      [] (M& m) {
+          expectMutes (m, { false, false, false, false, false, false, true });
+      } },
     { "exclusive solo on a soloed voice unsolos it and solos the rest",
       nothing,
       { DrumMachine::firstToggleSoloEvent + 2, DrumMachine::firstExclusiveSoloEvent + 2 },
@@ -139,15 +147,21 @@ const Row rows[] = {
           m.setTapModeState (true);
       },
       { pressStep (3), pressStep (6) },
-      [] (M& m) { EXPECT_EQ (tapValues (m), (std::vector<int> { 1, 2, 0, 0, 0, 0, 0, 0 })); } },
+      [] (M& m) {
+          EXPECT_EQ (tapValues (m), (std::vector<int> { 1, 2, 0, 0, 0, 0, 0, 0 }));
+      } },
     { "plain and accented tap events reach the sequencer whatever the mode",
       nothing,
       { DrumMachine::firstPlainTapEvent + lt, DrumMachine::firstAccentedTapEvent + ch },
-      [] (M& m) { EXPECT_EQ (tapValues (m), (std::vector<int> { 0, 0, 1, 0, 0, 0, 2, 0 })); } },
+      [] (M& m) {
+          EXPECT_EQ (tapValues (m), (std::vector<int> { 0, 0, 1, 0, 0, 0, 2, 0 }));
+      } },
     { "the tap-or-accept button taps the selection while editing",
       writeMode,
       { toggleSelection (sd), DrumMachine::tapOrAcceptEvent },
-      [] (M& m) { EXPECT_EQ (tapValues (m), (std::vector<int> { 1, 1, 0, 0, 0, 0, 0, 0 })); } },
+      [] (M& m) {
+          EXPECT_EQ (tapValues (m), (std::vector<int> { 1, 1, 0, 0, 0, 0, 0, 0 }));
+      } },
     { "the tap-or-accept button does nothing without editing",
       nothing,
       { DrumMachine::tapOrAcceptEvent },
@@ -256,7 +270,8 @@ const Row rows[] = {
           edited (m).setStepValue (sd, 1, 1);
           edited (m).setStepValue (sd, 6, 2);
       },
-      { selectAlone (sd), DrumMachine::copyTracksEvent, selectAlone (lt), toggleSelection (ht), DrumMachine::pasteEvent },
+      { selectAlone (sd), DrumMachine::copyTracksEvent, selectAlone (lt), toggleSelection (ht),
+        DrumMachine::pasteEvent },
       [] (M& m)
       {
           EXPECT_EQ (edited (m).getTrackAsString (lt), edited (m).getTrackAsString (sd));

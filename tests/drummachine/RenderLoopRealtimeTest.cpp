@@ -76,8 +76,13 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
         machine->mapMidiCCToParameter ((unsigned char) (firstMappedController + i % 100), i);
 
     auto& registry = machine->getParameterManager();
-    const int listened[] = { 0, DrumMachine::firstTriggeredLampParameter, DrumMachine::firstTriggeredLampParameter + 7,
-                             DrumMachine::playStateIndex, BasePlugin::midiActivityIndex };
+    const int listened[] = { 0,
+                             DrumMachine::firstTriggeredLampParameter,
+                             DrumMachine::firstTriggeredLampParameter + 7,
+                             DrumMachine::playStateIndex,
+                             BasePlugin::midiActivityIndex,
+                             DrumMachine::patternNumberIndex,
+                             DrumMachine::firstStepStateIndex + 1 };
     std::array<SlowListener, std::size (listened)> listeners;
 
     for (size_t l = 0; l < listeners.size(); ++l)
@@ -132,11 +137,46 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
             renderDone = true;
         });
 
-    // The editor's work meanwhile: MIDI learn's ticks, taps, step edits, chain changes, preset names, and
-    // the randomizer writing, thinning, accepting and undoing sequences in the playing chain's first pattern.
+    // The randomizer writing, thinning, accepting and undoing sequences in the playing chain's first pattern.
     bool everyTrack[KarvelonPattern::numTracks];
     std::fill (std::begin (everyTrack), std::end (everyTrack), true);
 
+    // The buttons pressed meanwhile: in and out of write, host, auto-follow, tap and length mode and the
+    // randomizer, with steps, selections, taps, the clipboard and the edited pattern's neighbours, so that
+    // the render thread follows playback with the edited pattern and lights the step lamps after taps.
+    const int buttons[] = { DrumMachine::togglePatternWriteModeEvent,
+                            DrumMachine::firstPressStepEvent + 4,
+                            DrumMachine::toggleRandomizerEvent,
+                            DrumMachine::nextEvent,
+                            DrumMachine::tapOrAcceptEvent,
+                            DrumMachine::nextEvent,
+                            DrumMachine::undoEvent,
+                            DrumMachine::toggleRandomizerEvent,
+                            DrumMachine::toggleAutoFollowModeEvent,
+                            DrumMachine::firstToggleSelectionEvent + 7,
+                            DrumMachine::firstPressStepEvent + 9,
+                            DrumMachine::tapEvent,
+                            DrumMachine::copyTracksEvent,
+                            DrumMachine::nextEvent,
+                            DrumMachine::pasteEvent,
+                            DrumMachine::toggleTapModeEvent,
+                            DrumMachine::firstPressStepEvent + 2,
+                            DrumMachine::tapOrAcceptEvent,
+                            DrumMachine::toggleTapModeEvent,
+                            DrumMachine::toggleHostModeEvent,
+                            DrumMachine::firstPressStepEvent + 6,
+                            DrumMachine::toggleLengthModeEvent,
+                            DrumMachine::firstPressStepEvent + 11,
+                            DrumMachine::toggleLengthModeEvent,
+                            DrumMachine::toggleHostModeEvent,
+                            DrumMachine::firstSelectAloneEvent + 2,
+                            DrumMachine::clearEvent,
+                            DrumMachine::togglePatternWriteModeEvent,
+                            DrumMachine::firstPressStepEvent + 13,
+                            DrumMachine::firstPressStepWithCtrlEvent + 1 };
+
+    // The editor's work meanwhile: MIDI learn's ticks, taps, step edits, chain changes, preset names, the
+    // buttons above and the randomizer.
     MessageThreadChores chores (
         [&, round = 0]() mutable
         {
@@ -169,6 +209,7 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
                     break;
             }
 
+            machine->processEvent (buttons[(size_t) round % std::size (buttons)]);
             ++round;
         });
 
