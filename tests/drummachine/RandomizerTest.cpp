@@ -660,3 +660,33 @@ TEST_F (RandomizerTest, LengthOrTapModeSwitchTheRandomizerOffAndUndoThePendingSe
         machine->processEvent (c.uid);
     }
 }
+
+TEST_F (RandomizerTest, APatternLoadedOverAPendingSequenceStandsAsLoaded)
+{
+    const int p = seq.getEditedPatternNumber();
+    KarvelonPattern file;
+    file.setStepValue (bassDrum, 2, 1);
+    file.setStepValue (snare, 4, 2);
+    auto element = seq.exportPatternToXml ((p + 1) % KarvelonSeq::numPatterns, DrumMachineSeq::common);
+    element->deleteAllChildElements();
+    file.exportToXml (*element);
+
+    machine->selectInstrumentExclusive (bassDrum);
+    setThreshold (bassDrum, 0.0f);
+    machine->setRandModeState (true);
+    machine->setNextRandomSequence();
+    ASSERT_TRUE (seq.isRandomizerFilled());
+
+    seq.importPatternFromXml (*element, p, DrumMachineSeq::common);
+    EXPECT_FALSE (seq.isRandomizerFilled());
+    EXPECT_EQ (heardSteps (bassDrum), std::vector<int> { 2 }) << "no rank thins the loaded steps";
+
+    machine->undoRandomizer();
+    EXPECT_EQ (trackOf (edited(), bassDrum), trackOf (file, bassDrum));
+
+    // The loaded pattern is what the randomizer now works on and goes back to.
+    machine->setNextRandomSequence();
+    machine->undoRandomizer();
+    EXPECT_EQ (trackOf (edited(), bassDrum), trackOf (file, bassDrum));
+    EXPECT_EQ (trackOf (edited(), snare), trackOf (file, snare));
+}
