@@ -24,10 +24,12 @@
 
     Threads. The render thread only reads what other threads write here: the mute/solo result (one
     atomic word that carries mute, solo and the enabled voices, changed whole), the output assignments
-    and mode flags (atomics) and the drum map (handed over whole, see DrumMapHandOver). The generated MIDI
-    (midiOut) belongs to the render thread alone: note-offs asked for elsewhere are requests that the
-    render thread carries out in beginRenderBlock(). The message side of the drum map is guarded by a
-    lock that the render thread never takes.
+    and mode flags (atomics), the instrument selection (atomics: the render thread relights the step lamps
+    after taps and when the edited pattern follows playback) and the drum map (handed over whole, see
+    DrumMapHandOver). Pattern texts stay on the message thread: a refresh on the render thread asks it to
+    publish the pattern name. The generated MIDI (midiOut) belongs to the render thread alone: note-offs
+    asked for elsewhere are requests that the render thread carries out in beginRenderBlock(). The message
+    side of the drum map is guarded by a lock that the render thread never takes.
 */
 class DrumMachine : public BasePlugin, public ClockListener
 {

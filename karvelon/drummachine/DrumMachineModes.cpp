@@ -69,6 +69,9 @@ void DrumMachine::updateIntSeqState()
     updatePatternNumber();
     parameters.setParameterAsBool (nativeModeReadyStateIndex, isNativeModeInReadyState(), false);
     updateStepButtonsBlinking();
+
+    // A stopped clock sends no more ticks: the playing-step mark is put right here.
+    updatePlayingStepState();
 }
 
 void DrumMachine::updateIntSyncState()

@@ -483,8 +483,16 @@ const Row rows[] = {
           EXPECT_TRUE (m.isAutoFollowModeActive());
           EXPECT_EQ (m.sequencer().getEditedPatternNumber(), 0);
       } },
-    { "the internal sequencer toggled off: lamps off and pattern number 0",
-      nothing,
+    { "the internal sequencer toggled off while playing: lamps off, no marks and pattern number 0",
+      [] (M& m)
+      {
+          m.sequencer().getPattern (0).setStepValue (bd, 0, 1);
+          m.setStartStopRequest (1);
+          m.renderBlock (512);
+          m.updatePlayingStepState();
+          ASSERT_TRUE (boolParameter (m, DrumMachine::firstStepInverseIndex));
+          ASSERT_TRUE (boolParameter (m, DrumMachine::firstStepBlinkingIndex));
+      },
       { DrumMachine::toggleInternalSequencerEvent, DrumMachine::togglePatternWriteModeEvent },
       [] (M& m)
       {
@@ -496,6 +504,8 @@ const Row rows[] = {
           {
               EXPECT_EQ (lampLevel (m, k), 0.0f) << k;
               EXPECT_FALSE (boolParameter (m, DrumMachine::firstStepBlinkingIndex + k)) << k;
+              EXPECT_FALSE (boolParameter (m, DrumMachine::firstStepInverseIndex + k)) << k;
+              EXPECT_FALSE (boolParameter (m, DrumMachine::firstStepLengthStateIndex + k)) << k;
           }
       } },
 

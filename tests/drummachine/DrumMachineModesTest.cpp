@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 constexpr int bd = 0, sd = 1;
@@ -275,4 +277,30 @@ TEST_F (DrumMachineModes, TheInverseLampMarksThePlayingStepOnlyOfTheEditedPatter
     machine->goToPrevEditedPattern();
     machine->setLengthModeState (true);
     EXPECT_TRUE (inverseMarks().empty()) << "length mode marks nothing";
+}
+
+TEST_F (DrumMachineModes, ThePatternNameFollowsPlaybackFromTheRenderThreadOnTheMessageThread)
+{
+    auto& seq = machine->sequencer();
+    seq.getPattern (0).setTempo (300.0);
+    seq.getPattern (0).setLength (1);
+    seq.setPatternName (0, "Intro", DrumMachineSeq::common);
+    seq.setPatternName (1, "Groove", DrumMachineSeq::common);
+    seq.setChain (0, 1, 0);
+    machine->updateEditedPatternControls();
+    ASSERT_EQ (machine->getParameterManager().getParameterAsString (DrumMachine::patternNameIndex), "Intro");
+    machine->setStartStopRequest (1);
+
+    // Past the one-step first pattern into the second, rendered where a host renders.
+    std::thread render ([&] { machine->renderBlock (4096); });
+    render.join();
+    ASSERT_EQ (seq.getActualNativePatternNumber(), 1);
+
+    EXPECT_EQ (machine->getParameterManager().getParameterAsInt (DrumMachine::patternNumberIndex), 2)
+        << "published by the render thread itself";
+    EXPECT_EQ (machine->getParameterManager().getParameterAsString (DrumMachine::patternNameIndex), "Intro")
+        << "the text waits for the message thread";
+
+    MessageThreadDelivery::deliverAllPending();
+    EXPECT_EQ (machine->getParameterManager().getParameterAsString (DrumMachine::patternNameIndex), "Groove");
 }
