@@ -134,8 +134,8 @@ void DrumMachine::processModeEvent (int uid)
                 toggleFlamMode();
             break;
         case startStopEvent:
-            // Decided by what the clock does, not by the last request: playback started by a note or a
-            // host must stop at the first press.
+            // Decided by what the clock does, not by the last request: playback that the lowest C started
+            // must stop at the first press.
             if (seqOn)
                 setStartStopRequest (nativeClock.isRunning() ? stopRequest : startRequest);
             break;
