@@ -170,14 +170,12 @@ bool DrumMachine::processRandomizerEvent (int uid)
         return true;
     }
 
-    const bool selectsInstrument =
-        uid >= firstSelectAloneEvent && uid < firstToggleSelectionEvent + numInstruments;
+    const bool selectsInstrument = uid >= firstSelectAloneEvent && uid < firstToggleSelectionEvent + numInstruments;
 
     if (selectsInstrument && isRandModeActiveAndFilled())
     {
         // While a sequence is pending the instrument buttons only choose which selected track is shown.
-        const int i = uid < firstToggleSelectionEvent ? uid - firstSelectAloneEvent
-                                                                : uid - firstToggleSelectionEvent;
+        const int i = uid < firstToggleSelectionEvent ? uid - firstSelectAloneEvent : uid - firstToggleSelectionEvent;
 
         if (getInstrumentSelectionState (i))
             selectInstrumentInRandMode (i);
