@@ -615,7 +615,52 @@ public:
     /** The instrument the randomizer shows; -1 none. */
     int getRandomizerCurrentInstrument() const noexcept { return randomizerCurrentInstrument.load(); }
 
-    virtual void updateRandModeState() {}
+    //==============================================================================
+    // The randomizer mode (message thread; DrumMachineRandomizer.cpp). The sequencer holds the random
+    // sequences; the drum machine switches the randomizer, forwards the user's moves and publishes
+    // 3008-3010, the randomized lamps (62-69) and the randomizer's current instrument (78-85).
+
+    static constexpr int firstRandomizerCurrentLampParameter = 78;
+
+    /** On: length and tap mode go off and the randomizer takes the edited pattern. Off: a pending
+        sequence is undone. Then everything is published. */
+    void setRandModeState (bool on);
+
+    void toggleRandMode() { setRandModeState (! getRandModeState()); }
+
+    /** 3008-3010, 62-69 and 78-85, then the step lamps. */
+    virtual void updateRandModeState();
+
+    /** 3009 and 3010 only. */
+    void updateRandModeExtraStates();
+
+    /** 62-69 only: the randomized lamps. */
+    void updateInstrumentsRandStates();
+
+    /** 78-85 only: the lamp of the randomizer's current instrument. */
+    void updateInstrumentsRandSelections();
+
+    /** A fresh sequence in the selected tracks of the edited pattern (flam while flam mode is in
+        force), or the previous one again. The randomizer first moves to the edited pattern if that
+        changed, so a sequence is only ever written where the user sees it. */
+    void setNextRandomSequence();
+    void setPrevRandomSequence();
+
+    void acceptRandomizer();
+    void undoRandomizer();
+
+    /** The randomized instrument whose steps the step lamps show. */
+    void selectInstrumentInRandMode (int i);
+
+    int getInstrumentSelectedInRandMode() const noexcept { return randomizerCurrentInstrument.load(); }
+
+    /** A sequence is pending and the current instrument is one of its tracks. */
+    bool isInstrumentSelectedInRandModeValid() const;
+
+    /** While the randomizer is on, it follows the edited pattern when that is another one than it works
+        on; a sequence still pending on the pattern it leaves is undone there. Every move of the edited
+        pattern calls it. */
+    void keepRandomizedPatternValid();
 
     /** Clipboard flags. */
     void cancelCopying();
@@ -767,12 +812,15 @@ public:
     Clock& getNativeClock() noexcept { return nativeClock; }
 
 protected:
+    /** The randomizer's events: Toggle Randomizer, Prev and Next while the randomizer mode is set,
+        Accept, Undo of a pending sequence, and the instrument buttons choosing the shown track while a
+        sequence is pending. True when the uid was the randomizer's to handle in the current modes;
+        false leaves it to the caller. */
+    bool processRandomizerEvent (int uid);
+
     /** Changes of a value that the drum machine refused or left alone: the parameter's listeners are told
         again, so that a control moved by the user shows the value the parameter still holds. */
     void republishParameter (int index);
-
-    /** The randomizer's share of the events; true when it took the event. */
-    bool processRandomizerEvent (int uid);
 
     /** The instrument selection as plain flags, for the sequencer's selection taps. */
     std::array<bool, 8> getInstrumentSelectionCopy() const;
@@ -805,6 +853,7 @@ private:
     void publishDrumMap (const DrumMap& map);
     void replaceDrumMap (const std::function<void (DrumMap&)>& change);
     void selectFromParameter (int i);
+    void showFirstRandomizedInstrument();
 
     // Modes, editing and events (DrumMachineModes.cpp, DrumMachineEditing.cpp, DrumMachineEvents.cpp).
     int getStepLengthShown();

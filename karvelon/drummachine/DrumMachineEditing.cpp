@@ -9,12 +9,14 @@
 void DrumMachine::goToNextEditedPattern()
 {
     seq->goToNextEditedPattern();
+    keepRandomizedPatternValid();
     updateEditedPatternControls();
 }
 
 void DrumMachine::goToPrevEditedPattern()
 {
     seq->goToPrevEditedPattern();
+    keepRandomizedPatternValid();
     updateEditedPatternControls();
 }
 

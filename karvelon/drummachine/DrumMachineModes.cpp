@@ -47,10 +47,9 @@ void DrumMachine::setFlamModeState (bool on)
 
 void DrumMachine::switchRandomizerOffForExclusiveMode()
 {
-    if (! randModeState.exchange (false))
-        return;
-
-    updateRandModeState();
+    // Off as its own button switches it: a pending sequence is undone, not left thinning the pattern.
+    if (getRandModeState())
+        setRandModeState (false);
 }
 
 //==============================================================================
@@ -124,6 +123,9 @@ void DrumMachine::updatePattWriteModeState()
     }
 
     updateAutoFollowModeState();
+
+    // The randomizer goes where the edited pattern went: Next must never write into a pattern not shown.
+    keepRandomizedPatternValid();
     updateRandModeState();
     updateLengthModeState();
 

@@ -23,6 +23,9 @@ DrumMachineSeq::DrumMachineSeq (DrumMachine& ownerToUse, int numberOfInstruments
 
     for (int i = 0; i < numInstruments; ++i)
         thresholds[(size_t) i] = 0.0f;
+
+    generator.seed ((std::uint32_t) getWallClockSeconds());
+    clearRandomizerMemory();
 }
 
 DrumMachineSeq::~DrumMachineSeq() = default;
@@ -248,9 +251,4 @@ void DrumMachineSeq::tapIntoActualPatternCurrentStep (bool trigger, bool write, 
 int DrumMachineSeq::getTapValue (int instrument) const noexcept
 {
     return juce::isPositiveAndBelow (instrument, numInstruments) ? tapValues[(size_t) instrument] : 0;
-}
-
-bool DrumMachineSeq::isStepThinnedByRandomizer (const void*, int, int) const noexcept
-{
-    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RandomGenerator.h"
 #include "threads/BoundedRequestQueue.h"
 
 #include <juce_core/juce_core.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 class DrumMachine;
@@ -306,9 +308,9 @@ public:
     /** The tap value of an instrument waiting on the render thread (tests); 0 when none. */
     int getTapValue (int instrument) const noexcept;
 
-    /** Whether the randomizer thins out this step of the pattern it works on; every other pattern
-        plays as stored. The randomizer's sequences come with its own work: until one is written no step
-        is thinned. Render thread. */
+    /** Whether the randomizer hides this step of the pattern it works on: the instrument's track holds
+        a random sequence and the step's rank is not below the instrument's threshold. Every other pattern
+        plays as stored. Any thread; lock- and allocation-free, the render thread asks it for each step. */
     bool isStepThinnedByRandomizer (const void* pattern, int instrument, int step) const noexcept;
 
     //==============================================================================
@@ -325,6 +327,86 @@ public:
 
     /** True while a random sequence is written and neither accepted nor undone. */
     bool isRandomizerFilled() const noexcept { return randomizerFilled.load(); }
+
+    //==============================================================================
+    // The randomizer (message thread). It writes random rhythms into the selected tracks of the pattern
+    // it works on: every step of a randomized track gets a random normal or accented hit and a rank in a
+    // random permutation of 0-15, and plays only while rank / 16 lies below the instrument's threshold,
+    // until the sequence is accepted (the hidden steps are cleared) or undone (the tracks come back).
+    // Each sequence comes from a seed of its own; the seeds form a history that Prev walks back.
+
+    /** The most seeds the history keeps; older ones are forgotten. */
+    static constexpr int maxSeedHistory = 1000;
+
+    /** The rank value of a step that has none. */
+    static constexpr float noRank = -1.0f;
+
+    /** Seconds of calendar time; seeds the generator of every sequencer made while it is in place. */
+    using WallClock = std::int64_t (*)();
+
+    /** Replaces the wall clock for the lifetime of the object (tests). */
+    class ScopedWallClock
+    {
+    public:
+        explicit ScopedWallClock (WallClock clock);
+        ~ScopedWallClock();
+
+    private:
+        WallClock previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedWallClock)
+    };
+
+    /** The three do the same: the memory is cleared, the edited pattern becomes the randomized one and
+        is backed up. Nothing is restored first, so they are for a randomizer that holds nothing. */
+    void turnOnRandomizer();
+    void switchRandomizerToCurrentlyEditedPattern();
+    void setRandomizedPatternToCurrentlyEdited();
+
+    /** A pending sequence is undone; then the randomizer works on no pattern. */
+    void turnOffRandomizer();
+
+    /** Writes a sequence from the generator as it stands into the selected tracks (selection holds
+        getNumOfInstruments() entries); a pending one is accepted first. With flam the tracks keep their
+        steps and only get ranks. */
+    void randSequence (const bool* selection, bool flam);
+
+    /** A fresh seed (1-1000000) drawn from the generator, then its sequence; the seed shown so far goes
+        to the history. */
+    void goToNextRandomSequence (const bool* selection, bool flam);
+
+    /** The newest seed of the history again, with its sequence; nothing when the history is empty. */
+    void goToPrevRandomSequence (const bool* selection, bool flam);
+
+    bool isPrevRandomSequenceExist() const noexcept { return ! seedHistory.empty(); }
+
+    /** The hidden steps of a pending sequence are cleared: what played is now the pattern's own. */
+    void acceptRandomizedPattern();
+    void flatRandomizedInstruments();
+
+    /** The randomized tracks go back to the backup; nothing unless a sequence is pending. */
+    void restoreRandomizedPattern();
+
+    /** Not filled, no instrument randomized, no ranks; the randomized pattern stays. */
+    void clearRandomizerMemory();
+
+    bool isInstrumentRandomized (int instrument) const noexcept;
+
+    /** The instrument's threshold lies above the step's rank value (false outside the ranges). */
+    bool isRandomizedStepBelowThreshold (int instrument, int step) const noexcept;
+
+    /** rank / 16 of a step of a randomized track; noRank when it has none. */
+    float getRandomizerRankValue (int instrument, int step) const noexcept;
+
+    /** The pattern the randomizer works on; null while it is off. */
+    void* getRandomizedPattern() const noexcept { return randomizedPattern.load(); }
+
+    /** The seed of the sequence shown; 0 before the first. */
+    std::int32_t getCurrentRandomSeed() const noexcept { return currentSeed; }
+
+    int getNumOfRandomSeedsInHistory() const noexcept { return (int) seedHistory.size(); }
+
+    /** Seconds of the wall clock now in place. */
+    static std::int64_t getWallClockSeconds();
 
     DrumMachine& getOwner() const noexcept { return owner; }
 
@@ -483,6 +565,19 @@ private:
     DrumMachine& owner;
     const int numInstruments;
     std::unique_ptr<std::atomic<float>[]> thresholds;
+
+    // The randomizer. The message thread writes; the render thread reads the randomized pattern, the
+    // flags, thresholds and ranks, all atomics of fixed size, so it never waits and never allocates. A
+    // rank is written before its instrument's flag, so a track is never heard randomized without ranks.
+    RandomGenerator generator;
+    std::deque<std::int32_t> seedHistory;
+    std::int32_t currentSeed = 0;
+    std::atomic<void*> randomizedPattern { nullptr };
+    std::array<std::atomic<bool>, maxInstruments> randomized {};
+    static constexpr int rankedSteps = 16;
+    std::array<std::array<std::atomic<float>, rankedSteps>, maxInstruments> rankValues {};
+
+    void reseed (std::int32_t seed);
 
     BoundedRequestQueue<TapRequest, 256> tapRequests;
 

@@ -28,8 +28,18 @@ void KarvelonSeq::importPatternFromXml (const juce::XmlElement& e, int p, Patter
     KarvelonPattern loaded;
     loaded.importFromXml (e);
     auto& target = patterns[(size_t) p];
+    const bool randomized = &target == getRandomizedPattern();
+
+    // A random sequence pending in this pattern belonged to the steps being replaced: its ranks must not
+    // thin the loaded ones, nor may an Undo bring the old tracks back over them.
+    if (randomized)
+        clearRandomizerMemory();
+
     target = loaded;
     target.setTempo (loaded.getTempo());
+
+    if (randomized)
+        backupPatternToBeRandomized (&target);
 }
 
 std::unique_ptr<juce::XmlElement> KarvelonSeq::exportPatternToXml (int p, PatternType type)
@@ -37,7 +47,7 @@ std::unique_ptr<juce::XmlElement> KarvelonSeq::exportPatternToXml (int p, Patter
     auto element = DrumMachineSeq::exportPatternToXml (p, type);
 
     if (element != nullptr)
-        getPattern (p).exportToXml (*element);
+        getPatternAsHeard (p).exportToXml (*element);
 
     return element;
 }

@@ -210,6 +210,31 @@ public:
     int getProposedChainBank() const noexcept { return proposedChainBank.load(); }
 
     //==============================================================================
+    // What the randomizer writes into the pattern it works on (a KarvelonPattern of this sequencer).
+
+    /** The randomizer's backup := the pattern (pattern assignment). */
+    void backupPatternToBeRandomized (void* pattern) override;
+
+    /** The instrument's 16 steps go from the backup into the pattern. */
+    void restoreInstrumentInRandomizedPattern (void* pattern, int instrument) override;
+
+    void clearStepInRandomizedPattern (void* pattern, int instrument, int step) override;
+    void setNormalStepInRandomizedPattern (void* pattern, int instrument, int step) override;
+    void setAccentedStepInRandomizedPattern (void* pattern, int instrument, int step) override;
+
+    /** Patterns have no flam: the step keeps its value. */
+    void setFlammedStepInRandomizedPattern (void*, int, int) override {}
+
+    /** The edited pattern's step as the lamps show it: 0 where the randomizer hides it. */
+    int getRandStepFromEditedPattern (int instrument, int step);
+
+    /** Pattern p (0..95; any other p gives pattern 0) as it is heard: a copy, the tempo included, in which
+        the steps a pending random sequence hides are empty. Whatever saves a pattern (state, bank, pattern
+        file) saves this, so the file holds what the user heard and not the 16 hits the thresholds thin
+        out. Message thread. */
+    KarvelonPattern getPatternAsHeard (int p);
+
+    //==============================================================================
     /** Pattern p (0..95); any other p gives pattern 0. */
     KarvelonPattern& getPattern (int p) noexcept { return patterns[(size_t) limitPattern (p)]; }
 

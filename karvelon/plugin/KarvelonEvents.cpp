@@ -139,10 +139,7 @@ float Karvelon::getStepLampLevel (int k)
                 return lampOff;
 
             // A step the randomizer thins out is not heard, so it is not lit.
-            const int value = seq->isStepThinnedByRandomizer (edited, shown, k)
-                                  ? KarvelonStep::emptyValue
-                                  : seq->getStepFromEditedPattern (shown, k);
-            return levelOfStep (value, k, length);
+            return levelOfStep (getKarvelonSeq().getRandStepFromEditedPattern (shown, k), k, length);
         }
 
         // The value the selected tracks share at this step; empty when they differ or none is selected.
@@ -165,8 +162,8 @@ float Karvelon::getStepLampLevel (int k)
     const int proposed = karvelonSeq->getProposedChainBank();
 
     if (k < KarvelonSeq::slotsPerBank)
-        return karvelonSeq->getChainBank() == proposed && k >= karvelonSeq->getChainFirst() &&
-                       k <= karvelonSeq->getChainLast()
+        return karvelonSeq->getChainBank() == proposed && k >= karvelonSeq->getChainFirst()
+                       && k <= karvelonSeq->getChainLast()
                    ? lampFull
                    : lampOff;
 

@@ -195,6 +195,22 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
             if (round % 97 == 0)
                 machine->setHostModeState (! machine->getHostModeState());
 
+            // The randomizer on the pattern being edited, which the chain plays now and then.
+            if (round % 41 == 0)
+                machine->setRandModeState (! machine->getRandModeState());
+
+            machine->processParameterAsFloat01 (DrumMachine::firstRandomizerThresholdParameter + round % 8,
+                                                (float) (round % 11) / 10.0f);
+
+            if (round % 3 == 0)
+                machine->setNextRandomSequence();
+            else if (round % 5 == 0)
+                machine->setPrevRandomSequence();
+            else if (round % 7 == 0)
+                machine->acceptRandomizer();
+            else if (round % 11 == 0)
+                machine->undoRandomizer();
+
             if (round % 10 == 0)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }

@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
 namespace
 {
-constexpr int bd = 0, sd = 1, ch = 6;
+constexpr int bd = 0, sd = 1, lt = 2, ch = 6;
 constexpr double sampleRate = 44100.0;
 
 /** A user at the editor: each call is one button. */
@@ -136,6 +137,46 @@ TEST (DrumMachineScenario, PatternsBuiltCopiedAndChainedThroughEventsPlayAsBuilt
     user.press (DrumMachine::pasteEvent);
     user.selectAlone (bd);
     user.pressStep (2);
+
+    // A random low tom in slot 1, thinned to half by its threshold: Next, Next, back to the first with
+    // Prev, and kept with the product's tap-or-accept button.
+    user.selectAlone (lt);
+    user.turn (DrumMachine::firstRandomizerThresholdParameter + lt, 0.5f);
+    user.press (DrumMachine::toggleRandomizerEvent);
+    user.press (DrumMachine::nextEvent);
+    const auto firstSeed = seq.getCurrentRandomSeed();
+    user.press (DrumMachine::nextEvent);
+    user.press (DrumMachine::prevEvent);
+    ASSERT_EQ (seq.getCurrentRandomSeed(), firstSeed);
+    ASSERT_EQ (seq.getEditedPatternNumber(), 1) << "Prev and Next walk the randomizer's seeds, not the patterns";
+    ASSERT_TRUE (m.getParameterManager().getParameterAsBool (DrumMachine::randomizerActiveAndFilledIndex));
+
+    std::vector<int> drawn, lit;
+
+    for (int k = 0; k < KarvelonPattern::numSteps; ++k)
+    {
+        const bool heard = ! seq.isStepThinnedByRandomizer (&seq.getPattern (1), lt, k);
+        drawn.push_back (heard ? seq.getPattern (1).getStepValue (lt, k) : KarvelonStep::emptyValue);
+
+        if (m.getParameterManager().getParameterAsFloat (DrumMachine::firstStepStateIndex + k) > 0.0f)
+            lit.push_back (k);
+    }
+
+    std::vector<int> heardInLength;
+
+    for (int k = 0; k < 12; ++k)
+        if (drawn[(size_t) k] != KarvelonStep::emptyValue)
+            heardInLength.push_back (k);
+
+    EXPECT_EQ (lit, heardInLength) << "the step lamps show the low tom's heard steps within the length";
+    EXPECT_EQ (KarvelonPattern::numSteps - std::count (drawn.begin(), drawn.end(), KarvelonStep::emptyValue), 8);
+
+    user.press (DrumMachine::tapOrAcceptEvent);
+    user.press (DrumMachine::toggleRandomizerEvent);
+    EXPECT_FALSE (seq.isRandomizerFilled());
+
+    for (int k = 0; k < KarvelonPattern::numSteps; ++k)
+        EXPECT_EQ (seq.getPattern (1).getStepValue (lt, k), drawn[(size_t) k]) << "accepted step " << k;
 
     // What the events built, read back as a user reads the step lamps.
     const auto& first = seq.getPattern (0);

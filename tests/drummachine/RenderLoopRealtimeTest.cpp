@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <thread>
@@ -136,11 +137,21 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
             renderDone = true;
         });
 
-    // The buttons pressed meanwhile: in and out of write, host, auto-follow, tap and length mode, with
-    // steps, selections, taps, the clipboard and the edited pattern's neighbours, so that the render
-    // thread follows playback with the edited pattern and lights the step lamps after taps.
+    // The randomizer writing, thinning, accepting and undoing sequences in the playing chain's first pattern.
+    bool everyTrack[KarvelonPattern::numTracks];
+    std::fill (std::begin (everyTrack), std::end (everyTrack), true);
+
+    // The buttons pressed meanwhile: in and out of write, host, auto-follow, tap and length mode and the
+    // randomizer, with steps, selections, taps, the clipboard and the edited pattern's neighbours, so that
+    // the render thread follows playback with the edited pattern and lights the step lamps after taps.
     const int buttons[] = { DrumMachine::togglePatternWriteModeEvent,
                             DrumMachine::firstPressStepEvent + 4,
+                            DrumMachine::toggleRandomizerEvent,
+                            DrumMachine::nextEvent,
+                            DrumMachine::tapOrAcceptEvent,
+                            DrumMachine::nextEvent,
+                            DrumMachine::undoEvent,
+                            DrumMachine::toggleRandomizerEvent,
                             DrumMachine::toggleAutoFollowModeEvent,
                             DrumMachine::firstToggleSelectionEvent + 7,
                             DrumMachine::firstPressStepEvent + 9,
@@ -164,8 +175,8 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
                             DrumMachine::firstPressStepEvent + 13,
                             DrumMachine::firstPressStepWithCtrlEvent + 1 };
 
-    // The editor's work meanwhile: MIDI learn's ticks, taps, step edits, chain changes, preset names and
-    // the buttons above.
+    // The editor's work meanwhile: MIDI learn's ticks, taps, step edits, chain changes, preset names, the
+    // buttons above and the randomizer.
     MessageThreadChores chores (
         [&, round = 0]() mutable
         {
@@ -174,6 +185,30 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
             seq.getPattern (round % 3).toggleStepValue (round % 8, round % 16);
             seq.setChainPatterns (0, 1 + round % 2);
             machine->setPresetName (round % BasePlugin::numPresets, "Kit " + juce::String (round));
+
+            switch (round % 6)
+            {
+                case 0:
+                    seq.turnOnRandomizer();
+                    break;
+                case 1:
+                case 3:
+                    seq.goToNextRandomSequence (everyTrack, round % 12 == 3);
+                    break;
+                case 2:
+                    seq.setRandomizerThreshold (round % 8, (float) (round % 17) / 16.0f);
+                    break;
+                case 4:
+                    if (round % 12 == 4)
+                        seq.acceptRandomizedPattern();
+                    else
+                        seq.restoreRandomizedPattern();
+                    break;
+                default:
+                    seq.turnOffRandomizer();
+                    break;
+            }
+
             machine->processEvent (buttons[(size_t) round % std::size (buttons)]);
             ++round;
         });

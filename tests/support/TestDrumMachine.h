@@ -17,6 +17,8 @@
 class TestDrumMachine : public Karvelon
 {
 public:
+    using DrumMachine::processRandomizerEvent;
+
     /** A fully initialised drum machine. */
     static std::unique_ptr<TestDrumMachine>
     start (const juce::File& supportFolder, const juce::File& resources = juce::File (KARVELON_SHIPPED_RESOURCES))
