@@ -792,10 +792,6 @@ public:
     void loadEditedPattern (const juce::File& file);
     void loadEditedPatternBank (const juce::File& file);
 
-    /** Called before the patterns are written to a file or into the state, so that a random sequence
-        still pending is saved as the randomizer decides. Nothing is pending without the randomizer. */
-    virtual void settlePendingRandomSequenceBeforeSaving() {}
-
     //==============================================================================
     DrumMachineCore* getCore() const noexcept { return core.get(); }
 

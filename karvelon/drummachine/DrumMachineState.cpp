@@ -277,8 +277,6 @@ bool DrumMachine::isXmlTagOfDefaultDrumMapSettings (const juce::XmlElement& e) c
 
 std::unique_ptr<juce::XmlElement> DrumMachine::exportPluginStateInformationToXml()
 {
-    settlePendingRandomSequenceBeforeSaving();
-
     auto state = BasePlugin::exportPluginStateInformationToXml();
     state->insertChildElement (exportCurrentIntSeqSettingsToXml().release(), 0);
     state->insertChildElement (exportCurrentAudioOutputsSettingsToXml().release(), 1);
@@ -429,13 +427,11 @@ void DrumMachine::importTriggerOutputCharacteristicsFromXml (const juce::XmlElem
 
 bool DrumMachine::saveEditedPattern (const juce::File& file)
 {
-    settlePendingRandomSequenceBeforeSaving();
     return seq->saveEditedPattern (file);
 }
 
 bool DrumMachine::saveEditedPatternBank (const juce::File& file)
 {
-    settlePendingRandomSequenceBeforeSaving();
     return seq->saveEditedPatternBank (file);
 }
 
@@ -443,10 +439,12 @@ void DrumMachine::loadEditedPattern (const juce::File& file)
 {
     seq->loadEditedPattern (file);
     updateEditedPatternControls();
+    updateRandModeState(); // a load settles a pending random sequence
 }
 
 void DrumMachine::loadEditedPatternBank (const juce::File& file)
 {
     seq->loadEditedPatternBank (file);
     updateEditedPatternControls();
+    updateRandModeState(); // a load settles a pending random sequence
 }

@@ -61,6 +61,7 @@ void Karvelon::importPluginStateInformationFromXml (const juce::XmlElement& e)
 
     // The restored patterns and edited slot reach the controls at once, not at the next edit.
     updateEditedPatternControls();
+    updateRandModeState();
 }
 
 std::unique_ptr<juce::XmlElement> Karvelon::exportPluginStateInformationToXml()

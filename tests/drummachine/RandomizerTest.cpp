@@ -107,6 +107,22 @@ protected:
     std::unique_ptr<RenderTestMachine> machine;
     KarvelonSeq& seq;
 };
+TEST_F (RandomizerTest, APatternFileLoadedOverAPendingSequencePutsOutItsLamps)
+{
+    juce::TemporaryFile file (".kvptr");
+    ASSERT_TRUE (machine->saveEditedPattern (file.getFile()));
+
+    machine->selectInstrumentExclusive (bassDrum);
+    machine->setRandModeState (true);
+    machine->setNextRandomSequence();
+    ASSERT_TRUE (parameter (DrumMachine::randomizerActiveAndFilledIndex));
+
+    machine->loadEditedPattern (file.getFile());
+    EXPECT_FALSE (seq.isRandomizerFilled());
+    EXPECT_FALSE (parameter (DrumMachine::randomizerActiveAndFilledIndex));
+    EXPECT_FALSE (parameter (DrumMachine::firstRandomizedLampParameter + bassDrum));
+}
+
 } // namespace
 
 TEST_F (RandomizerTest, ThresholdDecidesHowManyStepsSoundLightAndStayAfterAccept)
