@@ -250,3 +250,45 @@ TEST (RenderJob, NoInputIsEverAnOutput)
     EXPECT_EQ (state.loadFileAsString(), "state");
     EXPECT_EQ (midi.loadFileAsString(), "midi");
 }
+
+TEST (RenderJob, KitsAreNamedInTheOrderTheirProgramChangesSelectThem)
+{
+    juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile());
+    const auto names = RenderJob::getFactoryKitNames();
+    ASSERT_GT (names.size(), 1);
+    ASSERT_LE (names.size(), machine->getNumOfPresets()) << "the bank's kits come first; blank presets follow";
+
+    for (int p = 0; p < names.size(); ++p)
+        EXPECT_EQ (names[p], machine->getPresetName (p)) << p;
+}
+
+TEST (RenderJob, AStateSavedByOneRenderRestoresItsKitInTheNext)
+{
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto midiFile = dir.getChildFile ("notes.mid");
+    writeMidiFile (midiFile);
+    const auto stateFile = dir.getChildFile ("kit.state");
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+
+    const auto render = [&] (juce::StringArray args, const juce::String& name)
+    {
+        args.addArray ({ "--midi", midiFile.getFullPathName(), dir.getChildFile (name).getFullPathName() });
+        juce::String error;
+        const auto result = RenderJob (parse (args, dir, error)).run();
+        EXPECT_TRUE (error.isEmpty() && result.error.isEmpty()) << error << result.error;
+        return dir.getChildFile (name).loadFileAsString().length() > 0 ? dir.getChildFile (name) : juce::File();
+    };
+
+    const auto withKit = render ({ "--kit", "Clicky", "--save-state", stateFile.getFullPathName() }, "kit.wav");
+    ASSERT_TRUE (stateFile.existsAsFile());
+    const auto restored = render ({ "--state", stateFile.getFullPathName() }, "restored.wav");
+    const auto plain = render ({}, "plain.wav");
+
+    juce::MemoryBlock a, b, c;
+    ASSERT_TRUE (withKit.loadFileAsData (a) && restored.loadFileAsData (b) && plain.loadFileAsData (c));
+    EXPECT_NE (a, c) << "the kit must change the sound for the test to show anything";
+    EXPECT_EQ (a, b);
+}

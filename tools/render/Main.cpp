@@ -92,7 +92,7 @@ int main (int argc, char* argv[])
 
     std::cout << juce::String (result.audioSeconds, 1) << " s of audio rendered in "
               << juce::String (result.renderSeconds, 3) << " s, "
-              << juce::String (result.audioSeconds / juce::jmax (result.renderSeconds, 1.0e-9), 0)
+              << juce::roundToInt (result.audioSeconds / juce::jmax (result.renderSeconds, 1.0e-6))
               << " times faster than real time\n";
     return 0;
 }

@@ -15,6 +15,7 @@ constexpr int numBanks = 8, slotsPerBank = 12;
 constexpr int numMixedBusses = 7; // the eighth carries the trigger pulse
 constexpr double tailSeconds = 1.5;
 constexpr double messageIntervalSeconds = 5.0;
+constexpr size_t outputBufferBytes = 1 << 20;  // few, large writes: the files grow by megabytes a second
 constexpr double kitChangeLeadSeconds = 0.005; // a kit changes just before the pass it belongs to
 constexpr double demonstrationSeconds = 28.0;
 constexpr float silenceLevel = 1.0e-5f; // -100 dB: the voices keep tiny values against denormals
@@ -188,7 +189,7 @@ public:
     {
         target.getParentDirectory().createDirectory();
 
-        if (auto stream = temporary.getFile().createOutputStream())
+        if (auto stream = temporary.getFile().createOutputStream (outputBufferBytes))
         {
             juce::WavAudioFormat wav;
             auto* raw = stream.release();
