@@ -185,6 +185,7 @@ TEST (RenderJob, BadArgumentsAreRefusedWithAReason)
         { { "--pattern", "97" }, "from 1 to 96" },
         { { "--pattern", "3x" }, "from 1 to 96" },
         { { "--bars", "0" }, "--bars" },
+        { { "--bars", "2" }, "goes with --pattern or --state" },
         { { "--bars", "2.5" }, "--bars" },
         { { "--tempo", "-120" }, "--tempo" },
         { { "--tempo", "nan" }, "--tempo" },

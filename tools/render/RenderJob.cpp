@@ -15,6 +15,7 @@ constexpr int numBanks = 8, slotsPerBank = 12;
 constexpr int numMixedBusses = 7; // the eighth carries the trigger pulse
 constexpr double tailSeconds = 1.5;
 constexpr double messageIntervalSeconds = 5.0;
+constexpr double progressIntervalSeconds = 0.5;
 constexpr size_t outputBufferBytes = 1 << 20;  // few, large writes: the files grow by megabytes a second
 constexpr double kitChangeLeadSeconds = 0.005; // a kit changes just before the pass it belongs to
 constexpr double demonstrationSeconds = 28.0;
@@ -386,6 +387,8 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     juce::AudioBuffer<float> mix (2, options.blockSize);
     const auto messageInterval = toSample (messageIntervalSeconds);
     std::int64_t nextMessages = messageInterval;
+    const auto progressInterval = toSample (progressIntervalSeconds);
+    std::int64_t nextProgress = progressInterval;
     size_t nextMidi = 0;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
@@ -429,9 +432,12 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         {
             host.runMessages();
             nextMessages += messageInterval;
+        }
 
-            if (progress)
-                progress ((double) host.getPosition() / (double) length, (double) length / rate);
+        if (progress && host.getPosition() >= nextProgress)
+        {
+            progress ((double) host.getPosition() / (double) length, (double) length / rate);
+            nextProgress += progressInterval;
         }
     }
 

@@ -176,6 +176,9 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
     if (error.isEmpty() && options.midiFile != juce::File() && barsGiven)
         fail ("--bars does not apply to --midi: the MIDI file decides how long the render is");
 
+    if (error.isEmpty() && barsGiven && ! patternGiven && options.stateFile == juce::File())
+        fail ("--bars goes with --pattern or --state: the demonstration has a length of its own");
+
     if (error.isNotEmpty())
         return options;
 
