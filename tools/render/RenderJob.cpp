@@ -20,8 +20,8 @@ constexpr size_t outputBufferBytes = 1 << 20;  // few, large writes: the files g
 constexpr double kitChangeLeadSeconds = 0.005; // a kit changes just before the pass it belongs to
 constexpr double demonstrationSeconds = 28.0;
 constexpr float silenceLevel = 1.0e-5f; // -100 dB: the voices keep tiny values against denormals
-constexpr int demonstrationChainLast = 3;
-const char* const demonstrationKits[] = { "Default Kit", "Big Room", "Warm Kit", "Clicky" };
+constexpr int demonstrationChainLast = 4; // three bars of house at 124, then two of deep house at 120
+const char* const demonstrationKits[] = { "Default Kit", "Big Room", "Clicky", "Warm Kit" };
 
 /** How long a pattern plays: length steps at scale steps per beat, at its tempo. */
 struct PatternTiming
