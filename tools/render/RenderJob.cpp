@@ -19,7 +19,7 @@ constexpr double progressIntervalSeconds = 0.5;
 constexpr size_t outputBufferBytes = 1 << 20;  // few, large writes: the files grow by megabytes a second
 constexpr double kitChangeLeadSeconds = 0.005; // a kit changes just before the pass it belongs to
 constexpr double demonstrationSeconds = 28.0;
-constexpr float silenceLevel = 1.0e-5f; // -100 dB: the voices keep tiny values against denormals
+constexpr float silenceLevel = 1.0e-5f;   // -100 dB: the voices keep tiny values against denormals
 constexpr int demonstrationChainLast = 4; // three bars of house at 124, then two of deep house at 120
 const char* const demonstrationKits[] = { "Default Kit", "Big Room", "Clicky", "Warm Kit" };
 
@@ -72,11 +72,12 @@ void readTimings (const juce::XmlElement& bank, PatternTimings& timings)
     }
 }
 
-/** The patterns' timings: from the state when it carries the patterns, else from the factory bank. */
-PatternTimings findTimings (const juce::XmlElement& state, bool& fromFactoryBank)
+/** The patterns' timings: from the state when it carries the patterns, else from the factory bank; found
+    tells whether either had them. */
+PatternTimings findTimings (const juce::XmlElement& state, bool& found)
 {
     PatternTimings timings;
-    fromFactoryBank = false;
+    found = true;
 
     if (auto* patterns = state.getChildByName ("PatternsState"))
         if (auto* bank = patterns->getChildByName ("PatternBank"))
@@ -87,10 +88,9 @@ PatternTimings findTimings (const juce::XmlElement& state, bool& fromFactoryBank
 
     if (auto bank = readXml (PluginBundle::findResource ("default", "kvptrb"));
         bank != nullptr && bank->hasTagName ("PatternBank"))
-    {
         readTimings (*bank, timings);
-        fromFactoryBank = true;
-    }
+    else
+        found = false;
 
     return timings;
 }
@@ -305,12 +305,12 @@ RenderJob::Result RenderJob::run (const Progress& progress)
 
     if (usingPatterns)
     {
-        bool fromFactoryBank = false;
-        const auto timings = findTimings (*state, fromFactoryBank);
+        bool timingsFound = false;
+        const auto timings = findTimings (*state, timingsFound);
 
-        if (options.mode != RenderOptions::Mode::savedChain && ! fromFactoryBank)
-            result.warnings.add ("the resources hold no factory pattern bank (default.kvptrb): the patterns play "
-                                 "as the plug-in holds them");
+        if (! timingsFound)
+            result.warnings.add ("neither the state nor the resources hold the patterns: each pass lasts as long as "
+                                 "a bar of 16 steps at 120 beats per minute");
 
         Chain chain = options.mode == RenderOptions::Mode::pattern
                           ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
