@@ -276,6 +276,7 @@ void DrumMachine::initialize()
     else if (defaultDrumMapMode == 1)
         loadDrumMap (userDefinedDrumMapFile);
 
+    seq->initialize();
     updateEditedPatternControls();
 }
 

@@ -482,6 +482,64 @@ public:
     void updatePatternScale();
 
     //==============================================================================
+    // Settings and state (DrumMachineState.cpp): the drum machine's part of the user settings, of the
+    // default resources and of the plug-in state. Readers skip what they do not know and leave a value
+    // when its word or number is unknown or out of range; they run on the message thread or, for the
+    // state, on a host thread while the render thread plays, and reach it only through atomics, the
+    // drum-map hand-over and the pattern setters.
+
+    std::unique_ptr<juce::XmlElement> exportUserSettingsToXml() override;
+    void importUserSettingsFromXml (const juce::XmlElement& e) override;
+    std::unique_ptr<juce::XmlElement> exportDefaultResourcesSettingsToXml() override;
+    void importDefaultResourcesSettingsFromXml (const juce::XmlElement& e) override;
+    std::unique_ptr<juce::XmlElement> exportPluginStateInformationToXml() override;
+    void importPluginStateInformationFromXml (const juce::XmlElement& e) override;
+
+    std::unique_ptr<juce::XmlElement> exportDefaultAudioOutputsSettingsToXml();
+    std::unique_ptr<juce::XmlElement> exportDefaultAudioOutputsCharacteristicsToXml();
+    std::unique_ptr<juce::XmlElement> exportDefaultAudioOutputsAssignationsToXml();
+    std::unique_ptr<juce::XmlElement> exportDefaultIntSeqSettingsToXml();
+    std::unique_ptr<juce::XmlElement> exportDefaultDrumMapSettingsToXml();
+    std::unique_ptr<juce::XmlElement> exportCurrentIntSeqSettingsToXml();
+    std::unique_ptr<juce::XmlElement> exportCurrentAudioOutputsSettingsToXml();
+    std::unique_ptr<juce::XmlElement> exportCurrentAudioOutputsAssignationsToXml();
+    std::unique_ptr<juce::XmlElement> exportTriggerOutputCharacteristicsToXml();
+
+    void importDefaultAudioOutputsSettingsFromXml (const juce::XmlElement& e);
+    void importDefaultAudioOutputsCharacteristicsFromXml (const juce::XmlElement& e);
+    void importDefaultAudioOutputsAssignationsFromXml (const juce::XmlElement& e);
+    void importDefaultIntSeqSettingsFromXml (const juce::XmlElement& e);
+    void importDefaultDrumMapSettingsFromXml (const juce::XmlElement& e);
+    void importCurrentIntSeqSettingsFromXml (const juce::XmlElement& e);
+    void importCurrentAudioOutputsSettingsFromXml (const juce::XmlElement& e);
+    void importCurrentAudioOutputsAssignationsFromXml (const juce::XmlElement& e);
+    void importTriggerOutputCharacteristicsFromXml (const juce::XmlElement& e);
+
+    bool isXmlTagOfCurrentIntSeqSettings (const juce::XmlElement& e) const;
+    bool isXmlTagOfDefaultIntSeqSettings (const juce::XmlElement& e) const;
+    bool isXmlTagOfDefaultDrumMapSettings (const juce::XmlElement& e) const;
+
+    /** By transport change becomes by the lowest C note on, and anything else by transport change. */
+    void toggleHostPlayDetectionType() noexcept;
+
+    /** The output characteristic the settings keep (only ever written, never put in use). */
+    AudioOutputs getDefaultAudioOutputs() const noexcept { return defaultAudioOutputs.load(); }
+
+    void setDefaultAudioOutputs (AudioOutputs outputs) noexcept { defaultAudioOutputs = outputs; }
+
+    /** The edited pattern's file and its bank's: the sequencer's, and after a load the edited pattern's
+        controls are refreshed. Saving settles a pending random sequence first. False when nothing was
+        written; the file on disk then stays as it was. */
+    bool saveEditedPattern (const juce::File& file);
+    bool saveEditedPatternBank (const juce::File& file);
+    void loadEditedPattern (const juce::File& file);
+    void loadEditedPatternBank (const juce::File& file);
+
+    /** Called before the patterns are written to a file or into the state, so that a random sequence
+        still pending is saved as the randomizer decides. Nothing is pending without the randomizer. */
+    virtual void settlePendingRandomSequenceBeforeSaving() {}
+
+    //==============================================================================
     DrumMachineCore* getCore() const noexcept { return core.get(); }
 
     DrumMachineSeq* getSeq() const noexcept { return seq.get(); }

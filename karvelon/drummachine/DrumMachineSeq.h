@@ -325,6 +325,114 @@ public:
 
     int getNumOfInstruments() const noexcept { return numInstruments; }
 
+    //==============================================================================
+    // Pattern and pattern-bank files, the patterns' part of the plug-in state and the start-up bank
+    // (DrumMachineSeqFiles.cpp). Message thread, except that a host thread may restore the state; every
+    // pattern is written through its own setters, so the render thread never reads a torn value.
+
+    /** What initialize loads into a bank: the bundle's bank, nothing, or the user's bank file. */
+    enum DefaultPatterns
+    {
+        factoryPatterns = 0,
+        clearPatterns = 1,
+        userDefinedPatterns = 2
+    };
+
+    // The default-patterns submenu's item ids: per bank "Use Factory Patterns", "Use Clear Patterns" and
+    // "Choose File", in this order.
+    static constexpr int firstHostDefaultPatternsMenuId = 20480;
+    static constexpr int firstNativeDefaultPatternsMenuId = 20736;
+    static constexpr int firstCommonDefaultPatternsMenuId = 20992;
+    static constexpr int useFactoryPatternsMenuOffset = 0;
+    static constexpr int useClearPatternsMenuOffset = 1;
+    static constexpr int chooseFileMenuOffset = 2;
+
+    /** Opens a file to use as a default bank: the title, the folder it starts in and the file types; the
+        chosen file, or juce::File() when the user cancelled. */
+    using DefaultBankChooser =
+        std::function<juce::File (const juce::String& title, const juce::File& folder, const juce::String& types)>;
+
+    /** "." + short name + "ptr" in lower case, with "H" or "N" appended for the host and native types. */
+    juce::String getPatternFileExtension (PatternType type);
+    juce::String getPatternBankFileExtension (PatternType type);
+    juce::String getPatternFileType (PatternType type);
+    juce::String getPatternBankFileType (PatternType type);
+    juce::String getAllPatternFileTypes (PatternType type);
+    juce::String getAllPatternBankFileTypes (PatternType type);
+
+    juce::String getEditedPatternFileType();
+    juce::String getEditedPatternBankFileType();
+
+    /** Common when the banks are shared; otherwise host while the drum machine's host mode is on. */
+    PatternType getEditedPatternType();
+
+    /** A "PatternBank" ("type" only in the separate layout) with one "Pattern" per pattern of the bank. */
+    std::unique_ptr<juce::XmlElement> exportPatternBankToXml (PatternType type);
+
+    /** Fills the bank's patterns in order from the accepted "Pattern" children; other children take no
+        pattern, patterns past the last child stay, children past the bank's size are ignored. False
+        (and nothing changed) when the element is no bank of that type. */
+    bool importPatternBankFromXml (const juce::XmlElement& e, PatternType type);
+
+    /** False when nothing was written; the file on disk then stays as it was. */
+    bool savePatternBank (const juce::File& file, PatternType type);
+
+    /** A file that does not parse, or holds no bank of that type, changes nothing. */
+    void loadPatternBank (const juce::File& file, PatternType type);
+
+    /** The bundle resource name; true only when it held a bank of that type, which was then imported. */
+    bool loadPatternBankFromResource (const juce::String& name, PatternType type);
+
+    std::unique_ptr<juce::XmlElement> exportEditedPatternToXml();
+
+    /** A pattern of this plug-in replaces the edited pattern, whatever slot it was saved from. */
+    void importEditedPatternFromXml (const juce::XmlElement& e);
+    bool saveEditedPattern (const juce::File& file);
+    void loadEditedPattern (const juce::File& file);
+
+    std::unique_ptr<juce::XmlElement> exportEditedPatternBankToXml();
+    bool importEditedPatternBankFromXml (const juce::XmlElement& e);
+    bool saveEditedPatternBank (const juce::File& file);
+    void loadEditedPatternBank (const juce::File& file);
+
+    /** "PatternsState": the host then the native bank when separate, else the common bank. */
+    std::unique_ptr<juce::XmlElement> exportPatternsStateToXml();
+    void importPatternsStateFromXml (const juce::XmlElement& e);
+    bool isXmlTagOfPatternsState (const juce::XmlElement& e) const;
+    bool isXmlTagOfEditionState (const juce::XmlElement& e) const;
+
+    /** "DMSeqRes" with the default of each bank (one "Patterns" when shared, else "HostPatterns" and
+        "NativePatterns"). */
+    std::unique_ptr<juce::XmlElement> exportResourcesSettingsToXml();
+
+    /** The defaults' words are compared exactly; a user-defined file counts only with an absolute path. */
+    void importResourcesSettingsFromXml (const juce::XmlElement& e);
+    bool isXmlTagOfResourcesSettings (const juce::XmlElement& e) const;
+
+    /** The file becomes the bank's user-defined default, which then is in force. */
+    void setUserDefinedCommonPatternsFile (const juce::File& file);
+    void setUserDefinedNativePatternsFile (const juce::File& file);
+    void setUserDefinedHostPatternsFile (const juce::File& file);
+
+    /** The file names without folder, for the menus. */
+    juce::String getUserDefinedCommonPatternsFileName() const;
+    juce::String getUserDefinedNativePatternsFileName() const;
+    juce::String getUserDefinedHostPatternsFileName() const;
+
+    DefaultPatterns getDefaultPatterns (PatternType type) const noexcept;
+    juce::File getUserDefinedPatternsFile (PatternType type) const;
+
+    /** Carries out a default-patterns menu item: the "Use Factory/Clear Patterns" ids set the bank's
+        default, "Choose File" asks the chooser for a bank file that then becomes the default. True when
+        the id is one of these items; any other id is left alone. The change is used at the next start. */
+    bool processDefaultPatternsMenuResults (int id);
+
+    /** The chooser "Choose File" opens; without one set, the system's modal file chooser. */
+    void setDefaultBankChooser (DefaultBankChooser chooser) { defaultBankChooser = std::move (chooser); }
+
+    /** Names every pattern "Pattern 1" .. and loads each bank's default. Once, at the end of start-up. */
+    void initialize();
+
 protected:
     /** What the base answers for the pattern values it does not have. */
     static constexpr int defaultLength = 16;
@@ -351,6 +459,16 @@ private:
     bool pushSingleTap (int instrument, int value);
     bool pushSelectionTap (const bool* selection, int value, bool asksForTap);
     void takeUpTapRequests() noexcept;
+
+    int& defaultPatternsOf (PatternType type) noexcept;
+    juce::File& userDefinedPatternsFileOf (PatternType type) noexcept;
+    void namePatterns (PatternType type);
+    void loadDefaultPatterns (PatternType type);
+
+    int defaultHostPatterns = factoryPatterns, defaultNativePatterns = factoryPatterns,
+        defaultCommonPatterns = factoryPatterns;
+    juce::File userDefinedHostPatternsFile, userDefinedNativePatternsFile, userDefinedCommonPatternsFile;
+    DefaultBankChooser defaultBankChooser;
 
     DrumMachine& owner;
     const int numInstruments;

@@ -28,7 +28,7 @@ double getFiniteNumber (const juce::XmlElement& element, juce::StringRef attribu
 KarvelonPattern::KarvelonPattern() : name ("Empty") {}
 
 KarvelonPattern::KarvelonPattern (const KarvelonPattern& other)
-    : name (other.name), length (other.getLength()), shuffle (other.getShuffle()), tempo (other.getTempo()),
+    : name (other.getName()), length (other.getLength()), shuffle (other.getShuffle()), tempo (other.getTempo()),
       scale (other.getScale())
 {
     for (int track = 0; track < numTracks; ++track)
@@ -39,7 +39,7 @@ KarvelonPattern::KarvelonPattern (const KarvelonPattern& other)
 KarvelonPattern& KarvelonPattern::operator= (const KarvelonPattern& other)
 {
     setLength (other.getLength());
-    name = other.name;
+    setName (other.getName());
     setScale (other.getScale());
     setShuffle (other.getShuffle());
 
@@ -51,6 +51,21 @@ KarvelonPattern& KarvelonPattern::operator= (const KarvelonPattern& other)
 }
 
 //==============================================================================
+juce::String KarvelonPattern::getName() const
+{
+    const juce::SpinLock::ScopedLockType sl (nameLock);
+    return name;
+}
+
+void KarvelonPattern::setName (const juce::String& newName)
+{
+    // The old text is released after the lock, so no other thread waits on a free.
+    juce::String old;
+    const juce::SpinLock::ScopedLockType sl (nameLock);
+    old = name;
+    name = newName;
+}
+
 void KarvelonPattern::setLength (int newLength) noexcept
 {
     length = juce::jlimit (minimumLength, numSteps, newLength);
@@ -192,7 +207,7 @@ juce::String KarvelonPattern::getTrackAsString (int track) const
 void KarvelonPattern::importFromXml (const juce::XmlElement& element)
 {
     clear (-1);
-    name = XmlHelpers::getString (element, "name");
+    setName (XmlHelpers::getString (element, "name"));
     setLength (XmlHelpers::getInt (element, "length", defaultLength));
     setScale (XmlHelpers::getInt (element, "scale", defaultScale));
     setShuffle (getFiniteNumber (element, "shuffle", defaultShuffle));
@@ -222,7 +237,7 @@ void KarvelonPattern::importFromXml (const juce::XmlElement& element)
 
 void KarvelonPattern::exportToXml (juce::XmlElement& element) const
 {
-    element.setAttribute ("name", name);
+    element.setAttribute ("name", getName());
     element.setAttribute ("length", getLength());
     element.setAttribute ("scale", getScale());
     XmlHelpers::setNumber (element, "shuffle", getShuffle());

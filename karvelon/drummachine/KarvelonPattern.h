@@ -50,9 +50,10 @@ public:
     KarvelonPattern& operator= (const KarvelonPattern& other);
 
     //==============================================================================
-    const juce::String& getName() const noexcept { return name; }
+    /** A copy: a host thread restoring a state and the message thread may rename a pattern at once. */
+    juce::String getName() const;
 
-    void setName (const juce::String& newName) { name = newName; }
+    void setName (const juce::String& newName);
 
     /** Steps played, 1-16. */
     int getLength() const noexcept { return length.load (std::memory_order_relaxed); }
@@ -130,6 +131,8 @@ private:
 
     void rotate (int track, int amount, bool towardsStart) noexcept;
 
+    /** Guards the name, which is a text and cannot be an atomic; the render thread never reads it. */
+    mutable juce::SpinLock nameLock;
     juce::String name;
     std::atomic<int> length { defaultLength };
     std::atomic<double> shuffle { defaultShuffle };

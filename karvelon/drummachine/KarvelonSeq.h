@@ -161,6 +161,19 @@ public:
 
     KarvelonPattern& getRandomizerBackupPattern() noexcept { return randomizerBackup; }
 
+    //==============================================================================
+    // Which pattern is edited, in the plug-in state (KarvelonSeqFiles.cpp).
+
+    /** Edits pattern p, limited to 0..95. */
+    void setEditedPatternNumber (int p) noexcept;
+
+    /** Every "EditedPattern" child of a "DMSeqEditionState" sets the edited pattern to its `value` (0
+        when missing), limited to 0..95; the last one wins. */
+    void importEditionStateFromXml (const juce::XmlElement& e) override;
+
+    /** The empty "DMSeqEditionState" with one "EditedPattern" holding the edited pattern's number. */
+    std::unique_ptr<juce::XmlElement> exportEditionStateToXml() override;
+
 private:
     struct Chain
     {

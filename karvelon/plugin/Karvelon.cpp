@@ -55,6 +55,14 @@ void Karvelon::importPluginStateInformationFromXml (const juce::XmlElement& e)
     for (auto* child : e.getChildIterator())
         if (XmlHelpers::hasTag (*child, stateTag))
             importKarvelonInternalStateFromXml (*child);
+
+    // A chain set while playback is stopped moves the edited pattern to its first slot; the pattern the
+    // state was edited at is the one that comes back.
+    for (auto* child : e.getChildIterator())
+        if (isXmlTagOfCurrentIntSeqSettings (*child))
+            for (auto* edition : child->getChildIterator())
+                if (getSeq()->isXmlTagOfEditionState (*edition))
+                    getSeq()->importEditionStateFromXml (*edition);
 }
 
 std::unique_ptr<juce::XmlElement> Karvelon::exportPluginStateInformationToXml()

@@ -2,6 +2,7 @@
 // presets, banks and maps. Whatever they hold, the plug-in must stay whole.
 
 #include "../support/DocumentTestPlugins.h"
+#include "../support/TestDrumMachine.h"
 #include "KarvelonPattern.h"
 #include "files/RegularFile.h"
 #include "resources/PluginUtilities.h"
@@ -694,4 +695,229 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         EXPECT_LT (peakResidentKilobytes() - before, 32 * 1024);
         ::chmod (path.getFullPathName().toRawUTF8(), 0600);
     }
+}
+
+//==============================================================================
+// The drum machine's documents: the state with its patterns, outputs, modes and drum map, the settings,
+// pattern files, pattern banks and drum maps.
+
+namespace
+{
+/** The ways a drum-machine document reaches the product. */
+struct MachineChannel
+{
+    const char* name;
+    std::function<void (TestDrumMachine&, const Bytes&, const juce::File&)> deliver;
+};
+
+const MachineChannel machineChannels[] = {
+    { "state blob",
+      [] (TestDrumMachine& m, const Bytes& b, const juce::File&)
+      {
+          const auto blob = wrapAsBlob (b);
+          m.setStateInformation (blob.data(), (int) blob.size());
+      } },
+    { "settings file",
+      [] (TestDrumMachine& m, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          m.loadUserSettings (f);
+      } },
+    { "pattern file",
+      [] (TestDrumMachine& m, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          m.loadEditedPattern (f);
+      } },
+    { "pattern bank file",
+      [] (TestDrumMachine& m, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          m.loadEditedPatternBank (f);
+      } },
+    { "drum map file",
+      [] (TestDrumMachine& m, const Bytes& b, const juce::File& f)
+      {
+          writeBytes (f, b);
+          m.loadDrumMap (f);
+      } },
+};
+
+/** Everything a drum-machine document can change, as text. */
+juce::String machineSnapshot (TestDrumMachine& machine)
+{
+    return XmlHelpers::toText (*machine.exportPluginStateInformationToXml()) +
+           XmlHelpers::toText (*machine.exportUserSettingsToXml());
+}
+
+/** Every value a document reaches lies in its range, whatever the document held. */
+void expectMachineInRange (TestDrumMachine& machine, const std::string& context)
+{
+    SCOPED_TRACE (context);
+    expectConsistent (machine, context);
+    auto& seq = machine.getKarvelonSeq();
+
+    for (int v = 0; v < machine.getNumOfVoices(); ++v)
+    {
+        ASSERT_TRUE (machine.getCurrentOutputAssign (v) >= 1 && machine.getCurrentOutputAssign (v) <= 8) << v;
+        ASSERT_TRUE (machine.getDefaultOutputAssign (v) >= 1 && machine.getDefaultOutputAssign (v) <= 8) << v;
+    }
+
+    ASSERT_TRUE (juce::isPositiveAndBelow (seq.getEditedPatternNumber(), KarvelonSeq::numPatterns));
+    ASSERT_TRUE (seq.getChainFirst() <= seq.getChainLast() && seq.getChainLast() < KarvelonSeq::slotsPerBank);
+    ASSERT_TRUE (juce::isPositiveAndBelow (seq.getChainBank(), KarvelonSeq::numBanks));
+    ASSERT_TRUE (juce::isPositiveAndBelow (machine.getCore()->getTriggerOutputInstrument(), 8));
+
+    for (int p = 0; p < KarvelonSeq::numPatterns; ++p)
+    {
+        const auto& pattern = seq.getPattern (p);
+        ASSERT_TRUE (pattern.getLength() >= 1 && pattern.getLength() <= 16) << p;
+        ASSERT_TRUE (pattern.getScale() == 3 || pattern.getScale() == 4 || pattern.getScale() == 6 ||
+                     pattern.getScale() == 8)
+            << p;
+        ASSERT_TRUE (pattern.getShuffle() >= 0.0 && pattern.getShuffle() <= 0.8) << p;
+        ASSERT_TRUE (pattern.getTempo() >= 30.0 && pattern.getTempo() <= 300.0) << p;
+
+        for (int track = 0; track < KarvelonPattern::numTracks; ++track)
+            for (int step = 0; step < KarvelonPattern::numSteps; ++step)
+            {
+                const int value = pattern.getStepValue (track, step);
+                ASSERT_TRUE (value >= 0 && value <= 2 && (track != KarvelonPattern::accentTrack || value != 1))
+                    << p << " " << track << " " << step;
+            }
+    }
+
+    for (int key = 0; key < DrumMap::numKeys; ++key)
+        ASSERT_TRUE (machine.getAssignedInstrument (key) >= DrumMap::unassigned &&
+                     machine.getAssignedInstrument (key) < machine.getNumOfVoices())
+            << key;
+}
+
+/** A product whose song differs from a fresh one in every document's values. */
+std::unique_ptr<TestDrumMachine> startMachineWithASong (const juce::File& support)
+{
+    auto machine = TestDrumMachine::start (support);
+    auto& seq = machine->getKarvelonSeq();
+
+    for (int p = 0; p < 12; ++p)
+    {
+        seq.getPattern (p).setName ("Song " + juce::String (p));
+        seq.getPattern (p).setLength (3 + p);
+        seq.getPattern (p).setStepValue (p % 8, p, KarvelonStep::accentedValue);
+    }
+
+    seq.setEditedPatternNumber (7);
+    machine->setChain (2, 5, 3);
+    machine->setCurrentOutputAssign (4, 6);
+    machine->setDefaultOutputAssign (2, 3);
+    machine->getCore()->setTriggerOutputInstrument (5);
+    machine->importDrumMapFromXml (*XmlHelpers::parse (
+        juce::String (R"(<DrumMap ver="1.1" name="m"><assign midiKey="30" instrument="SD"/></DrumMap>)")));
+    return machine;
+}
+
+const char* const machineStateStart = R"(<PluginState application="Karvelon">)";
+} // namespace
+
+TEST (OutsideDocuments, MalformedDrumMachineDocumentsLeaveAWholeMachineAndRefusedOnesChangeNothing)
+{
+    struct Input
+    {
+        const char* what;
+        Bytes bytes;
+        bool changesNothing;
+    };
+
+    const Bytes pattern = R"(<Pattern application="Karvelon" name="p" length="4"><BD>oooo</BD></Pattern>)";
+    const Input inputs[] = {
+        { "empty", "", true },
+        { "binary garbage", randomBytes (4096, 11), true },
+        { "deep nesting in a bank", "<PatternBank>" + repeated ("<Pattern>", 300000), true },
+        { "a bank of another root", "<PatternBanks>" + pattern + "</PatternBanks>", true },
+        { "a bank of foreign patterns",
+          R"(<PatternBank><Pattern application="Other" name="x"/><Pattern name="y"/></PatternBank>)", true },
+        { "a state of another plug-in",
+          R"(<PluginState application="Other"><AudioOutputSettings><OutAssignations><BD out="4"/></OutAssignations></AudioOutputSettings></PluginState>)",
+          true },
+        { "a truncated state",
+          Bytes (machineStateStart) + R"(<AudioOutputSettings><OutAssignations><BD out="4"/></OutAssign)", true },
+        { "out-of-range values in a state",
+          Bytes (machineStateStart) +
+              R"(<KVState><ChainPatterns first="-9" last="400" bank="2147483648"/></KVState><InternalSequencer><DMSeqEditionState><EditedPattern value="-2147483649"/></DMSeqEditionState></InternalSequencer><AudioOutputSettings><TriggerOut state="on" instrument="ZZ"/><OutAssignations><BD out="0"/><SD out="-1"/><LT out="99999999999"/><AC out="2"/></OutAssignations></AudioOutputSettings><PatternsState><PatternBank><Pattern application="Karvelon" length="-5" scale="5" shuffle="nan" tempo="1e308"><AC>oOoO</AC><BD>9999</BD></Pattern></PatternBank></PatternsState><DrumMap ver="1.1"><assign midiKey="200" instrument="BD"/><assign midiKey="-1" instrument="SD"/><assign midiKey="40" instrument="AC"/></DrumMap></PluginState>)",
+          false },
+        { "out-of-range values in the settings",
+          R"(<UserSettings application="Karvelon"><AudioOutputSettings><OutAssignations><BD out="12"/><CH out="-3"/></OutAssignations></AudioOutputSettings><InternalSequencer><HostPlayDetection type="7"/></InternalSequencer><ResourcesSettings><DMSeqRes><Patterns default="userDefinedPatterns" file="../../x"/></DMSeqRes><DrumMap default="userDefinedDrumMap" file="~/map"/></ResourcesSettings></UserSettings>)",
+          false },
+        { "100,000 patterns in a bank", "<PatternBank>" + repeated (pattern, 100000) + "</PatternBank>", false },
+        { "a pattern with huge tracks",
+          R"(<Pattern application="Karvelon"><BD>)" + repeated ("oO.", 1000000) + "</BD></Pattern>", false },
+        { "a drum map of another root", R"(<DrumMaps><assign midiKey="40" instrument="BD"/></DrumMaps>)", true },
+    };
+
+    const juce::TemporaryFile support ("support"), file ("document");
+
+    for (const auto& input : inputs)
+    {
+        auto machine = startMachineWithASong (support.getFile());
+
+        for (const auto& channel : machineChannels)
+        {
+            const auto before = machineSnapshot (*machine);
+            const auto started = std::chrono::steady_clock::now();
+            channel.deliver (*machine, input.bytes, file.getFile());
+            const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+            const std::string context = std::string (input.what) + " through " + channel.name;
+            expectMachineInRange (*machine, context);
+            EXPECT_LT (seconds, 30.0) << context;
+
+            if (input.changesNothing)
+            {
+                EXPECT_EQ (machineSnapshot (*machine), before) << context;
+            }
+        }
+    }
+}
+
+TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMachine)
+{
+    const juce::TemporaryFile support ("support"), file ("document");
+    auto machine = startMachineWithASong (support.getFile());
+
+    const auto text = [] (const std::unique_ptr<juce::XmlElement>& e) { return XmlHelpers::toText (*e).toStdString(); };
+    auto& seq = machine->getKarvelonSeq();
+    const std::vector<std::pair<Bytes, int>> seeds = {
+        { text (machine->exportPluginStateInformationToXml()), 0 },
+        { text (machine->exportUserSettingsToXml()), 1 },
+        { text (seq.exportEditedPatternToXml()), 2 },
+        { text (seq.exportEditedPatternBankToXml()), 3 },
+        { text (machine->exportDrumMapToXml()), 4 },
+    };
+
+    std::mt19937 random (20261215);
+    const auto started = std::chrono::steady_clock::now();
+
+    // The state is large (every pattern of the bank): fewer cases than the framework's keep it quick.
+    for (int n = 0; n < KARVELON_MUTATION_CASES / 4; ++n)
+    {
+        const auto& seed = seeds[(size_t) n % seeds.size()];
+        const auto damaged = mutate (seed.first, random);
+        const auto& channel = machineChannels[(size_t) seed.second];
+
+        // A damaged document that the parser refuses must change nothing at all.
+        const bool refused = XmlHelpers::parse (damaged.data(), damaged.size()) == nullptr;
+        const auto before = refused ? machineSnapshot (*machine) : juce::String();
+        channel.deliver (*machine, damaged, file.getFile());
+        expectMachineInRange (*machine, "case " + std::to_string (n) + " through " + channel.name);
+
+        if (refused)
+            EXPECT_EQ (machineSnapshot (*machine), before) << "case " << n;
+
+        if (::testing::Test::HasFatalFailure())
+            FAIL() << "damaged document:\n" << damaged.substr (0, 2000);
+    }
+
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT (seconds, 120.0);
+    std::cout << KARVELON_MUTATION_CASES / 4 << " damaged drum-machine documents in " << seconds << " s\n";
 }

@@ -83,10 +83,19 @@ public:
 
     explicit RenderTestMachine (double flamToUse = 0.0) : flam (flamToUse) {}
 
-    /** A started machine with the shipped resources, prepared at sampleRate. */
+    /** A started machine with the shipped resources, prepared at sampleRate. Unless the support folder
+        already holds settings, the patterns start clear rather than from the factory bank, so that what
+        plays is only what the test lays down. */
     static std::unique_ptr<RenderTestMachine> start (const juce::File& supportFolder, double flam = 0.0,
                                                      double sampleRate = 44100.0)
     {
+        const auto settings = supportFolder.getChildFile ("Karvelon.ini");
+
+        if (! settings.existsAsFile() && supportFolder.createDirectory())
+            settings.replaceWithText ("<UserSettings application=\"Karvelon\"><ResourcesSettings><DMSeqRes>"
+                                      "<Patterns default=\"clearPatterns\"/></DMSeqRes></ResourcesSettings>"
+                                      "</UserSettings>");
+
         const PluginBundle::ScopedResourcesFolder scoped (juce::File (KARVELON_SHIPPED_RESOURCES));
         auto machine = std::make_unique<RenderTestMachine> (flam);
         machine->preinitialize();

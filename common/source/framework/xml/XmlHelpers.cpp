@@ -195,6 +195,24 @@ juce::String XmlHelpers::toText (const juce::XmlElement& element)
 
 bool XmlHelpers::writeToFile (const juce::XmlElement& element, const juce::File& file)
 {
-    // JUCE's writer goes through a TemporaryFile and only then replaces the target.
-    return withXmlCharactersOnly (element)->writeTo (file, documentFormat());
+    // Written beside the target, which is replaced only when the whole text is on disk. JUCE's own
+    // writer misses a write cut short (a full disk, a file-size limit) and would then replace a good
+    // file with the truncated one; the size of what landed tells.
+    const auto text = toText (element);
+    const auto numBytes = text.getNumBytesAsUTF8();
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (text.toRawUTF8(), numBytes))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().getSize() == (juce::int64) numBytes && temporary.overwriteTargetFileWithTemporary();
 }
