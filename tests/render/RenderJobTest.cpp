@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace
@@ -292,4 +293,83 @@ TEST (RenderJob, AStateSavedByOneRenderRestoresItsKitInTheNext)
     ASSERT_TRUE (withKit.loadFileAsData (a) && restored.loadFileAsData (b) && plain.loadFileAsData (c));
     EXPECT_NE (a, c) << "the kit must change the sound for the test to show anything";
     EXPECT_EQ (a, b);
+}
+
+namespace
+{
+/** Where a channel, after being quiet (below a twentieth of its peak) for a while, gets loud (above a fifth):
+    the hits. */
+std::vector<int> findHits (const float* samples, int length)
+{
+    constexpr int quietFor = 2000;
+    const auto peak = std::abs (
+        *std::max_element (samples, samples + length, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+    std::vector<int> hits;
+    int quiet = quietFor;
+    bool armed = true;
+
+    for (int s = 0; s < length; ++s)
+    {
+        const auto level = std::abs (samples[s]);
+        quiet = level < 0.05f * peak ? quiet + 1 : 0;
+        armed = armed || quiet >= quietFor;
+
+        if (armed && level > 0.2f * peak)
+        {
+            hits.push_back (s);
+            armed = false;
+        }
+    }
+
+    return hits;
+}
+} // namespace
+
+TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
+{
+    // Factory pattern 14, "Techno 2", 132 beats per minute, four steps a beat: its snare plays steps 4, 12 and 14.
+    const int snareSteps[] = { 4, 12, 14 };
+
+    const struct
+    {
+        const char* tempo;
+        double samplesPerStep;
+    } cases[] = { { nullptr, 48000.0 * 60.0 / 132.0 / 4.0 }, { "100", 48000.0 * 60.0 / 100.0 / 4.0 } };
+
+    for (const auto& c : cases)
+    {
+        juce::TemporaryFile support ("support"), folder ("render");
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        juce::StringArray args { "--pattern", "14", "--bars", "2" };
+
+        if (c.tempo != nullptr)
+            args.addArray ({ "--tempo", c.tempo });
+
+        juce::String error;
+        const auto options = parse (args, folder.getFile(), error);
+        ASSERT_TRUE (error.isEmpty()) << error;
+        // The machine starts with its internal sequencer off: the render's state must switch it on.
+        const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+        const auto result = RenderJob (options).run();
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+        const auto reader = openWav (options.bussesFile);
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+
+        std::vector<double> expected;
+
+        for (int bar = 0; bar < 2; ++bar)
+            for (const auto step : snareSteps)
+                expected.push_back ((bar * 16 + step) * c.samplesPerStep);
+
+        const auto hits = findHits (busses.getReadPointer (2), busses.getNumSamples());
+        ASSERT_EQ (hits.size(), expected.size()) << (c.tempo != nullptr ? c.tempo : "own tempo");
+
+        for (size_t h = 0; h < hits.size(); ++h)
+            // The snare takes about a millisecond to rise to a fifth of its peak; a step lasts over a hundred.
+            EXPECT_NEAR (hits[h], expected[h] + 48.0, 48.0)
+                << "hit " << h << (c.tempo != nullptr ? " at the host's tempo" : "");
+    }
 }
