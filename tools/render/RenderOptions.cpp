@@ -273,6 +273,7 @@ juce::String RenderOptions::usage()
            "  --rate HZ          sample rate (default 48000)\n"
            "  --block FRAMES     frames per render cycle (default 512)\n"
            "  --midi FILE.mid    play a standard MIDI file through the drum map\n"
-           "  --state FILE       restore a saved state first (alone: play its chain)\n"
+           "  --state FILE       restore a saved state first (alone: play its chain); the state as\n"
+           "                     --save-state writes it, or the same document as XML text\n"
            "  --save-state FILE  write the state the plug-in saves, after the render\n";
 }
