@@ -1,0 +1,375 @@
+#include "RenderJob.h"
+#include "../support/TestDrumMachine.h"
+#include "../support/TestPluginEntry.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace
+{
+constexpr int ticksPerQuarter = 960;
+constexpr double sampleRate = 48000.0;
+// At 120 beats per minute a tick lasts 0.5 / 960 s: 25 samples at 48000 Hz.
+constexpr int samplesPerTick = 25;
+// Silent voices keep values far below this against denormals.
+constexpr float audible = 1.0e-6f;
+
+struct Note
+{
+    int key, tick, voice;
+};
+
+// The factory drum map's key of each voice, at ticks that fall inside render cycles, not on their edges.
+const Note notes[] = { { 36, 7, 0 },   { 38, 47, 1 },  { 45, 87, 2 }, { 50, 127, 3 },
+                       { 49, 167, 4 }, { 46, 207, 5 }, { 42, 247, 6 } };
+
+void writeMidiFile (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+
+    for (const auto& note : notes)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (10, note.key, (juce::uint8) 100), note.tick);
+        track.addEvent (juce::MidiMessage::noteOff (10, note.key), note.tick + 120);
+    }
+
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarter);
+    midi.addTrack (track);
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (midi.writeTo (out));
+}
+
+/** The product, each voice on an output of its own (voice v on bus v), playing notes through the drum map. */
+juce::AudioProcessor* makeSeparatedKarvelon (const juce::File& support)
+{
+    auto machine = TestDrumMachine::start (support);
+    machine->setIntSeqState (false);
+
+    for (int v = 0; v < 7; ++v)
+        machine->setCurrentOutputAssign (v, v + 1);
+
+    return machine.release();
+}
+
+/** The notes of the MIDI file given straight to a fresh plug-in's processBlock, at the samples their ticks
+    fall on, in blocks of the render's size. */
+juce::AudioBuffer<float> renderDirectly (int length, int blockSize)
+{
+    juce::TemporaryFile support ("support");
+    std::unique_ptr<juce::AudioProcessor> machine (makeSeparatedKarvelon (support.getFile()));
+    machine->setPlayConfigDetails (0, 16, sampleRate, blockSize);
+    machine->prepareToPlay (sampleRate, blockSize);
+
+    juce::MidiBuffer events;
+
+    for (const auto& note : notes)
+    {
+        events.addEvent (juce::MidiMessage::noteOn (10, note.key, (juce::uint8) 100), note.tick * samplesPerTick);
+        events.addEvent (juce::MidiMessage::noteOff (10, note.key), (note.tick + 120) * samplesPerTick);
+    }
+
+    juce::AudioBuffer<float> out (16, length);
+    juce::MidiBuffer block;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto frames = std::min (blockSize, length - start);
+        block.clear();
+        block.addEvents (events, start, frames, -start);
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 16, start, frames);
+        machine->processBlock (view, block);
+    }
+
+    machine->releaseResources();
+    return out;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
+RenderOptions parse (const juce::StringArray& args, const juce::File& folder, juce::String& error)
+{
+    return RenderOptions::parse (args, folder, error);
+}
+} // namespace
+
+TEST (RenderJob, EveryNoteOfAMidiFileLandsOnItsSampleThroughTheDrumMap)
+{
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto midiFile = folder.getFile().getChildFile ("notes.mid");
+    writeMidiFile (midiFile);
+
+    juce::String error;
+    const auto options = parse ({ "--midi", midiFile.getFullPathName() }, folder.getFile(), error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (options.mixFile, folder.getFile().getChildFile ("notes.wav"));
+
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+    const auto result = RenderJob (options).run();
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    EXPECT_EQ (result.written.joinIntoString ("\n"),
+               options.mixFile.getFullPathName() + "\n" + options.bussesFile.getFullPathName());
+
+    const auto reader = openWav (options.bussesFile);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->numChannels, 16u);
+    EXPECT_EQ (reader->sampleRate, sampleRate);
+    juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+
+    // The same notes handed to the same plug-in directly, each at the sample its tick falls on: any note of
+    // the render a sample early or late, or played by another voice, changes some channel.
+    const auto direct = renderDirectly (busses.getNumSamples(), options.blockSize);
+
+    for (int c = 0; c < 16; ++c)
+        EXPECT_TRUE (std::equal (busses.getReadPointer (c), busses.getReadPointer (c) + busses.getNumSamples(),
+                                 direct.getReadPointer (c)))
+            << "channel " << c;
+
+    for (const auto& note : notes)
+    {
+        const auto* left = busses.getReadPointer (note.voice * 2);
+        const auto at = note.tick * samplesPerTick;
+        const auto loudest = [] (const float* from, const float* to) {
+            return std::abs (
+                *std::max_element (from, to, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        };
+        EXPECT_LT (loudest (left, left + at), audible) << "key " << note.key << " sounded early";
+        EXPECT_GT (loudest (left + at, left + busses.getNumSamples()), 0.01f) << "key " << note.key << " never sounded";
+    }
+
+    // The stereo mix is the sum of the first seven busses.
+    const auto mix = openWav (options.mixFile);
+    ASSERT_NE (mix, nullptr);
+    ASSERT_EQ (mix->numChannels, 2u);
+    juce::AudioBuffer<float> mixed (2, (int) mix->lengthInSamples);
+    ASSERT_TRUE (mix->read (&mixed, 0, mixed.getNumSamples(), 0, true, true));
+
+    for (int s = 0; s < mixed.getNumSamples(); s += 97)
+    {
+        float sum = 0.0f;
+
+        for (int bus = 0; bus < 7; ++bus)
+            sum += busses.getSample (bus * 2, s);
+
+        ASSERT_FLOAT_EQ (mixed.getSample (0, s), sum) << s;
+    }
+}
+
+TEST (RenderJob, BadArgumentsAreRefusedWithAReason)
+{
+    juce::TemporaryFile folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto existing = folder.getFile().getChildFile ("song.mid");
+    ASSERT_TRUE (existing.replaceWithText ("not really a MIDI file"));
+    const auto path = existing.getFullPathName();
+
+    const struct
+    {
+        juce::StringArray args;
+        const char* reason;
+    } cases[] = {
+        { { "--frobnicate" }, "unknown option" },
+        { { "--pattern" }, "needs a value" },
+        { { "--pattern", "0" }, "from 1 to 96" },
+        { { "--pattern", "97" }, "from 1 to 96" },
+        { { "--pattern", "3x" }, "from 1 to 96" },
+        { { "--bars", "0" }, "--bars" },
+        { { "--bars", "2" }, "goes with --pattern or --state" },
+        { { "--bars", "2.5" }, "--bars" },
+        { { "--tempo", "-120" }, "--tempo" },
+        { { "--tempo", "nan" }, "--tempo" },
+        { { "--rate", "0" }, "--rate" },
+        { { "--block", "0" }, "--block" },
+        { { "--block", "100000" }, "--block" },
+        { { "--midi", path + ".missing" }, "no such file" },
+        { { "--midi", path, "--pattern", "2" }, "cannot be given together" },
+        { { "--midi", path, "--bars", "2" }, "does not apply" },
+        { { "a.wav", "b.wav" }, "only one output" },
+        { { "out.mp3" }, "must end in .wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        parse (c.args, folder.getFile(), error);
+        EXPECT_TRUE (error.contains (c.reason)) << c.args.joinIntoString (" ") << " -> \"" << error << "\"";
+    }
+
+    juce::String error;
+    const auto options = parse (
+        { "--pattern", "13", "--bars", "2", "--tempo", "97.5", "--rate", "44100", "--block", "64", "--kit", "Clicky" },
+        folder.getFile(), error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (options.mode, RenderOptions::Mode::pattern);
+    EXPECT_EQ (options.pattern, 12);
+    EXPECT_EQ (options.bars, 2);
+    EXPECT_EQ (options.tempo.value_or (0.0), 97.5);
+    EXPECT_EQ (options.sampleRate, 44100.0);
+    EXPECT_EQ (options.blockSize, 64);
+    EXPECT_EQ (options.mixFile, folder.getFile().getChildFile ("pattern-13.wav"));
+    EXPECT_EQ (options.bussesFile, folder.getFile().getChildFile ("pattern-13-busses.wav"));
+}
+
+TEST (RenderJob, NoInputIsEverAnOutput)
+{
+    juce::TemporaryFile folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto dir = folder.getFile();
+    const auto state = dir.getChildFile ("state.wav");
+    const auto midi = dir.getChildFile ("song.mid");
+    ASSERT_TRUE (state.replaceWithText ("state"));
+    ASSERT_TRUE (midi.replaceWithText ("midi"));
+    const auto link = dir.getChildFile ("link-busses.wav");
+    std::filesystem::create_symlink (midi.getFullPathName().toStdString(), link.getFullPathName().toStdString());
+
+    const juce::StringArray refused[] = {
+        { "--state", state.getFullPathName(), state.getFullPathName() },
+        { "--state", state.getFullPathName(), "--save-state", state.getFullPathName() },
+        { "--midi", midi.getFullPathName(), "--save-state", midi.getFullPathName() },
+        { "--midi", midi.getFullPathName(), dir.getChildFile ("link.wav").getFullPathName() }, // busses file = midi
+        { "--save-state", dir.getChildFile ("x.wav").getFullPathName(), dir.getChildFile ("x.wav").getFullPathName() },
+    };
+
+    for (const auto& args : refused)
+    {
+        juce::String error;
+        parse (args, dir, error);
+        EXPECT_TRUE (error.isNotEmpty()) << args.joinIntoString (" ");
+    }
+
+    EXPECT_EQ (state.loadFileAsString(), "state");
+    EXPECT_EQ (midi.loadFileAsString(), "midi");
+}
+
+TEST (RenderJob, KitsAreNamedInTheOrderTheirProgramChangesSelectThem)
+{
+    juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile());
+    const auto names = RenderJob::getFactoryKitNames();
+    ASSERT_GT (names.size(), 1);
+    ASSERT_LE (names.size(), machine->getNumOfPresets()) << "the bank's kits come first; blank presets follow";
+
+    for (int p = 0; p < names.size(); ++p)
+        EXPECT_EQ (names[p], machine->getPresetName (p)) << p;
+}
+
+TEST (RenderJob, AStateSavedByOneRenderRestoresItsKitInTheNext)
+{
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto midiFile = dir.getChildFile ("notes.mid");
+    writeMidiFile (midiFile);
+    const auto stateFile = dir.getChildFile ("kit.state");
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+
+    const auto render = [&] (juce::StringArray args, const juce::String& name)
+    {
+        args.addArray ({ "--midi", midiFile.getFullPathName(), dir.getChildFile (name).getFullPathName() });
+        juce::String error;
+        const auto result = RenderJob (parse (args, dir, error)).run();
+        EXPECT_TRUE (error.isEmpty() && result.error.isEmpty()) << error << result.error;
+        return dir.getChildFile (name).loadFileAsString().length() > 0 ? dir.getChildFile (name) : juce::File();
+    };
+
+    const auto withKit = render ({ "--kit", "Clicky", "--save-state", stateFile.getFullPathName() }, "kit.wav");
+    ASSERT_TRUE (stateFile.existsAsFile());
+    const auto restored = render ({ "--state", stateFile.getFullPathName() }, "restored.wav");
+    const auto plain = render ({}, "plain.wav");
+
+    juce::MemoryBlock a, b, c;
+    ASSERT_TRUE (withKit.loadFileAsData (a) && restored.loadFileAsData (b) && plain.loadFileAsData (c));
+    EXPECT_NE (a, c) << "the kit must change the sound for the test to show anything";
+    EXPECT_EQ (a, b);
+}
+
+namespace
+{
+/** Where a channel, after being quiet (below a twentieth of its peak) for a while, gets loud (above a fifth):
+    the hits. */
+std::vector<int> findHits (const float* samples, int length)
+{
+    constexpr int quietFor = 2000;
+    const auto peak = std::abs (
+        *std::max_element (samples, samples + length, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+    std::vector<int> hits;
+    int quiet = quietFor;
+    bool armed = true;
+
+    for (int s = 0; s < length; ++s)
+    {
+        const auto level = std::abs (samples[s]);
+        quiet = level < 0.05f * peak ? quiet + 1 : 0;
+        armed = armed || quiet >= quietFor;
+
+        if (armed && level > 0.2f * peak)
+        {
+            hits.push_back (s);
+            armed = false;
+        }
+    }
+
+    return hits;
+}
+} // namespace
+
+TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
+{
+    // Factory pattern 14, "Techno 2", 132 beats per minute, four steps a beat: its snare plays steps 4, 12 and 14.
+    const int snareSteps[] = { 4, 12, 14 };
+
+    const struct
+    {
+        const char* tempo;
+        double samplesPerStep;
+    } cases[] = { { nullptr, 48000.0 * 60.0 / 132.0 / 4.0 }, { "100", 48000.0 * 60.0 / 100.0 / 4.0 } };
+
+    for (const auto& c : cases)
+    {
+        juce::TemporaryFile support ("support"), folder ("render");
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        juce::StringArray args { "--pattern", "14", "--bars", "2" };
+
+        if (c.tempo != nullptr)
+            args.addArray ({ "--tempo", c.tempo });
+
+        juce::String error;
+        const auto options = parse (args, folder.getFile(), error);
+        ASSERT_TRUE (error.isEmpty()) << error;
+        // The machine starts with its internal sequencer off: the render's state must switch it on.
+        const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+        const auto result = RenderJob (options).run();
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+        const auto reader = openWav (options.bussesFile);
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+
+        std::vector<double> expected;
+
+        for (int bar = 0; bar < 2; ++bar)
+            for (const auto step : snareSteps)
+                expected.push_back ((bar * 16 + step) * c.samplesPerStep);
+
+        const auto hits = findHits (busses.getReadPointer (2), busses.getNumSamples());
+        ASSERT_EQ (hits.size(), expected.size()) << (c.tempo != nullptr ? c.tempo : "own tempo");
+
+        for (size_t h = 0; h < hits.size(); ++h)
+            // The snare takes about a millisecond to rise to a fifth of its peak; a step lasts over a hundred.
+            EXPECT_NEAR (hits[h], expected[h] + 48.0, 48.0)
+                << "hit " << h << (c.tempo != nullptr ? " at the host's tempo" : "");
+    }
+}

@@ -1,0 +1,480 @@
+#include "RenderJob.h"
+
+#include "OfflineHost.h"
+#include "bundle/PluginBundle.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+constexpr int numBanks = 8, slotsPerBank = 12;
+constexpr int numMixedBusses = 7; // the eighth carries the trigger pulse
+constexpr double tailSeconds = 1.5;
+constexpr double messageIntervalSeconds = 5.0;
+constexpr double progressIntervalSeconds = 0.5;
+constexpr size_t outputBufferBytes = 1 << 20;  // few, large writes: the files grow by megabytes a second
+constexpr double kitChangeLeadSeconds = 0.005; // a kit changes just before the pass it belongs to
+constexpr double demonstrationSeconds = 28.0;
+constexpr float silenceLevel = 1.0e-5f;   // -100 dB: the voices keep tiny values against denormals
+constexpr int demonstrationChainLast = 4; // three bars of house at 124, then two of deep house at 120
+const char* const demonstrationKits[] = { "Default Kit", "Big Room", "Clicky", "Warm Kit" };
+
+/** How long a pattern plays: length steps at scale steps per beat, at its tempo. */
+struct PatternTiming
+{
+    int length = 16;
+    int scale = 4;
+    double tempo = 120.0;
+
+    double seconds (std::optional<double> hostTempo) const
+    {
+        return (double) length / (double) scale * 60.0 / hostTempo.value_or (tempo);
+    }
+};
+
+using PatternTimings = std::array<PatternTiming, (size_t) RenderOptions::numPatterns>;
+
+struct Chain
+{
+    int first = 0, last = 0, bank = 0;
+};
+
+struct TimedMessage
+{
+    std::int64_t sample;
+    juce::MidiMessage message;
+};
+
+std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
+{
+    return file.existsAsFile() ? juce::parseXML (file) : nullptr;
+}
+
+/** Fills timings from the patterns of a PatternBank element, in order, as the plug-in imports them. */
+void readTimings (const juce::XmlElement& bank, PatternTimings& timings)
+{
+    size_t k = 0;
+
+    for (auto* pattern : bank.getChildWithTagNameIterator ("Pattern"))
+    {
+        if (k >= timings.size())
+            break;
+
+        auto& t = timings[k++];
+        t.length = juce::jlimit (1, 16, pattern->getIntAttribute ("length", 16));
+        const auto scale = pattern->getIntAttribute ("scale", 4);
+        t.scale = scale == 3 || scale == 4 || scale == 6 || scale == 8 ? scale : 4;
+        t.tempo = juce::jlimit (30.0, 300.0, pattern->getDoubleAttribute ("tempo", 120.0));
+    }
+}
+
+/** The patterns' timings: from the state when it carries the patterns, else from the factory bank; found
+    tells whether either had them. */
+PatternTimings findTimings (const juce::XmlElement& state, bool& found)
+{
+    PatternTimings timings;
+    found = true;
+
+    if (auto* patterns = state.getChildByName ("PatternsState"))
+        if (auto* bank = patterns->getChildByName ("PatternBank"))
+        {
+            readTimings (*bank, timings);
+            return timings;
+        }
+
+    if (auto bank = readXml (PluginBundle::findResource ("default", "kvptrb"));
+        bank != nullptr && bank->hasTagName ("PatternBank"))
+        readTimings (*bank, timings);
+    else
+        found = false;
+
+    return timings;
+}
+
+Chain readChain (const juce::XmlElement& state)
+{
+    Chain chain;
+
+    if (auto* kv = state.getChildByName ("KVState"))
+        for (auto* c : kv->getChildWithTagNameIterator ("ChainPatterns"))
+            chain = { juce::jlimit (0, slotsPerBank - 1, c->getIntAttribute ("first")),
+                      juce::jlimit (0, slotsPerBank - 1, c->getIntAttribute ("last")),
+                      juce::jlimit (0, numBanks - 1, c->getIntAttribute ("bank")) };
+
+    if (chain.first > chain.last)
+        std::swap (chain.first, chain.last);
+
+    return chain;
+}
+
+/** Makes the state's chain the given one: a KVState element first in the document, as the plug-in writes it. */
+void writeChain (juce::XmlElement& state, const Chain& chain)
+{
+    while (auto* old = state.getChildByName ("KVState"))
+        state.removeChildElement (old, true);
+
+    auto* kv = new juce::XmlElement ("KVState");
+    auto* c = kv->createNewChildElement ("ChainPatterns");
+    c->setAttribute ("first", chain.first);
+    c->setAttribute ("last", chain.last);
+    c->setAttribute ("bank", chain.bank);
+    state.insertChildElement (kv, 0);
+}
+
+/** Sets one mode flag of the state's internal sequencer, keeping the rest of what the state holds. */
+void writeSequencerFlag (juce::XmlElement& state, const juce::String& flag, bool on)
+{
+    auto* sequencer = state.getChildByName ("InternalSequencer");
+
+    if (sequencer == nullptr)
+    {
+        sequencer = new juce::XmlElement ("InternalSequencer");
+        state.insertChildElement (sequencer, state.getChildByName ("KVState") != nullptr ? 1 : 0);
+    }
+
+    auto* element = sequencer->getChildByName (flag);
+
+    if (element == nullptr)
+        element = sequencer->createNewChildElement (flag);
+
+    element->setAttribute ("state", on ? "on" : "off");
+}
+
+/** The saved state in file: the plug-in's blob as --save-state writes it, or the same document as XML text. */
+std::unique_ptr<juce::XmlElement> readStateFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
+        return nullptr;
+
+    if (auto document = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()))
+        return document;
+
+    return juce::parseXML (bytes.toString());
+}
+
+std::vector<TimedMessage> readMidiFile (const juce::File& file, double sampleRate, juce::String& error)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midi;
+
+    if (! stream.openedOk() || ! midi.readFrom (stream, true))
+    {
+        error = "\"" + file.getFullPathName() + "\" is not a standard MIDI file";
+        return {};
+    }
+
+    midi.convertTimestampTicksToSeconds();
+    std::vector<TimedMessage> messages;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* event : *midi.getTrack (t))
+            if (! event->message.isMetaEvent())
+                messages.push_back ({ juce::roundToInt (event->message.getTimeStamp() * sampleRate), event->message });
+
+    std::stable_sort (messages.begin(), messages.end(),
+                      [] (const TimedMessage& a, const TimedMessage& b) { return a.sample < b.sample; });
+    return messages;
+}
+
+/** Writes blocks to a temporary file beside the target, which replaces the target only when all went well. */
+class WavOutput
+{
+public:
+    WavOutput (const juce::File& target, double sampleRate, int numChannels) : temporary (target)
+    {
+        target.getParentDirectory().createDirectory();
+
+        if (auto stream = temporary.getFile().createOutputStream (outputBufferBytes))
+        {
+            juce::WavAudioFormat wav;
+            auto* raw = stream.release();
+            writer.reset (wav.createWriterFor (raw, sampleRate, (unsigned) numChannels, 32, {}, 0));
+
+            if (writer == nullptr)
+                delete raw;
+        }
+    }
+
+    bool isOpen() const { return writer != nullptr; }
+
+    bool write (const float* const* channels, int frames)
+    {
+        return writer->writeFromFloatArrays (channels, writer->getNumChannels(), frames);
+    }
+
+    bool finish()
+    {
+        writer.reset();
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+
+private:
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+};
+} // namespace
+
+RenderJob::RenderJob (RenderOptions o) : options (std::move (o)) {}
+
+juce::StringArray RenderJob::getFactoryKitNames()
+{
+    juce::StringArray names;
+
+    if (auto bank = readXml (PluginBundle::findResource ("default", "kvprsb")))
+        for (auto* group : bank->getChildIterator())
+        {
+            if (group->hasTagName ("Preset"))
+                names.add (group->getStringAttribute ("name"));
+            else
+                for (auto* preset : group->getChildWithTagNameIterator ("Preset"))
+                    names.add (preset->getStringAttribute ("name"));
+        }
+
+    return names;
+}
+
+RenderJob::Result RenderJob::run (const Progress& progress)
+{
+    Result result;
+    const auto rate = options.sampleRate;
+    const auto toSample = [rate] (double seconds) { return (std::int64_t) std::llround (seconds * rate); };
+
+    std::unique_ptr<juce::XmlElement> restored;
+
+    if (options.stateFile != juce::File())
+    {
+        restored = readStateFile (options.stateFile);
+
+        if (restored == nullptr || ! restored->hasTagName ("PluginState"))
+        {
+            result.error = "\"" + options.stateFile.getFullPathName() + "\" holds no saved Karvelon state";
+            return result;
+        }
+    }
+
+    std::vector<TimedMessage> midi;
+
+    if (options.mode == RenderOptions::Mode::midiFile)
+    {
+        midi = readMidiFile (options.midiFile, rate, result.error);
+
+        if (result.error.isNotEmpty())
+            return result;
+    }
+
+    const auto kitNames = getFactoryKitNames();
+    const auto kitProgram = [&kitNames] (const juce::String& name) { return kitNames.indexOf (name, true); };
+
+    if (options.kit.isNotEmpty() && kitProgram (options.kit) < 0)
+    {
+        result.error = "there is no kit \"" + options.kit +
+                       "\" in the factory bank; its kits are: " + kitNames.joinIntoString (", ");
+        return result;
+    }
+
+    OfflineHost host (rate, options.blockSize);
+
+    if (const auto error = host.open(); error.isNotEmpty())
+    {
+        result.error = error;
+        return result;
+    }
+
+    auto state = restored != nullptr ? std::move (restored)
+                                     : [&host]
+    {
+        const auto blob = host.saveState();
+        return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    }();
+
+    if (state == nullptr)
+    {
+        result.error = "the plug-in saved no state to start from";
+        return result;
+    }
+
+    // What to play: the MIDI file's messages, or the chain's passes with a kit for each.
+    std::int64_t playEnd = 0;
+    const auto usingPatterns = options.mode != RenderOptions::Mode::midiFile;
+
+    if (usingPatterns)
+    {
+        bool timingsFound = false;
+        const auto timings = findTimings (*state, timingsFound);
+
+        if (! timingsFound)
+            result.warnings.add ("neither the state nor the resources hold the patterns: each pass lasts as long as "
+                                 "a bar of 16 steps at 120 beats per minute");
+
+        Chain chain = options.mode == RenderOptions::Mode::pattern
+                          ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
+                                    options.pattern / slotsPerBank }
+                      : options.mode == RenderOptions::Mode::demonstration ? Chain { 0, demonstrationChainLast, 0 }
+                                                                           : readChain (*state);
+
+        writeChain (*state, chain);
+        writeSequencerFlag (*state, "IntSeq", true);
+        writeSequencerFlag (*state, "HostMode", false);
+
+        if (options.tempo)
+            writeSequencerFlag (*state, "IntSync", false);
+
+        double passSeconds = 0.0;
+
+        for (int slot = chain.first; slot <= chain.last; ++slot)
+            passSeconds += timings[(size_t) (chain.bank * slotsPerBank + slot)].seconds (options.tempo);
+
+        const auto firstPattern = chain.bank * slotsPerBank + chain.first;
+        host.setTempo (options.tempo.value_or (timings[(size_t) firstPattern].tempo));
+
+        const auto passes = options.mode == RenderOptions::Mode::demonstration
+                                ? juce::jmax (1, (int) std::ceil (demonstrationSeconds / passSeconds))
+                                : options.bars;
+
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            juce::String kit = options.kit;
+
+            if (kit.isEmpty() && options.mode == RenderOptions::Mode::demonstration)
+                kit = demonstrationKits[(size_t) pass % std::size (demonstrationKits)];
+
+            if (const auto program = kitProgram (kit); program >= 0 && (pass == 0 || options.kit.isEmpty()))
+                midi.push_back ({ juce::jmax ((std::int64_t) 0, toSample (pass * passSeconds - kitChangeLeadSeconds)),
+                                  juce::MidiMessage::programChange (1, program) });
+        }
+
+        playEnd = toSample (passes * passSeconds);
+    }
+    else
+    {
+        writeSequencerFlag (*state, "IntSeq", false);
+
+        if (options.kit.isNotEmpty())
+            midi.insert (midi.begin(),
+                         TimedMessage { 0, juce::MidiMessage::programChange (1, kitProgram (options.kit)) });
+
+        host.setTempo (options.tempo.value_or (120.0));
+        playEnd = midi.empty() ? 0 : midi.back().sample + 1;
+    }
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*state, blob);
+
+    if (const auto status = host.restoreState (blob); status != AudioUnitStatus::noErr)
+    {
+        result.error = "the unit refused the state (status " + juce::String (status) + ")";
+        return result;
+    }
+
+    // Render: every cycle the due MIDI goes in first, then all eight busses are pulled.
+    const auto length = playEnd + toSample (tailSeconds);
+    WavOutput mixOut (options.mixFile, rate, 2), bussesOut (options.bussesFile, rate, OfflineHost::numChannels);
+
+    for (const auto* out : { &mixOut, &bussesOut })
+        if (! out->isOpen())
+        {
+            result.error =
+                "cannot write \"" + (out == &mixOut ? options.mixFile : options.bussesFile).getFullPathName() + "\"";
+            return result;
+        }
+
+    juce::AudioBuffer<float> mix (2, options.blockSize);
+    const auto messageInterval = toSample (messageIntervalSeconds);
+    std::int64_t nextMessages = messageInterval;
+    const auto progressInterval = toSample (progressIntervalSeconds);
+    std::int64_t nextProgress = progressInterval;
+    size_t nextMidi = 0;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    host.setPlaying (playEnd > 0);
+
+    while (host.getPosition() < length)
+    {
+        const auto position = host.getPosition();
+        const auto frames = (int) juce::jmin ((std::int64_t) options.blockSize, length - position);
+
+        if (position >= playEnd)
+            host.setPlaying (false);
+
+        for (; nextMidi < midi.size() && midi[nextMidi].sample < position + frames; ++nextMidi)
+            host.sendMidi (midi[nextMidi].message,
+                           (int) juce::jmax ((std::int64_t) 0, midi[nextMidi].sample - position));
+
+        if (const auto status = host.renderCycle (frames); status != AudioUnitStatus::noErr)
+        {
+            result.error = "the unit failed to render (status " + juce::String (status) + ")";
+            return result;
+        }
+
+        const auto& channels = host.getCycleChannels();
+        mix.clear();
+
+        for (int bus = 0; bus < numMixedBusses; ++bus)
+            for (int c = 0; c < 2; ++c)
+                mix.addFrom (c, 0, channels, bus * 2 + c, 0, frames);
+
+        result.peak = juce::jmax (result.peak, mix.getMagnitude (0, frames));
+
+        if (! mixOut.write (mix.getArrayOfReadPointers(), frames) ||
+            ! bussesOut.write (channels.getArrayOfReadPointers(), frames))
+        {
+            result.error = "writing the WAV files failed (is the disk full?)";
+            return result;
+        }
+
+        if (host.getPosition() >= nextMessages)
+        {
+            host.runMessages();
+            nextMessages += messageInterval;
+        }
+
+        if (progress && host.getPosition() >= nextProgress)
+        {
+            progress ((double) host.getPosition() / (double) length, (double) length / rate);
+            nextProgress += progressInterval;
+        }
+    }
+
+    host.runMessages();
+    result.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    result.audioSeconds = (double) length / rate;
+
+    if (progress)
+        progress (1.0, result.audioSeconds);
+
+    for (auto [out, file] : { std::pair { &mixOut, options.mixFile }, std::pair { &bussesOut, options.bussesFile } })
+    {
+        if (! out->finish())
+        {
+            result.error = "cannot write \"" + file.getFullPathName() + "\"";
+            return result;
+        }
+
+        result.written.add (file.getFullPathName());
+    }
+
+    if (options.saveStateFile != juce::File())
+    {
+        const auto saved = host.saveState();
+        options.saveStateFile.getParentDirectory().createDirectory();
+
+        if (saved.isEmpty() || ! options.saveStateFile.replaceWithData (saved.getData(), saved.getSize()))
+        {
+            result.error = "cannot write the state to \"" + options.saveStateFile.getFullPathName() + "\"";
+            return result;
+        }
+
+        result.written.add (options.saveStateFile.getFullPathName());
+    }
+
+    if (result.peak < silenceLevel)
+        result.warnings.add ("the mix is silent");
+
+    return result;
+}

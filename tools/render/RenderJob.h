@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <functional>
+
+/**
+    One render of karvelon_render: opens the unit, brings it into the state the options ask for, plays
+    through it and writes the two WAV files (and the saved state when asked).
+
+    The plug-in is driven only as a host drives it: the state documents it saves and restores, program
+    changes for the kits, MIDI for the notes, and the play head for tempo, position and transport. The
+    internal sequencer, the chain of patterns and whether the patterns follow the host's tempo go in
+    through the restored state; the host's transport start starts the chain.
+*/
+class RenderJob final
+{
+public:
+    struct Result
+    {
+        juce::String error;        // empty when the render succeeded
+        juce::StringArray written; // every file written, in order
+        juce::StringArray warnings;
+        double audioSeconds = 0.0, renderSeconds = 0.0;
+        float peak = 0.0f; // of the mix
+    };
+
+    explicit RenderJob (RenderOptions options);
+
+    /** Renders; progress is told now and then the fraction done and how long the whole render is. */
+    using Progress = std::function<void (double fraction, double audioSeconds)>;
+    Result run (const Progress& progress = {});
+
+    /** The names of the kits of the factory bank, in program-change order. */
+    static juce::StringArray getFactoryKitNames();
+
+private:
+    RenderOptions options;
+};

@@ -1,0 +1,279 @@
+#include "RenderOptions.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace
+{
+constexpr int maxBars = 1000;
+constexpr double minTempo = 30.0, maxTempo = 300.0;
+constexpr double minSampleRate = 22050.0, maxSampleRate = 192000.0;
+constexpr int maxBlockSize = 4096;
+
+/** The whole text as a number, or nothing (no trailing letters, no empty text). */
+std::optional<double> readNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        return std::nullopt;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+std::optional<int> readWholeNumber (const juce::String& text)
+{
+    const auto value = readNumber (text);
+
+    if (! value || *value != std::floor (*value) || std::abs (*value) > 1.0e9)
+        return std::nullopt;
+
+    return (int) *value;
+}
+
+/** The same file under two names (links included), or the same path when either is missing. */
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    std::error_code error;
+    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+}
+
+juce::File bussesFileFor (const juce::File& mix)
+{
+    return mix.getSiblingFile (mix.getFileNameWithoutExtension() + "-busses" + mix.getFileExtension());
+}
+} // namespace
+
+RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error)
+{
+    RenderOptions options;
+    error.clear();
+    bool patternGiven = false, barsGiven = false;
+    juce::String output;
+
+    const auto fail = [&error] (const juce::String& reason) { error = reason; };
+
+    for (int i = 0; i < args.size() && error.isEmpty(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (arg == "--help" || arg == "-h")
+        {
+            options.helpAsked = true;
+            continue;
+        }
+
+        if (! arg.startsWith ("-") || arg == "-")
+        {
+            if (output.isNotEmpty())
+                fail ("only one output file may be given, not both \"" + output + "\" and \"" + arg + "\"");
+
+            output = arg;
+            continue;
+        }
+
+        static const juce::StringArray takesValue { "--pattern", "--bars", "--kit",   "--tempo",     "--rate",
+                                                    "--block",   "--midi", "--state", "--save-state" };
+
+        if (! takesValue.contains (arg))
+        {
+            fail ("unknown option \"" + arg + "\"");
+            break;
+        }
+
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
+        {
+            fail (arg + " needs a value");
+            break;
+        }
+
+        const auto value = args[++i];
+
+        if (arg == "--pattern")
+        {
+            const auto n = readWholeNumber (value);
+
+            if (! n || *n < 1 || *n > numPatterns)
+                fail ("--pattern takes a pattern number from 1 to " + juce::String (numPatterns) + ", not \"" + value +
+                      "\"");
+            else
+                options.pattern = *n - 1;
+
+            patternGiven = true;
+        }
+        else if (arg == "--bars")
+        {
+            const auto n = readWholeNumber (value);
+
+            if (! n || *n < 1 || *n > maxBars)
+                fail ("--bars takes a whole number from 1 to " + juce::String (maxBars) + ", not \"" + value + "\"");
+            else
+                options.bars = *n;
+
+            barsGiven = true;
+        }
+        else if (arg == "--kit")
+        {
+            options.kit = value;
+        }
+        else if (arg == "--tempo")
+        {
+            const auto bpm = readNumber (value);
+
+            if (! bpm || *bpm < minTempo || *bpm > maxTempo)
+                fail ("--tempo takes beats per minute from " + juce::String (minTempo) + " to " +
+                      juce::String (maxTempo) + ", not \"" + value + "\"");
+            else
+                options.tempo = *bpm;
+        }
+        else if (arg == "--rate")
+        {
+            const auto rate = readWholeNumber (value);
+
+            if (! rate || *rate < minSampleRate || *rate > maxSampleRate)
+                fail ("--rate takes a sample rate in Hz from " + juce::String ((int) minSampleRate) + " to " +
+                      juce::String ((int) maxSampleRate) + ", not \"" + value + "\"");
+            else
+                options.sampleRate = *rate;
+        }
+        else if (arg == "--block")
+        {
+            const auto frames = readWholeNumber (value);
+
+            if (! frames || *frames < 1 || *frames > maxBlockSize)
+                fail ("--block takes a block size in frames from 1 to " + juce::String (maxBlockSize) + ", not \"" +
+                      value + "\"");
+            else
+                options.blockSize = *frames;
+        }
+        else if (arg == "--midi" || arg == "--state" || arg == "--save-state")
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            (arg == "--midi" ? options.midiFile : arg == "--state" ? options.stateFile : options.saveStateFile) = file;
+        }
+    }
+
+    if (error.isNotEmpty() || options.helpAsked)
+        return options;
+
+    for (const auto& input : { options.midiFile, options.stateFile })
+        if (input != juce::File() && ! input.existsAsFile())
+            fail ("cannot read \"" + input.getFullPathName() + "\": there is no such file");
+
+    if (error.isEmpty() && options.midiFile != juce::File() && patternGiven)
+        fail ("--midi and --pattern cannot be given together: a render plays a MIDI file or a pattern");
+
+    if (error.isEmpty() && options.midiFile != juce::File() && barsGiven)
+        fail ("--bars does not apply to --midi: the MIDI file decides how long the render is");
+
+    if (error.isEmpty() && barsGiven && ! patternGiven && options.stateFile == juce::File())
+        fail ("--bars goes with --pattern or --state: the demonstration has a length of its own");
+
+    if (error.isNotEmpty())
+        return options;
+
+    options.mode = options.midiFile != juce::File()    ? Mode::midiFile
+                   : patternGiven                      ? Mode::pattern
+                   : options.stateFile != juce::File() ? Mode::savedChain
+                                                       : Mode::demonstration;
+
+    if (output.isEmpty())
+    {
+        const auto name = options.mode == Mode::midiFile     ? options.midiFile.getFileNameWithoutExtension()
+                          : options.mode == Mode::pattern    ? "pattern-" + juce::String (options.pattern + 1)
+                          : options.mode == Mode::savedChain ? options.stateFile.getFileNameWithoutExtension()
+                                                             : juce::String ("demo");
+        options.mixFile = outputFolder.getChildFile (name + ".wav");
+    }
+    else
+    {
+        options.mixFile = juce::File::getCurrentWorkingDirectory().getChildFile (output);
+
+        if (! options.mixFile.hasFileExtension ("wav"))
+        {
+            fail ("the output file must end in .wav: \"" + output + "\"");
+            return options;
+        }
+    }
+
+    options.bussesFile = bussesFileFor (options.mixFile);
+
+    const auto outputs = options.getOutputs();
+
+    for (const auto& out : outputs)
+        for (const auto& in : options.getInputs())
+            if (sameFile (out, in))
+            {
+                fail ("refusing to write \"" + out.getFullPathName() + "\": it is an input of this render");
+                return options;
+            }
+
+    for (int a = 0; a < outputs.size(); ++a)
+        for (int b = a + 1; b < outputs.size(); ++b)
+            if (sameFile (outputs[a], outputs[b]))
+            {
+                fail ("\"" + outputs[a].getFullPathName() + "\" would be written twice");
+                return options;
+            }
+
+    for (const auto& out : outputs)
+        if (out.isDirectory())
+        {
+            fail ("cannot write \"" + out.getFullPathName() + "\": it is a folder");
+            return options;
+        }
+
+    return options;
+}
+
+juce::Array<juce::File> RenderOptions::getInputs() const
+{
+    juce::Array<juce::File> inputs;
+
+    for (const auto& file : { midiFile, stateFile })
+        if (file != juce::File())
+            inputs.add (file);
+
+    return inputs;
+}
+
+juce::Array<juce::File> RenderOptions::getOutputs() const
+{
+    juce::Array<juce::File> outputs { mixFile, bussesFile };
+
+    if (saveStateFile != juce::File())
+        outputs.add (saveStateFile);
+
+    return outputs;
+}
+
+juce::String RenderOptions::usage()
+{
+    return "usage: karvelon_render [options] [output.wav]\n"
+           "\n"
+           "Plays Karvelon through its host adapter, as a host would, and writes the stereo mix of outputs 1-7\n"
+           "to output.wav and all eight stereo outputs (16 channels; output 8 carries the trigger pulse) to\n"
+           "output-busses.wav. Without --pattern, --midi or --state: a demonstration of about 30 s, a chain of\n"
+           "factory patterns with several factory kits, written to out/demo.wav.\n"
+           "\n"
+           "  --pattern N        play pattern N (1-96; 1-12 are bank 1) on the internal sequencer\n"
+           "  --bars B           how many times the pattern (or the restored chain) plays (default 4)\n"
+           "  --kit NAME         a kit of the factory bank \"Factory Kits\", chosen by program change\n"
+           "  --tempo BPM        the host's tempo; the patterns follow it instead of their own\n"
+           "  --rate HZ          sample rate (default 48000)\n"
+           "  --block FRAMES     frames per render cycle (default 512)\n"
+           "  --midi FILE.mid    play a standard MIDI file through the drum map\n"
+           "  --state FILE       restore a saved state first (alone: play its chain); the state as\n"
+           "                     --save-state writes it, or the same document as XML text\n"
+           "  --save-state FILE  write the state the plug-in saves, after the render\n";
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/**
+    What karvelon_render is asked to play and where it writes, read from its command line.
+
+        karvelon_render [options] [output.wav]
+
+    Without --pattern, --midi or --state it plays the demonstration. The mix goes to the output file (by
+    default out/<what was played>.wav), the sixteen bus channels beside it with "-busses" before the
+    extension.
+*/
+struct RenderOptions
+{
+    enum class Mode
+    {
+        demonstration,
+        pattern,   // one pattern, --bars times
+        midiFile,  // a standard MIDI file through the drum map
+        savedChain // the chain of a restored state, --bars times
+    };
+
+    static constexpr int numPatterns = 96;
+    static constexpr int defaultBars = 4;
+    static constexpr double defaultSampleRate = 48000.0;
+    static constexpr int defaultBlockSize = 512;
+
+    Mode mode = Mode::demonstration;
+    int pattern = 0; // 0-95 (given as 1-96)
+    int bars = defaultBars;
+    juce::String kit;
+    std::optional<double> tempo;
+    double sampleRate = defaultSampleRate;
+    int blockSize = defaultBlockSize;
+    juce::File midiFile, stateFile, saveStateFile;
+    juce::File mixFile, bussesFile;
+    bool helpAsked = false;
+
+    /** The options in args (without the program's name), outputs relative to outputFolder unless given;
+        on a bad argument, the reason in error and the options as far as they were read. */
+    static RenderOptions parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error);
+
+    /** The command line's description for --help and for refused arguments. */
+    static juce::String usage();
+
+    /** The files the render reads, that it must never write. */
+    juce::Array<juce::File> getInputs() const;
+
+    /** The files the render writes. */
+    juce::Array<juce::File> getOutputs() const;
+};
