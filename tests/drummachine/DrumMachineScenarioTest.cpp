@@ -246,7 +246,9 @@ TEST (DrumMachineScenario, PatternsBuiltCopiedAndChainedThroughEventsPlayAsBuilt
                 EXPECT_NEAR ((double) hits[h].sample, expectedSample, 2.0) << "hit " << h;
 
                 if (step.instruments.count (sd) != 0)
+                {
                     EXPECT_EQ (hits[h].snareVelocity > 0.5f, step.accentedSnare) << "hit " << h;
+                }
 
                 ++h;
             }

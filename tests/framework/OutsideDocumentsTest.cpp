@@ -911,7 +911,9 @@ TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMac
         expectMachineInRange (*machine, "case " + std::to_string (n) + " through " + channel.name);
 
         if (refused)
+        {
             EXPECT_EQ (machineSnapshot (*machine), before) << "case " << n;
+        }
 
         if (::testing::Test::HasFatalFailure())
             FAIL() << "damaged document:\n" << damaged.substr (0, 2000);
