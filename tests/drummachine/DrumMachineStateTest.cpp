@@ -104,7 +104,9 @@ TEST_F (DrumMachineStateTest, SettingsReadersTakeOnlyKnownWordsAndValidOutputs)
 
     // A type with no word is written without one.
     machine->setHostPlayDetectionType ((DrumMachine::HostPlayDetection) 5);
-    const auto* detection = machine->exportDefaultIntSeqSettingsToXml()->getChildByName ("HostPlayDetection");
+    const auto settings = machine->exportDefaultIntSeqSettingsToXml();
+    const auto* detection = settings->getChildByName ("HostPlayDetection");
+    ASSERT_NE (detection, nullptr);
     EXPECT_EQ (detection->getNumAttributes(), 0);
     machine->toggleHostPlayDetectionType();
     EXPECT_EQ (machine->getHostPlayDetectionType(), DrumMachine::byTransportChange);
