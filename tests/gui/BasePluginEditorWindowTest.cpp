@@ -122,7 +122,10 @@ TEST_F (BasePluginEditorWindowTest, AfterABrowseChoiceTheWrapperHoldsTheFocusAnd
     for (int answer : { 0, 1, 2 })
     {
         display->grabKeyboardFocus();
-        pump (30);
+
+        // The X server hands the window the focus when it gets to it, later on a loaded machine.
+        for (int wait = 0; wait < 100 && ! display->hasKeyboardFocus (true); ++wait)
+            pump (20);
 
         if (! display->hasKeyboardFocus (true))
             GTEST_SKIP() << "the display's window cannot take the keyboard focus on this X server";
