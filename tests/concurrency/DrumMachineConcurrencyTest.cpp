@@ -1,5 +1,6 @@
 #include "../support/TestDrumMachine.h"
 #include "KarvelonSeq.h"
+#include "PlayingRenderThread.h"
 
 #include <gtest/gtest.h>
 
@@ -140,34 +141,18 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
     seq.setChain (0, 3, 0);
     machine->setStartStopRequest (1);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<float> loudest { 0.0f };
-
     // The render thread plays, with host notes and controllers now and then.
-    std::thread render (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (16, 256);
-            juce::MidiBuffer midi;
+    PlayingRenderThread render (*machine,
+                                [] (int block, juce::MidiBuffer& midi)
+                                {
+                                    if (block % 3 == 0)
+                                        midi.addEvent (juce::MidiMessage::noteOn (
+                                                           1, DrumMachine::firstHostPatternKey + block % 4, (juce::uint8) 100),
+                                                       10);
 
-            for (int block = 0; ! done.load() || block < 200; ++block)
-            {
-                midi.clear();
-
-                if (block % 3 == 0)
-                    midi.addEvent (
-                        juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 4, (juce::uint8) 100),
-                        10);
-
-                if (block % 5 == 0)
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 20);
-
-                machine->processBlock (buffer, midi);
-                loudest = juce::jmax (loudest.load(), buffer.getMagnitude (0, 0, 256));
-                ++blocks;
-            }
-        });
+                                    if (block % 5 == 0)
+                                        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 20);
+                                });
 
     // The editor on the message thread, as in a host (pattern names and the modes' publishers belong to
     // it): step edits, pattern values, whole patterns loaded, names, chains, taps, start and stop, and the
@@ -214,15 +199,13 @@ TEST (DrumMachineConcurrency, PatternsPlayWhileTheEditorChangesThemTheChainAndTh
             if (round % 10 == 0)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
-
-        done = true;
     }
 
-    render.join();
+    render.finish();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    EXPECT_GE (blocks.load(), 200);
-    EXPECT_GT (loudest.load(), 0.0f);
+    EXPECT_GE (render.getBlocksPlayed(), PlayingRenderThread::minimumBlocks);
+    EXPECT_GT (render.getLoudestSample(), 0.0f);
 }
 
 TEST (DrumMachineConcurrency, ButtonsEditAndSwitchModesWhileTheRenderThreadPlaysAndFollows)
@@ -245,30 +228,16 @@ TEST (DrumMachineConcurrency, ButtonsEditAndSwitchModesWhileTheRenderThreadPlays
     seq.setChain (0, 2, 0);
     machine->setStartStopRequest (1);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> blocks { 0 };
-
     // The render thread plays the chain and host patterns, follows them with the edited pattern, taps and
     // lights the step lamps.
-    std::thread render (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (16, 256);
-            juce::MidiBuffer midi;
-
-            for (int block = 0; ! done.load() || block < 200; ++block)
-            {
-                midi.clear();
-
-                if (block % 7 == 0)
-                    midi.addEvent (
-                        juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey + block % 3, (juce::uint8) 100),
-                        10);
-
-                machine->processBlock (buffer, midi);
-                ++blocks;
-            }
-        });
+    PlayingRenderThread render (*machine,
+                                [] (int block, juce::MidiBuffer& midi)
+                                {
+                                    if (block % 7 == 0)
+                                        midi.addEvent (juce::MidiMessage::noteOn (
+                                                           1, DrumMachine::firstHostPatternKey + block % 3, (juce::uint8) 100),
+                                                       10);
+                                });
 
     // The user's buttons on the message thread: modes in and out, steps, selections, taps, the clipboard,
     // the edited pattern's neighbours, lengths, scales, the chain and start and stop.
@@ -309,11 +278,10 @@ TEST (DrumMachineConcurrency, ButtonsEditAndSwitchModesWhileTheRenderThreadPlays
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
-    done = true;
-    render.join();
+    render.finish();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    EXPECT_GE (blocks.load(), 200);
+    EXPECT_GE (render.getBlocksPlayed(), PlayingRenderThread::minimumBlocks);
 
     // Whatever the render thread published last, the message thread's refresh agrees with the pattern.
     machine->setPattWriteModeState (true);

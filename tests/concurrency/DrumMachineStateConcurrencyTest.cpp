@@ -1,5 +1,6 @@
 #include "../support/TestDrumMachine.h"
 #include "KarvelonSeq.h"
+#include "PlayingRenderThread.h"
 
 #include <gtest/gtest.h>
 
@@ -56,29 +57,13 @@ TEST (DrumMachineStateConcurrency, StatesAndBanksAreRestoredWhileTheRenderThread
     machine->setIntSeqState (true);
     machine->setStartStopRequest (1);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<float> loudest { 0.0f };
-
     // The render thread plays the chain, with notes through the drum map now and then.
-    std::thread render (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (16, 256);
-            juce::MidiBuffer midi;
-
-            for (int block = 0; ! done.load() || block < 200; ++block)
-            {
-                midi.clear();
-
-                if (block % 4 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, firstKeyOfA + block % 7, (juce::uint8) 90), 5);
-
-                machine->processBlock (buffer, midi);
-                loudest = juce::jmax (loudest.load(), buffer.getMagnitude (0, 0, 256));
-                ++blocks;
-            }
-        });
+    PlayingRenderThread render (*machine,
+                                [&] (int block, juce::MidiBuffer& midi)
+                                {
+                                    if (block % 4 == 0)
+                                        midi.addEvent (juce::MidiMessage::noteOn (1, firstKeyOfA + block % 7, (juce::uint8) 90), 5);
+                                });
 
     // The host restores songs and the user loads banks, on threads of their own.
     std::thread host (
@@ -100,12 +85,11 @@ TEST (DrumMachineStateConcurrency, StatesAndBanksAreRestoredWhileTheRenderThread
 
     host.join();
     user.join();
-    done = true;
-    render.join();
+    render.finish();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    EXPECT_GE (blocks.load(), 200);
-    EXPECT_GT (loudest.load(), 0.0f);
+    EXPECT_GE (render.getBlocksPlayed(), PlayingRenderThread::minimumBlocks);
+    EXPECT_GT (render.getLoudestSample(), 0.0f);
 
     // The last song restored is the one in force.
     EXPECT_EQ (machine->getCurrentOutputAssign (0), 4);
