@@ -395,11 +395,7 @@ TEST (DrumMachineEditor, EachChooserAsksWithItsTitlePatternsAndKind)
         dialogs.answer (c.answer);
         machine.editor().eventOccured (c.event);
 
-        ASSERT_EQ (dialogs.requests.size(), 1u) << c.title;
-        EXPECT_EQ (dialogs.requests[0].title, c.title);
-        EXPECT_EQ (dialogs.requests[0].patterns, c.patterns) << c.title;
-        EXPECT_EQ (dialogs.requests[0].forSaving, c.forSaving) << c.title;
-        EXPECT_EQ (dialogs.requests[0].initialFolder, machine.folder) << c.title;
+        dialogs.expectOneRequest (c.title, c.patterns, c.forSaving, machine.folder);
     }
 }
 

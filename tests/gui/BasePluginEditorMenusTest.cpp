@@ -381,12 +381,11 @@ TEST (BasePluginEditorMenus, EachChooserAsksWithItsTitlePatternsAndFolder)
 
         plugin.editor().eventOccured (c.event);
 
-        ASSERT_EQ (dialogs.requests.size(), 1u) << c.title;
-        const auto& request = dialogs.requests[0];
-        EXPECT_EQ (request.title, c.title);
-        EXPECT_EQ (request.patterns, c.patterns) << c.title;
-        EXPECT_EQ (request.forSaving, c.forSaving) << c.title;
-        EXPECT_EQ (request.initialFolder, plugin->recentFolder) << c.title;
+        dialogs.expectOneRequest (c.title, c.patterns, c.forSaving, plugin->recentFolder);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
         EXPECT_EQ (text (plugin->exportPluginStateInformationToXml()), before) << c.title; // cancelled: nothing
         EXPECT_EQ (plugin->defaultPresetsMode, 0) << c.title;
         EXPECT_EQ (plugin->midiCCMapMode, 0) << c.title;

@@ -2,6 +2,8 @@
 
 #include "dialogs/UserDialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <vector>
 
@@ -62,6 +64,19 @@ public:
 
         if (file != juce::File())
             fileAnswers.push_back (file);
+    }
+
+    /** Checks that exactly one chooser was asked for, with this title, these file patterns, for saving or
+        loading, starting in folder. */
+    void expectOneRequest (const juce::String& title, const juce::String& patterns, bool forSaving,
+                           const juce::File& folder) const
+    {
+        ASSERT_EQ (requests.size(), 1u) << title;
+        const auto& request = requests[0];
+        EXPECT_EQ (request.title, title);
+        EXPECT_EQ (request.patterns, patterns) << title;
+        EXPECT_EQ (request.forSaving, forSaving) << title;
+        EXPECT_EQ (request.initialFolder, folder) << title;
     }
 
     std::deque<int> menuAnswers;
