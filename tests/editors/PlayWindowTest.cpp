@@ -5,49 +5,126 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
+/** Sets or, with no value, unsets an environment variable of this process (and of the programs it starts)
+    while it lives. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* nameToSet, std::optional<juce::String> value)
+        : name (nameToSet),
+          previous (std::getenv (nameToSet) != nullptr ? std::optional<juce::String> (std::getenv (nameToSet))
+                                                       : std::nullopt)
+    {
+        set (value);
+    }
+
+    ~ScopedVariable() { set (previous); }
+
+    ScopedVariable (const ScopedVariable&) = delete;
+    ScopedVariable& operator= (const ScopedVariable&) = delete;
+
+private:
+    void set (const std::optional<juce::String>& value)
+    {
+        if (value)
+            setenv (name, value->toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+    const char* const name;
+    const std::optional<juce::String> previous;
+};
+
 /** Points the settings of every program this test starts at a folder of its own, and back after. */
 class ScopedSettingsHome
 {
 public:
-    ScopedSettingsHome() : previous (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-    {
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
+    ScopedSettingsHome() { folder.createDirectory(); }
 
-    ~ScopedSettingsHome()
-    {
-        if (previous.isEmpty())
-            unsetenv ("XDG_CONFIG_HOME");
-        else
-            setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
+    ~ScopedSettingsHome() { folder.deleteRecursively(); }
 
 private:
-    const juce::String previous;
     const juce::File folder { juce::File::createTempFile ("-karvelon-play") };
+    const ScopedVariable home { "XDG_CONFIG_HOME", folder.getFullPathName() };
 };
+
+struct Run
+{
+    juce::uint32 exitCode = 0;
+    juce::String output; // standard output and error together
+};
+
+Run runPlayer (const juce::StringArray& arguments)
+{
+    const ScopedSettingsHome settings;
+    juce::ChildProcess program;
+    juce::StringArray command { KARVELON_PLAY_PROGRAM };
+    command.addArray (arguments);
+
+    if (! program.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "karvelon_play did not start";
+        return {};
+    }
+
+    Run run;
+    run.output = program.readAllProcessOutput();
+    EXPECT_TRUE (program.waitForProcessToFinish (30000)) << run.output;
+    run.exitCode = program.getExitCode();
+    return run;
+}
 
 using PlayWindow = XvfbTest;
 
 TEST_F (PlayWindow, ShowsItsWindowPlaysAPatternWithoutAnAudioDeviceAndQuitsCleanly)
 {
-    const ScopedSettingsHome settings;
-    juce::ChildProcess program;
-    ASSERT_TRUE (program.start (juce::StringArray { KARVELON_PLAY_PROGRAM, "--no-audio", "--smoke-test", "3" },
-                                juce::ChildProcess::wantStdOut));
+    const auto run = runPlayer ({ "--no-audio", "--smoke-test", "3" });
+    const auto& output = run.output;
 
-    const auto output = program.readAllProcessOutput();
-    ASSERT_TRUE (program.waitForProcessToFinish (30000)) << output;
-
-    EXPECT_EQ (program.getExitCode(), 0u) << output;
+    EXPECT_EQ (run.exitCode, 0u) << output;
     EXPECT_TRUE (output.contains ("no audio device")) << output;
     EXPECT_TRUE (output.contains ("window shown")) << output;
     EXPECT_TRUE (output.contains ("pattern played")) << output;
+    EXPECT_TRUE (output.contains (" dBFS, sound")) << output;
     EXPECT_FALSE (output.contains (" 0 blocks rendered")) << output;
+
+    // What the system lacks is told once, in the program's own words, never in the sound library's.
+    EXPECT_FALSE (output.containsIgnoreCase ("alsa")) << output;
+
+    if (! juce::File ("/dev/snd/seq").exists())
+    {
+        EXPECT_GE (output.indexOf ("no MIDI input"), 0) << output;
+        EXPECT_EQ (output.indexOf ("no MIDI input"), output.lastIndexOf ("no MIDI input")) << output;
+    }
+}
+
+TEST_F (PlayWindow, TheSmokeTestFailsWhenThePatternPlaysInSilence)
+{
+    const ScopedVariable muted ("KARVELON_PLAY_MUTE_VOICES", juce::String ("1"));
+    const auto run = runPlayer ({ "--no-audio", "--smoke-test", "2" });
+
+    EXPECT_EQ (run.exitCode, 1u) << run.output;
+    EXPECT_TRUE (run.output.contains ("pattern played")) << run.output;
+    EXPECT_TRUE (run.output.contains ("silent (below -60 dBFS)")) << run.output;
+}
+
+TEST (PlayWindowWithoutADisplay, SaysSoAndHowToGetOneAndFails)
+{
+    // Without DISPLAY, X clients fall back to display 0: a desktop session there is a display after all.
+    if (juce::File ("/tmp/.X11-unix/X0").exists())
+        GTEST_SKIP() << "an X server runs on display 0, which a program without DISPLAY reaches";
+
+    const ScopedVariable noDisplay ("DISPLAY", std::nullopt);
+    const auto run = runPlayer ({ "--no-audio", "--smoke-test", "1" });
+
+    EXPECT_EQ (run.exitCode, 1u) << run.output;
+    EXPECT_TRUE (run.output.contains ("there is no display")) << run.output;
+    EXPECT_TRUE (run.output.contains ("desktop session")) << run.output;
+    EXPECT_TRUE (run.output.contains ("xvfb-run -a scripts/play")) << run.output;
 }
 } // namespace

@@ -5,8 +5,11 @@
 //     karvelon_play [--no-audio] [--smoke-test seconds]
 //
 // --no-audio renders silently even where a device exists. --smoke-test presses Play, quits after the given
-// seconds (3 when none is given) and says whether the window showed and the plug-in played; the exit status
-// says the same.
+// seconds (3 when none is given) and says whether the window showed, the plug-in played and its mix sounded
+// (a peak above -60 dBFS); the exit status says the same. Without a display it says so and exits with 1.
+//
+// KARVELON_PLAY_MUTE_VOICES=1 in the environment mutes every voice, as the mixer's mute buttons do, before
+// anything plays: the smoke test's own test uses it to see the smoke test fail on silence.
 
 #include "PlayerWindow.h"
 #include "UnitPlayer.h"
@@ -18,6 +21,25 @@
 namespace
 {
 constexpr const char* playStateParameter = "Play State";
+constexpr const char* noDisplayMessage =
+    "karvelon_play shows a window and there is no display to show it on (DISPLAY is unset or its X server "
+    "cannot be reached). Run it in a desktop session, or on a virtual display: xvfb-run -a scripts/play";
+constexpr float audibleDecibels = -60.0f;
+
+/** Mutes every voice through the unit's parameters (each voice's "... Mute"), as a host would set them;
+    false when none could be muted. */
+bool muteEveryVoice (UnitPlayer& player)
+{
+    auto* plugin = dynamic_cast<BasePlugin*> (player.getPlugin());
+    int muted = 0;
+
+    for (int index = 0; plugin != nullptr && index < plugin->getNumParameters(); ++index)
+        if (plugin->getParameterManager().findParameterName (index).endsWith (" Mute") &&
+            player.setParameter ((AudioUnitParameterID) index, 1.0f) == AudioUnitStatus::noErr)
+            ++muted;
+
+    return muted > 0;
+}
 
 /** Presses Play, watches the window and the plug-in for a while, then quits. */
 class SmokeTest final : private juce::Timer
@@ -31,16 +53,23 @@ public:
         startTimer (50);
     }
 
-    bool passed() const { return shown && played && player.getRenderedBlocks() > 0; }
+    bool passed() const { return shown && played && player.getRenderedBlocks() > 0 && sounded(); }
 
     void report() const
     {
         std::cout << "window " << (shown ? "shown" : "never shown") << " at " << window.getWidth() << " x "
                   << window.getHeight() << "; " << player.getRenderedBlocks() << " blocks rendered; pattern "
-                  << (played ? "played" : "never played") << std::endl;
+                  << (played ? "played" : "never played") << "; mix peak " << juce::String (peakDecibels(), 1)
+                  << " dBFS, "
+                  << (sounded() ? "sound" : "silent (below " + juce::String (audibleDecibels, 0) + " dBFS)")
+                  << std::endl;
     }
 
 private:
+    float peakDecibels() const { return juce::Decibels::gainToDecibels (player.getMixPeak(), -200.0f); }
+
+    bool sounded() const { return peakDecibels() > audibleDecibels; }
+
     void timerCallback() override
     {
         shown = shown || (window.isOnDesktop() && window.isShowing());
@@ -79,12 +108,30 @@ public:
         const bool silent = arguments.contains ("--no-audio");
         const auto smokeIndex = arguments.indexOf ("--smoke-test");
 
+        // Without a display there is nowhere to put the window; say how to get one rather than fail later.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            std::cerr << noDisplayMessage << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
         transport = std::make_unique<HostTransport>();
         player = std::make_unique<UnitPlayer> (*transport);
 
         if (const auto error = player->open(); error.isNotEmpty())
         {
             std::cerr << "Cannot open the plug-in: " << error << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
+        if (juce::SystemStats::getEnvironmentVariable ("KARVELON_PLAY_MUTE_VOICES", {}) == "1" &&
+            ! muteEveryVoice (*player))
+        {
+            std::cerr << "Cannot mute the voices" << std::endl;
             setApplicationReturnValue (1);
             quit();
             return;

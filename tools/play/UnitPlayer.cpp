@@ -3,7 +3,39 @@
 #include "host/JuceAU.h"
 #include "host/KarvelonAUEntry.h"
 
+#include <alsa/asoundlib.h>
+
 #include <algorithm>
+
+namespace
+{
+std::atomic<bool> alsaReportedAnError { false };
+
+/** Takes ALSA's error reports in place of its own printing to stderr, whose library-internal text reads as
+    a fault to a user: the player says in its own words what it could not find. */
+void noteAlsaError (const char*, int, const char*, int, const char*, ...)
+{
+    alsaReportedAnError = true;
+}
+
+/** While it lives, ALSA's errors are only noted (wasReported), not printed. */
+class QuietAlsaErrors
+{
+public:
+    QuietAlsaErrors()
+    {
+        alsaReportedAnError = false;
+        snd_lib_error_set_handler (noteAlsaError);
+    }
+
+    ~QuietAlsaErrors() { snd_lib_error_set_handler (nullptr); }
+
+    static bool wasReported() noexcept { return alsaReportedAnError; }
+
+    QuietAlsaErrors (const QuietAlsaErrors&) = delete;
+    QuietAlsaErrors& operator= (const QuietAlsaErrors&) = delete;
+};
+} // namespace
 
 UnitPlayer::UnitPlayer (HostTransport& transportToUse)
     : juce::Thread ("Karvelon silent render"), transport (transportToUse), unit (KarvelonAUEntry)
@@ -40,14 +72,17 @@ juce::String UnitPlayer::open()
 juce::String UnitPlayer::start (bool useAudioDevice)
 {
     // MIDI plays the plug-in with or without sound.
+    const QuietAlsaErrors quiet;
+
     for (const auto& input : juce::MidiInput::getAvailableDevices())
     {
         devices.setMidiInputDeviceEnabled (input.identifier, true);
         openedMidiInputs.add (input.name);
     }
     devices.addMidiInputDeviceCallback ({}, this);
-    const auto midi = "MIDI from " +
-                      (openedMidiInputs.isEmpty() ? juce::String ("no input") : openedMidiInputs.joinIntoString (", "));
+    const auto midi = ! openedMidiInputs.isEmpty()     ? "MIDI from " + openedMidiInputs.joinIntoString (", ")
+                      : QuietAlsaErrors::wasReported() ? juce::String (noMidiSequencer)
+                                                       : juce::String ("no MIDI input");
 
     if (useAudioDevice && devices.initialiseWithDefaultDevices (0, 2).isEmpty() &&
         devices.getCurrentAudioDevice() != nullptr)
@@ -74,6 +109,11 @@ void UnitPlayer::stop()
     }
 
     stopThread (2000);
+}
+
+OSStatus UnitPlayer::setParameter (AudioUnitParameterID id, float value)
+{
+    return unit.setParameter (id, AudioUnitScopes::global, 0, value);
 }
 
 //==============================================================================
@@ -117,6 +157,14 @@ void UnitPlayer::renderCycle (float* left, float* right, int frames)
         juce::FloatVectorOperations::add (left, busLeft.data(), frames);
         juce::FloatVectorOperations::add (right, busRight.data(), frames);
     }
+
+    // One thread renders at a time, so a plain load and store keep the running maximum.
+    const auto l = juce::FloatVectorOperations::findMinAndMax (left, frames);
+    const auto r = juce::FloatVectorOperations::findMinAndMax (right, frames);
+    const auto cyclePeak = juce::jmax (-l.getStart(), l.getEnd(), -r.getStart(), r.getEnd());
+
+    if (cyclePeak > mixPeak.load (std::memory_order_relaxed))
+        mixPeak.store (cyclePeak, std::memory_order_relaxed);
 
     transport.advance (frames, sampleRate);
     sampleTime += frames;

@@ -29,6 +29,9 @@ public:
     static constexpr int silentBlockSize = 512;
     static constexpr std::uint32_t numBusses = 8;
 
+    /** What start() says of MIDI when the system's MIDI sequencer cannot be opened (no sound hardware). */
+    static constexpr const char* noMidiSequencer = "no MIDI input (the system has no MIDI sequencer to take it from)";
+
     explicit UnitPlayer (HostTransport& transport);
     ~UnitPlayer() override;
 
@@ -49,6 +52,12 @@ public:
 
     /** Render cycles so far. */
     std::int64_t getRenderedBlocks() const noexcept { return renderedBlocks.load(); }
+
+    /** The largest magnitude of the mixed pair so far, over every cycle rendered (1 is full scale). */
+    float getMixPeak() const noexcept { return mixPeak.load(); }
+
+    /** Sets one of the unit's parameters as a host does; the unit's status. */
+    OSStatus setParameter (AudioUnitParameterID id, float value);
 
     //==============================================================================
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
@@ -85,6 +94,7 @@ private:
     std::vector<float> spareLeft, spareRight; // the silent thread's output, and a device's missing channels
     double sampleTime = 0.0;
     std::atomic<std::int64_t> renderedBlocks { 0 };
+    std::atomic<float> mixPeak { 0.0f }; // written by the rendering thread only
 
     JUCE_DECLARE_NON_COPYABLE (UnitPlayer)
 };
