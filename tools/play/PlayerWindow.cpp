@@ -34,10 +34,11 @@ private:
 
 PlayerWindow::PlayerWindow (juce::AudioProcessor& plugin, juce::ComponentListener* adapter, HostTransport& transport,
                             std::function<void()> onCloseToCall)
-    : juce::DocumentWindow (plugin.getName(), juce::Colours::black,
-                            juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton),
+    : juce::DocumentWindow (plugin.getName(), juce::Colours::black, juce::DocumentWindow::closeButton),
       onClose (std::move (onCloseToCall))
 {
+    // Only the close button: the editor makes the kit's look the default, which draws every title-bar button
+    // as a close box and places only the close button, so any other button would sit over the title.
     // JUCE's own title bar: a native one asks the window manager for hints that a bare X server lacks.
     setUsingNativeTitleBar (false);
     setContentOwned (new Content (plugin, adapter, transport), true);

@@ -22,6 +22,7 @@ TransportBar::TransportBar (HostTransport& transportToDrive) : transport (transp
     addAndMakeVisible (tempoSlider);
 
     addAndMakeVisible (position);
+    setColours();
     setSize (400, height);
     startTimerHz (15);
 }
@@ -49,7 +50,34 @@ void TransportBar::resized()
 
 void TransportBar::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff17191c));
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void TransportBar::setColours()
+{
+    const juce::Colour text (textColour), none (juce::Colours::transparentBlack);
+
+    for (auto* label : { &tempoLabel, &position })
+    {
+        label->setColour (juce::Label::textColourId, text);
+        label->setColour (juce::Label::backgroundColourId, none);
+        label->setColour (juce::Label::outlineColourId, none);
+    }
+
+    playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonColour));
+    playButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonOnColour));
+    playButton.setColour (juce::TextButton::textColourOffId, text);
+    playButton.setColour (juce::TextButton::textColourOnId, text);
+    playButton.setColour (juce::ComboBox::outlineColourId, juce::Colour (outlineColour));
+
+    // The slider hands its text box colours on to the box's label.
+    tempoSlider.setColour (juce::Slider::textBoxTextColourId, text);
+    tempoSlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (textBoxColour));
+    tempoSlider.setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (buttonOnColour));
+    tempoSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (outlineColour));
+    tempoSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (buttonColour));
+    tempoSlider.setColour (juce::Slider::trackColourId, juce::Colour (trackColour));
+    tempoSlider.setColour (juce::Slider::thumbColourId, juce::Colour (thumbColour));
 }
 
 void TransportBar::timerCallback()

@@ -10,6 +10,17 @@ class TransportBar final : public juce::Component, private juce::Timer
 public:
     static constexpr int height = 36;
 
+    /** The bar's colours, its children's included: light text on dark grounds, so that every text reads
+        (a contrast of 7:1 or more) whatever look and feel is the default, which the plug-in's editor changes. */
+    static constexpr juce::uint32 backgroundColour = 0xff17191c;
+    static constexpr juce::uint32 textColour = 0xffe8eaed;
+    static constexpr juce::uint32 buttonColour = 0xff30343a;
+    static constexpr juce::uint32 buttonOnColour = 0xff2f4c73;
+    static constexpr juce::uint32 textBoxColour = 0xff0e0f11;
+    static constexpr juce::uint32 outlineColour = 0xff4a4f57;
+    static constexpr juce::uint32 trackColour = 0xff5a7fb5;
+    static constexpr juce::uint32 thumbColour = 0xffc8ccd2;
+
     explicit TransportBar (HostTransport& transport);
     ~TransportBar() override;
 
@@ -21,6 +32,7 @@ public:
 
 private:
     void timerCallback() override;
+    void setColours();
 
     HostTransport& transport;
     juce::TextButton playButton { "Play" };
