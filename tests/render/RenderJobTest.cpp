@@ -373,3 +373,29 @@ TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
                 << "hit " << h << (c.tempo != nullptr ? " at the host's tempo" : "");
     }
 }
+
+TEST (RenderJob, TheDemonstrationSoundsOnEveryOutput)
+{
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    juce::String error;
+    const auto options = parse ({ "--rate", "22050" }, folder.getFile(), error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+
+    // The machine as it starts: every voice on the first output, the trigger output off.
+    const ScopedPluginFactory factory ([&] { return TestDrumMachine::start (support.getFile()).release(); });
+    const auto result = RenderJob (options).run();
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+    const auto reader = openWav (options.bussesFile);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->numChannels, 16u);
+    juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+
+    // Outputs 1-7 carry a voice each, output 8 the trigger pulse; -40 dBFS is far above a silent output's
+    // guard values and below the quietest voice's hits.
+    for (int channel = 0; channel < 16; ++channel)
+        EXPECT_GT (busses.getMagnitude (channel, 0, busses.getNumSamples()), 0.01f)
+            << "output " << channel / 2 + 1 << (channel % 2 == 0 ? " left" : " right");
+}

@@ -144,6 +144,27 @@ void writeSequencerFlag (juce::XmlElement& state, const juce::String& flag, bool
     element->setAttribute ("state", on ? "on" : "off");
 }
 
+/** Puts each voice on an output of its own, in the order the state lists them (the seven voices on outputs 1
+    to 7), and turns the trigger output on (output 8): the demonstration sounds on all eight outputs. */
+void writeSeparateOutputs (juce::XmlElement& state)
+{
+    auto* outputs = state.getChildByName ("AudioOutputSettings");
+
+    if (outputs == nullptr)
+        return;
+
+    if (auto* trigger = outputs->getChildByName ("TriggerOut"))
+        trigger->setAttribute ("state", "on");
+
+    if (auto* assignations = outputs->getChildByName ("OutAssignations"))
+    {
+        int output = 1;
+
+        for (auto* voice : assignations->getChildIterator())
+            voice->setAttribute ("out", output++);
+    }
+}
+
 /** The saved state in file: the plug-in's blob as --save-state writes it, or the same document as XML text. */
 std::unique_ptr<juce::XmlElement> readStateFile (const juce::File& file)
 {
@@ -319,6 +340,10 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                                                                            : readChain (*state);
 
         writeChain (*state, chain);
+
+        if (options.mode == RenderOptions::Mode::demonstration)
+            writeSeparateOutputs (*state);
+
         writeSequencerFlag (*state, "IntSeq", true);
         writeSequencerFlag (*state, "HostMode", false);
 
