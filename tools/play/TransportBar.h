@@ -10,8 +10,9 @@ class TransportBar final : public juce::Component, private juce::Timer
 public:
     static constexpr int height = 36;
 
-    /** The bar's colours, its children's included: light text on dark grounds, so that every text reads
-        (a contrast of 7:1 or more) whatever look and feel is the default, which the plug-in's editor changes. */
+    /** The bar's colours, its children's included: the text colour has a contrast of 7:1 or more against each
+        ground. They are set on every child, so the text reads whatever look and feel is the default (the
+        plug-in's editor makes its own the default, whose labels are black). */
     static constexpr juce::uint32 backgroundColour = 0xff17191c;
     static constexpr juce::uint32 textColour = 0xffe8eaed;
     static constexpr juce::uint32 buttonColour = 0xff30343a;
