@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -346,4 +347,53 @@ TEST (XmlHelpersSafety, ReadsTheFormsOurAndJucesWritersUse)
 
     EXPECT_NE (parseBytes (many + "/>"), nullptr);
     EXPECT_EQ (parseBytes (many + " y=\"\"/>"), nullptr);
+}
+
+namespace
+{
+/** A root holding elements named n0, n1... and, from the element numbered firstAttribute on, each
+    element also carrying an attribute named a0, a1...: every name distinct. */
+std::string distinctNames (int numElements, int firstAttribute)
+{
+    std::string text = "<r>";
+
+    for (int i = 0; i < numElements; ++i)
+    {
+        text += "<n" + std::to_string (i);
+
+        if (i >= firstAttribute)
+            text += " a" + std::to_string (i) + "=\"\"";
+
+        text += "/>";
+    }
+
+    return text + "</r>";
+}
+} // namespace
+
+TEST (XmlHelpersSafety, ADocumentMayUseOnlySoManyDistinctNames)
+{
+    // The root's name "r" counts too.
+    const int limit = XmlHelpers::maxDistinctNames;
+
+    const ParseCase cases[] = {
+        { "element names at the limit", distinctNames (limit - 1, limit), true },
+        { "element names one past the limit", distinctNames (limit, limit), false },
+        { "element and attribute names at the limit", distinctNames (600, 2 * 600 + 1 - limit), true },
+        { "element and attribute names one past the limit", distinctNames (600, 2 * 600 - limit), false },
+        { "a name that differs in case only, one past the limit", "<R>" + distinctNames (limit - 1, limit) + "</R>",
+          false },
+        { "the root's name again, at the limit", "<r>" + distinctNames (limit - 1, limit) + "</r>", true },
+        { "the same names many times",
+          "<r>" + repeated ("<Pattern name=\"x\" Name=\"y\"><BD/></Pattern>", 100000) + "</r>", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseBytes (c.text) != nullptr, c.parses) << c.what;
+
+    // A million distinct names is refused at once, before the pool's cost grows with them.
+    const auto million = distinctNames (500000, 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (parseBytes (million), nullptr);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 1.0);
 }
