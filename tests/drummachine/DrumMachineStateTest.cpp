@@ -317,3 +317,24 @@ TEST_F (DrumMachineStateTest, AFailedSettingsWriteLeavesTheOldFile)
     changed.reset();
     EXPECT_TRUE (file.loadFileAsString().contains ("<BD out=\"2\"/>"));
 }
+
+TEST_F (DrumMachineStateTest, ASettingsFileEditedWrongByHandOutlivesThePlugIn)
+{
+    const auto file = machine->getUserSettingsFile();
+    machine.reset();
+
+    // One letter dropped from a closing tag: the whole file is refused at start-up, and the plug-in's
+    // end must not write the defaults over the user's settings.
+    const juce::String typo = "<UserSettings application=\"Karvelon\"><AudioOutputSettings><OutAssignations>"
+                              "<BD out=\"6\"/></OutAssignations></AudioOutputSetings></UserSettings>";
+    ASSERT_TRUE (file.replaceWithText (typo));
+
+    auto started = TestDrumMachine::start (support.getFile());
+    EXPECT_EQ (started->getDefaultOutputAssign (0), 1);
+    started.reset();
+
+    EXPECT_EQ (file.getSiblingFile ("Karvelon.refused.ini").loadFileAsString(), typo);
+    auto next = TestDrumMachine::start (support.getFile());
+    EXPECT_EQ (next->getDefaultOutputAssign (0), 1);
+    EXPECT_EQ (file.loadFileAsString(), text (next->exportUserSettingsToXml()));
+}
