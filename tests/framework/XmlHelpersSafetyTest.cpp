@@ -236,6 +236,21 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
           "B",
           "A\xef\xbf\xbd\xef\xbf\xbd"
           "B" },
+        { "an overlong three-byte NUL",
+          "A\xe0\x80\x80"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "the highest overlong three-byte form",
+          "A\xe0\x9f\xbf"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "the lowest three-byte character",
+          "A\xe0\xa0\x80"
+          "B",
+          "A\xe0\xa0\x80"
+          "B" },
         { "a surrogate",
           "A\xed\xa0\x80"
           "B",
@@ -255,6 +270,8 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
 
     for (const auto& c : cases)
     {
+        EXPECT_EQ (Utf8Text::repaired (c.bytes.data(), c.bytes.size()), c.readsAs) << c.what;
+
         const auto bytes = "<a n=\"" + c.bytes + "\"/>";
         const auto parsed = parseBytes (bytes);
         ASSERT_NE (parsed, nullptr) << c.what;
@@ -274,6 +291,44 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
             parseBytes (damaged);
             XmlHelpers::parse (damaged.data(), at + std::strlen (bad));
         }
+}
+
+TEST (XmlHelpersSafety, LineEndsTheHighestCharacterAndAByteOrderMarkReadAsXmlSays)
+{
+    struct Case
+    {
+        const char* what;
+        std::string document;
+        const char* text; // the root's text, in UTF-8
+    };
+
+    const Case cases[] = {
+        { "CRLF inside text", "<a>one\r\ntwo\r\n\r\nthree</a>", "one\ntwo\n\nthree" },
+        { "a lone CR inside text", "<a>one\rtwo</a>", "one\ntwo" },
+        { "the highest character as a reference", "<a>x&#x10FFFF;y</a>", "x\xf4\x8f\xbf\xbfy" },
+        { "the highest character in decimal", "<a>&#1114111;</a>", "\xf4\x8f\xbf\xbf" },
+        { "one past the highest character", "<a>x&#x110000;y</a>", "xy" },
+        { "a byte-order mark before the root only", "\xef\xbb\xbf<a>\xef\xbb\xbf</a>", "\xef\xbb\xbf" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = parseBytes (c.document);
+        ASSERT_NE (root, nullptr) << c.what;
+        EXPECT_EQ (root->getAllSubText(), juce::String::fromUTF8 (c.text)) << c.what;
+    }
+
+    // Written and read again, the highest character stays itself.
+    juce::XmlElement highest ("a");
+    highest.setAttribute ("n", juce::String::charToString (0x10ffff));
+    const auto back = XmlHelpers::parse (XmlHelpers::toText (highest));
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getStringAttribute ("n"), juce::String::charToString (0x10ffff));
+
+    // A text that is nothing but a byte-order mark is empty, and no document.
+    const std::string mark = "\xef\xbb\xbf";
+    EXPECT_EQ (Utf8Text::repaired (mark.data(), mark.size()), "");
+    EXPECT_EQ (parseBytes (mark), nullptr);
 }
 
 TEST (XmlHelpersSafety, CharactersXmlForbidsAreNeitherWrittenNorReadAndTheRestRoundTrip)
