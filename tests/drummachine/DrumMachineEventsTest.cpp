@@ -269,13 +269,15 @@ const Row rows[] = {
           writeMode (m);
           edited (m).setStepValue (sd, 1, 1);
           edited (m).setStepValue (sd, 6, 2);
+          edited (m).setStepValue (lt, 3, 1);
       },
       { selectAlone (sd), DrumMachine::copyTracksEvent, selectAlone (lt), toggleSelection (ht),
         DrumMachine::pasteEvent },
       [] (M& m)
       {
-          EXPECT_EQ (edited (m).getTrackAsString (lt), edited (m).getTrackAsString (sd));
-          EXPECT_EQ (edited (m).getTrackAsString (ht), edited (m).getTrackAsString (sd));
+          EXPECT_EQ (edited (m).getTrackAsString (sd), ".o....O.........") << "the source keeps its steps";
+          EXPECT_EQ (edited (m).getTrackAsString (lt), ".o....O.........");
+          EXPECT_EQ (edited (m).getTrackAsString (ht), ".o....O.........");
           EXPECT_EQ (edited (m).getTrackAsString (bd), "................");
           EXPECT_TRUE (boolParameter (m, DrumMachine::clipboardTracksStateIndex)) << "the copy can be pasted again";
       } },

@@ -166,13 +166,19 @@ TEST_F (DrumMachineStateTest, TriggerOutputAndOutputsComeFromTheState)
 {
     auto* core = machine->getCore();
     core->setTriggerOutputInstrument (4);
+    machine->setCurrentOutputAssign (1, 5);
+    machine->setCurrentOutputAssign (2, 7);
 
+    // An output outside 1-8 is skipped: the voice keeps its output.
     importState (R"(<AudioOutputSettings><TriggerOut state="ON" instrument="sd"/>
-                       <OutAssignations><HT out="6"/><AC out="3"/><CY out="9"/></OutAssignations></AudioOutputSettings>)");
+                       <OutAssignations><HT out="6"/><AC out="3"/><CY out="9"/><SD out="0"/><LT out="-2"/>
+                       </OutAssignations></AudioOutputSettings>)");
     EXPECT_TRUE (core->isTriggerOutputOn());
     EXPECT_EQ (core->getTriggerOutputInstrument(), 1);
     EXPECT_EQ (machine->getCurrentOutputAssign (3), 6);
     EXPECT_EQ (machine->getCurrentOutputAssign (4), 1);
+    EXPECT_EQ (machine->getCurrentOutputAssign (1), 5);
+    EXPECT_EQ (machine->getCurrentOutputAssign (2), 7);
     EXPECT_FLOAT_EQ (machine->getParameterManager().getParameterAsFloat01 (DrumMachine::firstOutputParameter + 3),
                      5.0f / 7.0f);
 
@@ -316,4 +322,25 @@ TEST_F (DrumMachineStateTest, AFailedSettingsWriteLeavesTheOldFile)
     changed->setDefaultOutputAssign (0, 2);
     changed.reset();
     EXPECT_TRUE (file.loadFileAsString().contains ("<BD out=\"2\"/>"));
+}
+
+TEST_F (DrumMachineStateTest, ASettingsFileEditedWrongByHandOutlivesThePlugIn)
+{
+    const auto file = machine->getUserSettingsFile();
+    machine.reset();
+
+    // One letter dropped from a closing tag: the whole file is refused at start-up, and the plug-in's
+    // end must not write the defaults over the user's settings.
+    const juce::String typo = "<UserSettings application=\"Karvelon\"><AudioOutputSettings><OutAssignations>"
+                              "<BD out=\"6\"/></OutAssignations></AudioOutputSetings></UserSettings>";
+    ASSERT_TRUE (file.replaceWithText (typo));
+
+    auto started = TestDrumMachine::start (support.getFile());
+    EXPECT_EQ (started->getDefaultOutputAssign (0), 1);
+    started.reset();
+
+    EXPECT_EQ (file.getSiblingFile ("Karvelon.refused.ini").loadFileAsString(), typo);
+    auto next = TestDrumMachine::start (support.getFile());
+    EXPECT_EQ (next->getDefaultOutputAssign (0), 1);
+    EXPECT_EQ (file.loadFileAsString(), text (next->exportUserSettingsToXml()));
 }

@@ -923,3 +923,126 @@ TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMac
     EXPECT_LT (seconds, 120.0);
     std::cout << KARVELON_MUTATION_CASES / 4 << " damaged drum-machine documents in " << seconds << " s\n";
 }
+
+namespace
+{
+/** 500,000 empty elements inside a root, each with a name of its own and an attribute of its own:
+    a million distinct names, 11 MB. */
+Bytes millionDistinctNames()
+{
+    Bytes names;
+    names.reserve (12 * 1000 * 1000);
+
+    for (int i = 0; i < 500000; ++i)
+        names += "<n" + std::to_string (i) + " a" + std::to_string (i) + "=\"\"/>";
+
+    return names;
+}
+
+/** A way a document reaches the product: loaded by a running machine, or read by one starting up. */
+struct NameFloodChannel
+{
+    const char* name;
+    const char* documentStart;
+    const char* documentEnd;
+    std::function<void (std::unique_ptr<TestDrumMachine>&, const juce::File& support, const juce::File& document,
+                        const Bytes& bytes)>
+        deliver;
+};
+
+/** Starts the product anew with settings that name the document as the user's pattern bank or drum map.
+    The old machine goes first: its end writes the settings. */
+void restartWithSettings (std::unique_ptr<TestDrumMachine>& machine, const juce::File& support,
+                          const juce::File& document, const char* resource)
+{
+    machine.reset();
+    ASSERT_TRUE (support.getChildFile ("Karvelon.ini")
+                     .replaceWithText (R"(<UserSettings application="Karvelon"><ResourcesSettings>)" +
+                                       juce::String (resource).replace ("FILE", document.getFullPathName()) +
+                                       "</ResourcesSettings></UserSettings>"));
+    machine = TestDrumMachine::start (support);
+}
+
+using FloodMachine = std::unique_ptr<TestDrumMachine>;
+
+// Each document carries something the product would take if it read the document.
+const NameFloodChannel nameFloodChannels[] = {
+    { "host state",
+      R"(<PluginState application="Karvelon"><AudioOutputSettings><OutAssignations><BD out="4"/></OutAssignations></AudioOutputSettings>)",
+      "</PluginState>",
+      [] (FloodMachine& m, const juce::File&, const juce::File&, const Bytes& b)
+      {
+          const auto blob = wrapAsBlob (b);
+          m->setStateInformation (blob.data(), (int) blob.size());
+      } },
+    { "settings at start-up",
+      R"(<UserSettings application="Karvelon"><AudioOutputSettings><OutAssignations><BD out="5"/></OutAssignations></AudioOutputSettings>)",
+      "</UserSettings>",
+      [] (FloodMachine& m, const juce::File& s, const juce::File& d, const Bytes&)
+      {
+          m.reset();
+          s.getChildFile ("Karvelon.ini").deleteFile();
+          ASSERT_TRUE (d.copyFileTo (s.getChildFile ("Karvelon.ini")));
+          m = TestDrumMachine::start (s);
+      } },
+    { "preset bank",
+      R"(<PresetBank name="Flood"><PresetGroup name="Flooded"><Preset application="Karvelon" name="F"/></PresetGroup>)",
+      "</PresetBank>",
+      [] (FloodMachine& m, const juce::File&, const juce::File& d, const Bytes&) { m->loadPresetBank (d); } },
+    { "pattern bank",
+      R"(<PatternBank><Pattern application="Karvelon" name="Flooded" length="4"><BD>oooo</BD></Pattern>)",
+      "</PatternBank>",
+      [] (FloodMachine& m, const juce::File&, const juce::File& d, const Bytes&) { m->loadEditedPatternBank (d); } },
+    { "pattern bank at start-up",
+      R"(<PatternBank><Pattern application="Karvelon" name="Flooded" length="4"><BD>oooo</BD></Pattern>)",
+      "</PatternBank>",
+      [] (FloodMachine& m, const juce::File& s, const juce::File& d, const Bytes&) {
+          restartWithSettings (m, s, d,
+                               R"(<DMSeqRes><Patterns default="userDefinedPatterns" file="FILE"/></DMSeqRes>)");
+      } },
+    { "drum map", R"(<DrumMap ver="1.1" name="Flooded"><assign midiKey="30" instrument="SD"/>)", "</DrumMap>",
+      [] (FloodMachine& m, const juce::File&, const juce::File& d, const Bytes&) { m->loadDrumMap (d); } },
+    { "drum map at start-up", R"(<DrumMap ver="1.1" name="Flooded"><assign midiKey="30" instrument="SD"/>)",
+      "</DrumMap>",
+      [] (FloodMachine& m, const juce::File& s, const juce::File& d, const Bytes&)
+      { restartWithSettings (m, s, d, R"(<DrumMap default="userDefinedDrumMap" file="FILE"/>)"); } },
+};
+} // namespace
+
+// JUCE keeps every element and attribute name in one global pool that grows at a cost quadratic in
+// their number: read whole, a million names took a quarter of an hour, at start-up as well.
+TEST (OutsideDocuments, AMillionDistinctNamesAreRefusedAtOnceThroughEveryChannel)
+{
+    const auto names = millionDistinctNames();
+
+    for (const auto& channel : nameFloodChannels)
+    {
+        SCOPED_TRACE (channel.name);
+        const juce::TemporaryFile documentName ("document");
+        const auto document = documentName.getFile();
+
+        // The product with a song, its settings in a folder of their own, after the document: its
+        // state as text, and how long the document took.
+        const auto deliver = [&] (const Bytes& bytes, double& seconds)
+        {
+            const juce::TemporaryFile supportName ("support");
+            const auto support = supportName.getFile();
+            EXPECT_TRUE (support.createDirectory());
+            auto machine = startMachineWithASong (support);
+            writeBytes (document, bytes);
+
+            const auto started = std::chrono::steady_clock::now();
+            channel.deliver (machine, support, document, bytes);
+            seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            return machineSnapshot (*machine);
+        };
+
+        double seconds = 0.0;
+        const auto taken = deliver (channel.documentStart + Bytes ("<n0 a0=\"\"/>") + channel.documentEnd, seconds);
+        const auto refused = deliver ("not a document", seconds);
+        ASSERT_NE (taken, refused);
+
+        EXPECT_EQ (deliver (channel.documentStart + names + channel.documentEnd, seconds), refused);
+        EXPECT_LT (seconds, 1.0);
+    }
+}

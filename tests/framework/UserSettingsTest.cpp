@@ -1,7 +1,10 @@
 #include "../support/DocumentTestPlugins.h"
 #include "../support/XmlText.h"
+#include "xml/XmlHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -286,4 +289,86 @@ TEST_F (UserSettingsTest, SettersKeepTheirRules)
     plugin->setUserDefinedPresetsFile (juce::File ("/banks/kits.xxprsb"));
     EXPECT_EQ (plugin->defaultPresetsMode, 2);
     EXPECT_EQ (plugin->getUserDefinedPresetsFileName(), "kits.xxprsb");
+}
+
+TEST_F (UserSettingsTest, SettingsThatCannotBeReadAreKeptAndALinkIsWrittenThrough)
+{
+    const char* const readable = "<UserSettings application=\"TestPlugin\"/>";
+
+    struct Case
+    {
+        const char* what;
+        const char* text;   // what the settings file (or the link's target) holds; nullptr: no file
+        const char* linkTo; // nullptr: the settings file is a regular file
+        bool keptAside;
+        const char* written; // where the new settings land, in the support folder
+    };
+
+    const Case cases[] = {
+        { "a typo made by hand",
+          "<UserSettings application=\"TestPlugin\"><PresetSettings storing=\"automatic\"/></UserSetings>", nullptr,
+          true, "TestPlugin.ini" },
+        { "another root", "<Settings application=\"TestPlugin\"/>", nullptr, true, "TestPlugin.ini" },
+        { "another plug-in's settings", "<UserSettings application=\"Other\"/>", nullptr, true, "TestPlugin.ini" },
+        { "readable settings", readable, nullptr, false, "TestPlugin.ini" },
+        { "a link to readable settings", readable, "real/mine.ini", false, "real/mine.ini" },
+        { "a link to no file yet", nullptr, "real/mine.ini", false, "real/mine.ini" },
+        { "a link to settings with a typo", "<UserSettings application=\"TestPlugin\">", "real/mine.ini", true,
+          "TestPlugin.ini" },
+        { "a link to a device", nullptr, "/dev/null", true, "TestPlugin.ini" },
+    };
+
+    plugin->defaultPresetsMode = 1;
+    const auto expected = XmlHelpers::toText (*plugin->exportUserSettingsToXml());
+    const auto settings = plugin->getUserSettingsFile();
+    const auto kept = support().getChildFile ("TestPlugin.refused.ini");
+    const auto linkTarget = support().getChildFile ("real/mine.ini");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        support().deleteRecursively();
+        ASSERT_TRUE (linkTarget.getParentDirectory().createDirectory());
+
+        if (c.linkTo != nullptr)
+        {
+            ASSERT_EQ (::symlink (c.linkTo, settings.getFullPathName().toRawUTF8()), 0);
+
+            if (c.text != nullptr)
+            {
+                ASSERT_TRUE (linkTarget.replaceWithText (c.text));
+            }
+        }
+        else
+        {
+            ASSERT_TRUE (settings.replaceWithText (c.text));
+        }
+
+        ASSERT_TRUE (plugin->saveUserSettings (juce::File()));
+
+        EXPECT_EQ (support().getChildFile (c.written).loadFileAsString(), expected);
+        EXPECT_EQ (settings.isSymbolicLink(), c.linkTo != nullptr && ! c.keptAside);
+        EXPECT_EQ (kept.existsAsFile() || kept.isSymbolicLink(), c.keptAside);
+
+        if (c.keptAside && c.linkTo != nullptr)
+        {
+            EXPECT_EQ (kept.getNativeLinkedTarget(), c.linkTo);
+        }
+        else if (c.keptAside)
+        {
+            EXPECT_EQ (kept.loadFileAsString(), c.text);
+        }
+
+        if (c.linkTo != nullptr && c.keptAside && c.text != nullptr)
+        {
+            EXPECT_EQ (linkTarget.loadFileAsString(), c.text);
+        }
+    }
+
+    // A file kept before is not replaced: the next one is numbered.
+    ASSERT_TRUE (settings.replaceWithText ("<UserSettings"));
+    ASSERT_TRUE (plugin->saveUserSettings (juce::File()));
+    EXPECT_EQ (kept.getNativeLinkedTarget(), "/dev/null");
+    EXPECT_EQ (support().getChildFile ("TestPlugin.refused(2).ini").loadFileAsString(), "<UserSettings");
+    EXPECT_EQ (settings.loadFileAsString(), expected);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -235,6 +236,21 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
           "B",
           "A\xef\xbf\xbd\xef\xbf\xbd"
           "B" },
+        { "an overlong three-byte NUL",
+          "A\xe0\x80\x80"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "the highest overlong three-byte form",
+          "A\xe0\x9f\xbf"
+          "B",
+          "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+          "B" },
+        { "the lowest three-byte character",
+          "A\xe0\xa0\x80"
+          "B",
+          "A\xe0\xa0\x80"
+          "B" },
         { "a surrogate",
           "A\xed\xa0\x80"
           "B",
@@ -254,6 +270,8 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
 
     for (const auto& c : cases)
     {
+        EXPECT_EQ (Utf8Text::repaired (c.bytes.data(), c.bytes.size()), c.readsAs) << c.what;
+
         const auto bytes = "<a n=\"" + c.bytes + "\"/>";
         const auto parsed = parseBytes (bytes);
         ASSERT_NE (parsed, nullptr) << c.what;
@@ -273,6 +291,44 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
             parseBytes (damaged);
             XmlHelpers::parse (damaged.data(), at + std::strlen (bad));
         }
+}
+
+TEST (XmlHelpersSafety, LineEndsTheHighestCharacterAndAByteOrderMarkReadAsXmlSays)
+{
+    struct Case
+    {
+        const char* what;
+        std::string document;
+        const char* text; // the root's text, in UTF-8
+    };
+
+    const Case cases[] = {
+        { "CRLF inside text", "<a>one\r\ntwo\r\n\r\nthree</a>", "one\ntwo\n\nthree" },
+        { "a lone CR inside text", "<a>one\rtwo</a>", "one\ntwo" },
+        { "the highest character as a reference", "<a>x&#x10FFFF;y</a>", "x\xf4\x8f\xbf\xbfy" },
+        { "the highest character in decimal", "<a>&#1114111;</a>", "\xf4\x8f\xbf\xbf" },
+        { "one past the highest character", "<a>x&#x110000;y</a>", "xy" },
+        { "a byte-order mark before the root only", "\xef\xbb\xbf<a>\xef\xbb\xbf</a>", "\xef\xbb\xbf" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = parseBytes (c.document);
+        ASSERT_NE (root, nullptr) << c.what;
+        EXPECT_EQ (root->getAllSubText(), juce::String::fromUTF8 (c.text)) << c.what;
+    }
+
+    // Written and read again, the highest character stays itself.
+    juce::XmlElement highest ("a");
+    highest.setAttribute ("n", juce::String::charToString (0x10ffff));
+    const auto back = XmlHelpers::parse (XmlHelpers::toText (highest));
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getStringAttribute ("n"), juce::String::charToString (0x10ffff));
+
+    // A text that is nothing but a byte-order mark is empty, and no document.
+    const std::string mark = "\xef\xbb\xbf";
+    EXPECT_EQ (Utf8Text::repaired (mark.data(), mark.size()), "");
+    EXPECT_EQ (parseBytes (mark), nullptr);
 }
 
 TEST (XmlHelpersSafety, CharactersXmlForbidsAreNeitherWrittenNorReadAndTheRestRoundTrip)
@@ -346,4 +402,53 @@ TEST (XmlHelpersSafety, ReadsTheFormsOurAndJucesWritersUse)
 
     EXPECT_NE (parseBytes (many + "/>"), nullptr);
     EXPECT_EQ (parseBytes (many + " y=\"\"/>"), nullptr);
+}
+
+namespace
+{
+/** A root holding elements named n0, n1... and, from the element numbered firstAttribute on, each
+    element also carrying an attribute named a0, a1...: every name distinct. */
+std::string distinctNames (int numElements, int firstAttribute)
+{
+    std::string text = "<r>";
+
+    for (int i = 0; i < numElements; ++i)
+    {
+        text += "<n" + std::to_string (i);
+
+        if (i >= firstAttribute)
+            text += " a" + std::to_string (i) + "=\"\"";
+
+        text += "/>";
+    }
+
+    return text + "</r>";
+}
+} // namespace
+
+TEST (XmlHelpersSafety, ADocumentMayUseOnlySoManyDistinctNames)
+{
+    // The root's name "r" counts too.
+    const int limit = XmlHelpers::maxDistinctNames;
+
+    const ParseCase cases[] = {
+        { "element names at the limit", distinctNames (limit - 1, limit), true },
+        { "element names one past the limit", distinctNames (limit, limit), false },
+        { "element and attribute names at the limit", distinctNames (600, 2 * 600 + 1 - limit), true },
+        { "element and attribute names one past the limit", distinctNames (600, 2 * 600 - limit), false },
+        { "a name that differs in case only, one past the limit", "<R>" + distinctNames (limit - 1, limit) + "</R>",
+          false },
+        { "the root's name again, at the limit", "<r>" + distinctNames (limit - 1, limit) + "</r>", true },
+        { "the same names many times",
+          "<r>" + repeated ("<Pattern name=\"x\" Name=\"y\"><BD/></Pattern>", 100000) + "</r>", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseBytes (c.text) != nullptr, c.parses) << c.what;
+
+    // A million distinct names is refused at once, before the pool's cost grows with them.
+    const auto million = distinctNames (500000, 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (parseBytes (million), nullptr);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 1.0);
 }

@@ -158,17 +158,35 @@ TEST (NumericDisplay, StepsByAtLeastOnePixelOnDigitsBeyondTheFifth)
     f.release();
 }
 
-TEST (NumericDisplay, StopsReportingAtItsMaximum)
+TEST (NumericDisplay, StopsReportingAtItsMaximumAndItsMinimum)
 {
-    Fixture f ("digitsNum='3' minValue='0' maxValue='120'");
-    f.display.setDisplayValue (110.0, false, true);
-    f.press (5); // first digit: steps of 100 every 25 pixels
-    f.dragTo (5, 2 - 25);
-    f.dragTo (5, 2 - 50);
-    f.release();
+    struct Case
+    {
+        const char* what;
+        const char* attributes;
+        double start;
+        int pixelsPerDrag; // downward; each drag passes one step of 100 more (25 pixels on the first digit)
+        double expected;
+    };
 
-    EXPECT_EQ (f.display.getDisplayValue(), 120.0);
-    EXPECT_EQ (f.kinds(), (std::vector<Message::Kind> { Message::started, Message::changed, Message::stopped }));
+    const Case cases[] = {
+        { "past the maximum", "digitsNum='3' minValue='0' maxValue='120'", 110.0, -25, 120.0 },
+        { "past the minimum", "digitsNum='3' minValue='20' maxValue='300'", 90.0, 25, 20.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture f (c.attributes);
+        f.display.setDisplayValue (c.start, false, true);
+        f.press (5);
+        f.dragTo (5, 2 + c.pixelsPerDrag);
+        f.dragTo (5, 2 + 2 * c.pixelsPerDrag);
+        f.release();
+
+        EXPECT_EQ (f.display.getDisplayValue(), c.expected);
+        EXPECT_EQ (f.kinds(), (std::vector<Message::Kind> { Message::started, Message::changed, Message::stopped }));
+    }
 }
 
 TEST (NumericDisplay, IgnoresTheMouseWhileNotEditable)

@@ -492,7 +492,10 @@ public:
     virtual void loadUserSettings (const juce::File& file);
 
     /** Writes the settings to file, or to the settings file (creating the support folder) when file is
-        juce::File(). False when nothing was written; the file on disk then stays as it was. */
+        juce::File(). False when nothing was written; the file on disk then stays as it was. A settings
+        file that is a link is written through to its target; one whose settings cannot be read (a typo
+        made by hand, another plug-in's) is first moved aside to "<name>.refused.ini", and the log says
+        where; anything else in its place (a folder, a device) is left and nothing is written. */
     bool saveUserSettings (const juce::File& file);
 
     virtual bool isXmlTagOfUserSettings (const juce::XmlElement& e);

@@ -4,6 +4,10 @@
 
 #include "xml/XmlHelpers.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace
 {
 const char* const userSettingsTag = "UserSettings";
@@ -13,6 +17,7 @@ const char* const resourcesSettingsTag = "ResourcesSettings";
 const char* const presetsTag = "Presets";
 const char* const presetSettingsTag = "PresetSettings";
 const char* const settingsFileExtension = ".ini";
+const char* const refusedSettingsSuffix = ".refused";
 
 // Start-up bank modes and their words.
 constexpr int factoryPresetsMode = 0;
@@ -39,6 +44,59 @@ juce::File fileFromSettings (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
+
+/** The end of a chain of links, or no file when the chain loops. */
+juce::File linkTargetOf (const juce::File& link)
+{
+    auto target = link;
+
+    for (int hops = 0; hops < 40 && target.isSymbolicLink(); ++hops)
+        target = target.getLinkedTarget();
+
+    return target.isSymbolicLink() ? juce::File() : target;
+}
+
+/** Where the settings are written when the settings file is to be replaced, readable telling whether
+    what is there now reads as this plug-in's settings; no file when nothing may be written. A link is
+    written through to its target. A file (or link) whose settings cannot be read (a typo made by hand,
+    another plug-in's root) would lose them under the defaults, so it is first moved aside to
+    "<name>.refused.ini" (numbered when that is taken), and the log says where. */
+juce::File whereToWriteSettings (const juce::File& settings, bool readable)
+{
+    const auto path = settings.getFullPathName();
+
+    struct stat info
+    {
+    };
+
+    if (::lstat (path.toRawUTF8(), &info) != 0)
+        return errno == ENOENT ? settings : juce::File();
+
+    // Something else in the file's place (a folder, a device) is neither replaced nor moved.
+    if (! S_ISREG (info.st_mode) && ! S_ISLNK (info.st_mode))
+        return {};
+
+    const bool isLink = S_ISLNK (info.st_mode);
+
+    if (readable)
+        return isLink ? linkTargetOf (settings) : settings;
+
+    // A link to a file not there yet: the settings are written where it points.
+    if (isLink && ::stat (path.toRawUTF8(), &info) != 0 && errno == ENOENT)
+        return linkTargetOf (settings);
+
+    const auto kept = settings
+                          .getSiblingFile (settings.getFileNameWithoutExtension() + refusedSettingsSuffix +
+                                           settings.getFileExtension())
+                          .getNonexistentSibling();
+
+    if (::rename (path.toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
+        return {};
+
+    juce::Logger::writeToLog ("The settings in " + path + " could not be read: the file is kept as " +
+                              kept.getFullPathName() + ", and new settings are written in its place.");
+    return settings;
+}
 } // namespace
 
 //==============================================================================
@@ -60,18 +118,18 @@ void BasePlugin::loadUserSettings (const juce::File& file)
 
 bool BasePlugin::saveUserSettings (const juce::File& file)
 {
-    auto target = file;
+    if (file != juce::File())
+        return writeDocument (exportUserSettingsToXml(), file);
 
     // Nothing else on this platform creates the support folder, so the plug-in does.
-    if (target == juce::File())
-    {
-        target = getUserSettingsFile();
+    const auto settings = getUserSettingsFile();
 
-        if (target == juce::File() || ! target.getParentDirectory().createDirectory())
-            return false;
-    }
+    if (settings == juce::File() || ! settings.getParentDirectory().createDirectory())
+        return false;
 
-    return writeDocument (exportUserSettingsToXml(), target);
+    const auto present = XmlHelpers::parse (settings);
+    const auto target = whereToWriteSettings (settings, present != nullptr && isXmlTagOfUserSettings (*present));
+    return target != juce::File() && writeDocument (exportUserSettingsToXml(), target);
 }
 
 //==============================================================================

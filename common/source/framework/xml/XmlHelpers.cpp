@@ -99,7 +99,7 @@ std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const void* utf8, size_t si
         return nullptr;
 
     const auto text = Utf8Text::repaired (static_cast<const char*> (utf8), sizeInBytes);
-    return XmlReader::parse (text.data(), text.size(), maxNestingDepth, maxAttributesPerElement);
+    return XmlReader::parse (text.data(), text.size(), maxNestingDepth, maxAttributesPerElement, maxDistinctNames);
 }
 
 std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const juce::String& text)

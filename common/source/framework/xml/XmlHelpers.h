@@ -67,11 +67,17 @@ struct XmlHelpers
         walking those already there, so a hostile element with millions would take hours to read. */
     static constexpr int maxAttributesPerElement = 64;
 
+    /** The most distinct element and attribute names (compared by case) one document may use. Our
+        formats use a few dozen; JUCE keeps every name in a global pool whose cost grows with the square
+        of their number, so a hostile document with a million names would take minutes to read. */
+    static constexpr int maxDistinctNames = 1024;
+
     /** Parses a document from UTF-8 bytes (up to the first zero byte or sizeInBytes, a leading
         byte-order mark skipped); nullptr when it is refused. Bytes that are not valid UTF-8 read as
         U+FFFD, so the rest of the text keeps its characters. Refused: text that is not well-formed XML
         or is cut short, a DTD or any other declaration, nesting deeper than maxNestingDepth, more
-        than maxAttributesPerElement attributes on one element. Characters that XML does not allow
+        than maxAttributesPerElement attributes on one element, more than maxDistinctNames distinct
+        element and attribute names. Characters that XML does not allow
         are dropped. */
     static std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t sizeInBytes);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -50,8 +51,8 @@ juce::String toString (const std::string& text)
 class Reader
 {
 public:
-    Reader (const char* text, size_t size, int depthLimit, int attributeLimit)
-        : p (text), end (text + size), maxDepth (depthLimit), maxAttributes (attributeLimit)
+    Reader (const char* text, size_t size, int depthLimit, int attributeLimit, int nameLimit)
+        : p (text), end (text + size), maxDepth (depthLimit), maxAttributes (attributeLimit), maxNames (nameLimit)
     {
     }
 
@@ -165,6 +166,22 @@ private:
         return std::string (start, p);
     }
 
+    /** False when name would be one distinct name too many. Every element and attribute name goes into
+        JUCE's global string pool, a sorted array that moves its tail on each new entry: a document of
+        a million distinct names would take a quarter of an hour to read, so the count is checked
+        before a name reaches the pool. */
+    bool admitName (const std::string& name)
+    {
+        if (names.count (name) != 0)
+            return true;
+
+        if ((int) names.size() >= maxNames)
+            return false;
+
+        names.insert (name);
+        return true;
+    }
+
     /** Markup inside an element: a comment, an instruction, CDATA, a closing tag or a child. */
     bool readMarkup()
     {
@@ -213,7 +230,7 @@ private:
         ++p;
         const auto name = readName();
 
-        if (name.empty() || (int) open.size() >= maxDepth)
+        if (name.empty() || (int) open.size() >= maxDepth || ! admitName (name))
             return false;
 
         auto element = std::make_unique<juce::XmlElement> (toString (name));
@@ -247,7 +264,7 @@ private:
             const auto attributeName = readName();
             skipSpaces();
 
-            if (attributeName.empty() || p == end || *p != '=')
+            if (attributeName.empty() || ! admitName (attributeName) || p == end || *p != '=')
                 return false;
 
             ++p;
@@ -411,19 +428,21 @@ private:
 
     const char* p;
     const char* const end;
-    const int maxDepth, maxAttributes;
+    const int maxDepth, maxAttributes, maxNames;
+    std::unordered_set<std::string> names;
     std::vector<OpenElement> open;
     std::unique_ptr<juce::XmlElement> root;
     std::string pendingText;
 };
 } // namespace
 
-std::unique_ptr<juce::XmlElement> XmlReader::parse (const char* text, size_t size, int maxDepth, int maxAttributes)
+std::unique_ptr<juce::XmlElement> XmlReader::parse (const char* text, size_t size, int maxDepth, int maxAttributes,
+                                                    int maxNames)
 {
     if (text == nullptr)
         return nullptr;
 
-    return Reader (text, size, maxDepth, maxAttributes).read();
+    return Reader (text, size, maxDepth, maxAttributes, maxNames).read();
 }
 
 bool XmlReader::isXmlCharacter (juce::juce_wchar c) noexcept
