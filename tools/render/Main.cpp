@@ -45,11 +45,7 @@ private:
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
+    const auto args = RenderOptions::argumentsFromCommandLine (argc, argv);
     juce::String error;
     const auto options = RenderOptions::parse (args, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
 
