@@ -205,7 +205,7 @@ TEST (MidiFileReader, PlacesEveryMessageOnItsExactSample)
         const char* what;
         Bytes bytes;
         double rate;
-        const char* messages;
+        juce::String messages;
         std::int64_t length;
     } cases[] = {
         { "two tracks", twoTracks, 48000.0,

@@ -157,6 +157,7 @@ private:
         std::int64_t tick = 0;
         std::uint8_t runningStatus = 0;
         sounding.fill (false);
+        runStart = result.messages.size();
 
         const auto readNumber = [&] (std::uint32_t& value)
         {
@@ -247,7 +248,7 @@ private:
                 {
                     sysEx.assign (1, sysExStatus);
                     sysEx.insert (sysEx.end(), bytes + pos - count, bytes + pos);
-                    run.push_back (juce::MidiMessage (sysEx.data(), (int) sysEx.size()));
+                    result.messages.push_back ({ tick, juce::MidiMessage (sysEx.data(), (int) sysEx.size()) });
                 }
             }
             else if (status > sysExStatus)
@@ -268,8 +269,8 @@ private:
                 if (d[0] >= 0x80 || (numData == 2 && d[1] >= 0x80))
                     return fail (where + " holds a data byte above 127 at byte " + juce::String (pos - numData));
 
-                run.push_back (numData == 1 ? juce::MidiMessage (status, d[0], 0.0)
-                                            : juce::MidiMessage (status, d[0], d[1], 0.0));
+                result.messages.push_back ({ tick, numData == 1 ? juce::MidiMessage (status, d[0], 0.0)
+                                                                : juce::MidiMessage (status, d[0], d[1], 0.0) });
             }
         }
 
@@ -277,43 +278,69 @@ private:
         return true;
     }
 
-    /** Hands on the events of one tick of a track: its note-offs first, so that a note ended and struck
-        again on one tick sounds again, then the rest in file order. A note struck again before it ended is
-        ended first, so a held count goes back to zero with the last note-off. */
+    /** Orders the events of one tick of a track, the last ones of the messages: its note-offs first, so
+        that a note ended and struck again on one tick sounds again, then the rest in file order. A note
+        struck again before it ended is ended first, so a held count goes back to zero with the last
+        note-off. All in place: a tick can hold most of a file's events. */
     void flushRun (std::int64_t tick)
     {
-        for (const auto& message : run)
-            if (message.isNoteOff())
-                emit (tick, juce::MidiMessage (message));
+        auto& messages = result.messages;
+        const auto begin = messages.begin() + (std::ptrdiff_t) runStart;
+        const auto isOff = [] (const MidiFileReader::TimedMessage& m) { return m.message.isNoteOff(); };
 
-        for (auto& message : run)
-            if (! message.isNoteOff())
-                emit (tick, std::move (message));
+        if (! std::is_partitioned (begin, messages.end(), isOff))
+            std::stable_partition (begin, messages.end(), isOff);
 
-        run.clear();
-    }
+        // Marks the note-ons that need a note-off before them (their sample, the tick until the run is
+        // done, is free for it), then makes room for those from the back.
+        constexpr std::int64_t needsNoteOff = -1;
+        size_t numNoteOffs = 0;
 
-    void emit (std::int64_t tick, juce::MidiMessage&& message)
-    {
-        if (message.isNoteOnOrOff())
+        for (auto m = begin; m != messages.end(); ++m)
+            if (m->message.isNoteOnOrOff())
+            {
+                auto& isSounding = sounding[(size_t) ((m->message.getChannel() - 1) * MidiFileReader::numKeys +
+                                                      m->message.getNoteNumber())];
+
+                if (m->message.isNoteOn() && isSounding)
+                {
+                    m->sample = needsNoteOff;
+                    ++numNoteOffs;
+                }
+
+                isSounding = m->message.isNoteOn();
+            }
+
+        if (numNoteOffs > 0)
         {
-            auto& isSounding =
-                sounding[(size_t) ((message.getChannel() - 1) * MidiFileReader::numKeys + message.getNoteNumber())];
+            auto from = messages.size();
+            messages.resize (from + numNoteOffs);
 
-            if (message.isNoteOn() && isSounding)
-                result.messages.push_back (
-                    { tick, juce::MidiMessage::noteOff (message.getChannel(), message.getNoteNumber()) });
+            // Below the last marked note-on everything is in its place already.
+            for (auto to = messages.size(); to > from;)
+            {
+                auto& m = messages[--from];
+                const auto marked = m.sample == needsNoteOff;
+                m.sample = tick;
+                messages[--to] = std::move (m);
 
-            isSounding = message.isNoteOn();
+                if (marked)
+                {
+                    const auto& noteOn = messages[to].message;
+                    messages[to - 1] = { tick,
+                                         juce::MidiMessage::noteOff (noteOn.getChannel(), noteOn.getNoteNumber()) };
+                    --to;
+                }
+            }
         }
 
-        result.messages.push_back ({ tick, std::move (message) });
+        runStart = messages.size();
     }
 
     const std::uint8_t* const data;
     const size_t size;
     MidiFileReader::Result& result;
-    std::vector<juce::MidiMessage> run;
+    size_t runStart = 0; // the first message of the tick being read
     std::vector<std::uint8_t> sysEx;
     std::array<bool, (size_t) (numChannels* MidiFileReader::numKeys)> sounding {};
 };
