@@ -8,8 +8,8 @@
 
 namespace
 {
-// Exact tick times need more than 64 bits: a file of 64 MB can hold 2^54 ticks at up to 2^24
-// microseconds per quarter note.
+// Exact tick times need more than 64 bits: a file of 64 MB can reach 2^52 ticks, at up to 2^24
+// microseconds a quarter note.
 using Int128 = __int128;
 
 constexpr std::uint32_t defaultMicrosecondsPerQuarter = 500000; // 120 beats per minute before any tempo event
@@ -19,7 +19,7 @@ constexpr std::uint8_t metaStatus = 0xff, sysExStatus = 0xf0, escapeStatus = 0xf
 constexpr std::uint8_t tempoMetaType = 0x51, endOfTrackMetaType = 0x2f;
 constexpr int numChannels = 16;
 
-const juce::String refusal = "not a usable MIDI file: ";
+constexpr const char* refusal = "not a usable MIDI file: ";
 
 struct TempoChange
 {
@@ -445,7 +445,7 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
         if (last > (Int128) maxAudioSeconds * division.unitsPerSecond)
         {
             result = {};
-            result.error = refusal + "its last event lies " + seconds (last, division.unitsPerSecond) +
+            result.error = juce::String (refusal) + "its last event lies " + seconds (last, division.unitsPerSecond) +
                            " s in, beyond the " + juce::String ((int) (maxAudioSeconds / 3600.0)) +
                            " hours a render may last";
             return result;
