@@ -90,5 +90,9 @@ int main (int argc, char* argv[])
               << juce::String (result.renderSeconds, 3) << " s, "
               << juce::roundToInt (result.audioSeconds / juce::jmax (result.renderSeconds, 1.0e-6))
               << " times faster than real time\n";
+
+    for (const auto& note : result.notes)
+        std::cout << note << "\n";
+
     return 0;
 }
