@@ -9,6 +9,7 @@
 // every kind from the files the project carries, named by their extensions.
 
 #include "DrumMachineSeq.h"
+#include "MidiFileReader.h"
 #include "RenderOptions.h"
 #include "TestDrumMachine.h"
 #include "state/StateBlob.h"
@@ -38,6 +39,7 @@ enum class Kind
     drumMapFile,
     patternFile,
     patternBankFile,
+    midiFile,
     renderArguments
 };
 
@@ -49,12 +51,12 @@ struct KindName
 
 // The words scripts/fuzz writes before each seed.
 constexpr KindName kindNames[] = {
-    { "state", Kind::hostState },          { "blob", Kind::rawHostState },
-    { "program", Kind::hostProgram },      { "preset", Kind::presetFile },
-    { "bank", Kind::presetBankFile },      { "ccmap", Kind::controllerMapFile },
-    { "settings", Kind::settingsFile },    { "drummap", Kind::drumMapFile },
-    { "pattern", Kind::patternFile },      { "patternbank", Kind::patternBankFile },
-    { "args", Kind::renderArguments },
+    { "state", Kind::hostState },       { "blob", Kind::rawHostState },
+    { "program", Kind::hostProgram },   { "preset", Kind::presetFile },
+    { "bank", Kind::presetBankFile },   { "ccmap", Kind::controllerMapFile },
+    { "settings", Kind::settingsFile }, { "drummap", Kind::drumMapFile },
+    { "pattern", Kind::patternFile },   { "patternbank", Kind::patternBankFile },
+    { "midi", Kind::midiFile },         { "args", Kind::renderArguments },
 };
 
 /** The kind named by the input's first line, and the bytes after it; the whole input when no kind is
@@ -212,6 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             break;
         case Kind::patternBankFile:
             machine.loadEditedPatternBank (asFile (data, size));
+            break;
+        case Kind::midiFile:
+            MidiFileReader::read (data, size, 44100.0);
             break;
         case Kind::renderArguments:
             parseRenderArguments (data, size);
