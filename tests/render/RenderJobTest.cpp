@@ -399,3 +399,15 @@ TEST (RenderJob, TheDemonstrationSoundsOnEveryOutput)
         EXPECT_GT (busses.getMagnitude (channel, 0, busses.getNumSamples()), 0.01f)
             << "output " << channel / 2 + 1 << (channel % 2 == 0 ? " left" : " right");
 }
+
+TEST (RenderJob, ArgumentsThatAreNotUtf8ReadAsReplacementCharacters)
+{
+    // A lead byte with nothing after it, a byte that starts nothing, and a plain argument.
+    const char* argv[] = { "karvelon_render", "Clicky\xc3", "\xff--bars", "--kit" };
+    const auto args = RenderOptions::argumentsFromCommandLine (4, argv);
+
+    ASSERT_EQ (args.size(), 3);
+    EXPECT_EQ (args[0], juce::String::fromUTF8 ("Clicky\xef\xbf\xbd"));
+    EXPECT_EQ (args[1], juce::String::fromUTF8 ("\xef\xbf\xbd--bars"));
+    EXPECT_EQ (args[2], "--kit");
+}

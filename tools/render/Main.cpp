@@ -45,11 +45,7 @@ private:
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
+    const auto args = RenderOptions::argumentsFromCommandLine (argc, argv);
     juce::String error;
     const auto options = RenderOptions::parse (args, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
 
@@ -94,5 +90,9 @@ int main (int argc, char* argv[])
               << juce::String (result.renderSeconds, 3) << " s, "
               << juce::roundToInt (result.audioSeconds / juce::jmax (result.renderSeconds, 1.0e-6))
               << " times faster than real time\n";
+
+    for (const auto& note : result.notes)
+        std::cout << note << "\n";
+
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "RenderJob.h"
 
+#include "MidiFileReader.h"
 #include "OfflineHost.h"
 #include "bundle/PluginBundle.h"
+#include "state/StateBlob.h"
+#include "xml/XmlHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -43,11 +46,7 @@ struct Chain
     int first = 0, last = 0, bank = 0;
 };
 
-struct TimedMessage
-{
-    std::int64_t sample;
-    juce::MidiMessage message;
-};
+using TimedMessage = MidiFileReader::TimedMessage;
 
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
 {
@@ -179,28 +178,25 @@ std::unique_ptr<juce::XmlElement> readStateFile (const juce::File& file)
     return juce::parseXML (bytes.toString());
 }
 
-std::vector<TimedMessage> readMidiFile (const juce::File& file, double sampleRate, juce::String& error)
+/** The keys the plug-in's drum map gives an instrument, as the plug-in itself saves the map in its state;
+    nothing when the plug-in keeps no drum map. */
+std::optional<std::array<bool, (size_t) MidiFileReader::numKeys>> findKeysWithInstrument (OfflineHost& host)
 {
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
+    const auto blob = host.saveState();
+    const auto state = StateBlob::decode (blob.getData(), (int) blob.getSize());
+    const auto* map = state != nullptr ? XmlHelpers::findChild (*state, "DrumMap") : nullptr;
 
-    if (! stream.openedOk() || ! midi.readFrom (stream, true))
-    {
-        error = "\"" + file.getFullPathName() + "\" is not a standard MIDI file";
-        return {};
-    }
+    if (map == nullptr)
+        return std::nullopt;
 
-    midi.convertTimestampTicksToSeconds();
-    std::vector<TimedMessage> messages;
+    std::array<bool, (size_t) MidiFileReader::numKeys> keys {};
 
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        for (const auto* event : *midi.getTrack (t))
-            if (! event->message.isMetaEvent())
-                messages.push_back ({ juce::roundToInt (event->message.getTimeStamp() * sampleRate), event->message });
+    for (auto* assign = XmlHelpers::findChild (*map, "assign"); assign != nullptr;
+         assign = XmlHelpers::findNextSibling (*assign, "assign"))
+        if (const auto key = XmlHelpers::getInt (*assign, "midiKey", -1); key >= 0 && key < MidiFileReader::numKeys)
+            keys[(size_t) key] = true;
 
-    std::stable_sort (messages.begin(), messages.end(),
-                      [] (const TimedMessage& a, const TimedMessage& b) { return a.sample < b.sample; });
-    return messages;
+    return keys;
 }
 
 /** Writes blocks to a temporary file beside the target, which replaces the target only when all went well. */
@@ -280,13 +276,20 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     }
 
     std::vector<TimedMessage> midi;
+    MidiFileReader::NoteCounts notesPerKey {};
 
     if (options.mode == RenderOptions::Mode::midiFile)
     {
-        midi = readMidiFile (options.midiFile, rate, result.error);
+        auto song = MidiFileReader::read (options.midiFile, rate);
 
-        if (result.error.isNotEmpty())
+        if (song.error.isNotEmpty())
+        {
+            result.error = song.error;
             return result;
+        }
+
+        midi = std::move (song.messages);
+        notesPerKey = song.notesPerKey;
     }
 
     const auto kitNames = getFactoryKitNames();
@@ -396,6 +399,12 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         result.error = "the unit refused the state (status " + juce::String (status) + ")";
         return result;
     }
+
+    if (options.mode == RenderOptions::Mode::midiFile)
+        if (const auto keys = findKeysWithInstrument (host))
+            if (const auto line = MidiFileReader::describeNotesWithoutInstrument (notesPerKey, *keys);
+                line.isNotEmpty())
+                result.notes.add (line);
 
     // Render: every cycle the due MIDI goes in first, then all eight busses are pulled.
     const auto length = playEnd + toSample (tailSeconds);

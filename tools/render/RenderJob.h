@@ -21,6 +21,7 @@ public:
         juce::String error;        // empty when the render succeeded
         juce::StringArray written; // every file written, in order
         juce::StringArray warnings;
+        juce::StringArray notes; // what the listener should know of the render, said after it
         double audioSeconds = 0.0, renderSeconds = 0.0;
         float peak = 0.0f; // of the mix
     };

@@ -1,6 +1,9 @@
 #include "RenderOptions.h"
 
+#include "text/Utf8Text.h"
+
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -53,6 +56,19 @@ juce::File bussesFileFor (const juce::File& mix)
     return mix.getSiblingFile (mix.getFileNameWithoutExtension() + "-busses" + mix.getFileExtension());
 }
 } // namespace
+
+juce::StringArray RenderOptions::argumentsFromCommandLine (int argc, const char* const* argv)
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto text = Utf8Text::repaired (argv[i], std::strlen (argv[i]));
+        args.add (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    }
+
+    return args;
+}
 
 RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error)
 {

@@ -39,6 +39,10 @@ struct RenderOptions
     juce::File mixFile, bussesFile;
     bool helpAsked = false;
 
+    /** The program's arguments (without its name) as text. The bytes come from whoever started the
+        program: what is not valid UTF-8 reads as U+FFFD, never past the argument's end. */
+    static juce::StringArray argumentsFromCommandLine (int argc, const char* const* argv);
+
     /** The options in args (without the program's name), outputs relative to outputFolder unless given;
         on a bad argument, the reason in error and the options as far as they were read. */
     static RenderOptions parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error);

@@ -1,0 +1,480 @@
+#include "MidiFileReader.h"
+#include "../support/TestDrumMachine.h"
+#include "../support/TestPluginEntry.h"
+#include "RenderJob.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+ (Bytes a, const Bytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes& operator+= (Bytes& a, const Bytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes bigEndian (std::uint32_t value, int numBytes)
+{
+    Bytes bytes;
+
+    for (int i = numBytes - 1; i >= 0; --i)
+        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
+
+    return bytes;
+}
+
+/** A variable-length number as a MIDI file writes delta times and lengths. */
+Bytes number (std::uint32_t value)
+{
+    Bytes bytes { (std::uint8_t) (value & 0x7f) };
+
+    while ((value >>= 7) != 0)
+        bytes.insert (bytes.begin(), (std::uint8_t) (0x80 | (value & 0x7f)));
+
+    return bytes;
+}
+
+Bytes text (const char* s)
+{
+    return Bytes (s, s + std::strlen (s));
+}
+
+Bytes header (int format, int numTracks, std::uint32_t division)
+{
+    return text ("MThd") + bigEndian (6, 4) + bigEndian ((std::uint32_t) format, 2) +
+           bigEndian ((std::uint32_t) numTracks, 2) + bigEndian (division, 2);
+}
+
+Bytes chunk (const char* id, const Bytes& body)
+{
+    return text (id) + bigEndian ((std::uint32_t) body.size(), 4) + body;
+}
+
+Bytes track (const Bytes& events)
+{
+    return chunk ("MTrk", events);
+}
+
+Bytes tempo (std::uint32_t delta, std::uint32_t microsecondsPerQuarter)
+{
+    return number (delta) + Bytes { 0xff, 0x51, 0x03 } + bigEndian (microsecondsPerQuarter, 3);
+}
+
+Bytes noteOn (std::uint32_t delta, int key)
+{
+    return number (delta) + Bytes { 0x99, (std::uint8_t) key, 100 };
+}
+
+const Bytes endOfTrack { 0x00, 0xff, 0x2f, 0x00 };
+
+/** One tick of a millisecond: a second per quarter note of 1000 ticks. */
+Bytes millisecondTrack (std::uint32_t noteTick)
+{
+    return track (tempo (0, 1000000) + noteOn (noteTick, 36) + endOfTrack);
+}
+
+MidiFileReader::Result read (const Bytes& bytes, double rate)
+{
+    return MidiFileReader::read (bytes.data(), bytes.size(), rate);
+}
+
+/** The messages as "sample:bytes" in order, to be compared whole. */
+juce::String describe (const MidiFileReader::Result& result)
+{
+    juce::StringArray messages;
+
+    for (const auto& m : result.messages)
+        messages.add (juce::String (m.sample) + ":" +
+                      juce::String::toHexString (m.message.getRawData(), m.message.getRawDataSize()));
+
+    return messages.joinIntoString (" | ");
+}
+
+double secondsSince (double startMs)
+{
+    return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+}
+} // namespace
+
+TEST (MidiFileReader, RefusesAnUnusableFileAndSaysWhy)
+{
+    const auto oneNote = noteOn (0, 36) + endOfTrack;
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        { "nothing", {}, "it is empty" },
+        { "another format", text ("RIFF") + bigEndian (6, 4), "it does not begin with the header chunk \"MThd\"" },
+        { "a cut header", text ("MThd") + Bytes { 0, 0 }, "it ends inside its header" },
+        { "a header cut after its length", text ("MThd") + bigEndian (6, 4) + Bytes { 0, 0, 0, 1 },
+          "it ends inside its header" },
+        { "a short header", text ("MThd") + bigEndian (4, 4) + Bytes { 0, 0, 0, 1 },
+          "its header holds 4 bytes, fewer than 6" },
+        { "format 3", header (3, 1, 96) + track (oneNote), "its format is 3; formats 0, 1 and 2 are known" },
+        { "division 0", header (0, 1, 0) + track (oneNote), "its time division is 0 ticks per quarter note" },
+        { "SMPTE with no ticks per frame", header (0, 1, 0xe700) + track (oneNote),
+          "its SMPTE time division has 0 ticks per frame" },
+        { "SMPTE at 23 frames", header (0, 1, 0xe928) + track (oneNote),
+          "its SMPTE time division counts 23 frames per second; 24, 25, 29.97 and 30 are known" },
+        { "a track longer than the file", header (0, 1, 96) + text ("MTrk") + bigEndian (100, 4) + oneNote,
+          "track 1 claims 100 bytes, but only 8 follow" },
+        { "a foreign chunk longer than the file",
+          header (0, 1, 96) + track (oneNote) + text ("XYZW") + bigEndian (9, 4),
+          "a chunk claims 9 bytes, but only 0 follow" },
+        { "a missing track", header (1, 2, 96) + track (oneNote), "its header announces 2 tracks, but it holds 1" },
+        { "an event cut short", header (0, 1, 96) + track (Bytes { 0x00, 0x99, 0x24 }),
+          "track 1 ends inside an event" },
+        { "a delta cut short", header (0, 1, 96) + track (noteOn (0, 36) + Bytes { 0x81 }),
+          "track 1 ends inside an event" },
+        { "a meta event longer than its track", header (0, 1, 96) + track (Bytes { 0x00, 0xff, 0x01, 0x05, 'a' }),
+          "track 1 ends inside an event" },
+        { "running status with no status", header (0, 2, 96) + track (oneNote) + track (Bytes { 0x00, 0x24, 0x64 }),
+          "track 2 begins with a data byte where a status byte belongs" },
+        { "a five-byte delta", header (0, 1, 96) + track (Bytes { 0x81, 0x80, 0x80, 0x80, 0x00, 0x99, 0x24, 0x64 }),
+          "track 1 holds a number longer than four bytes at byte 0" },
+        { "a system common message", header (0, 1, 96) + track (Bytes { 0x00, 0xf2, 0x01, 0x02 }),
+          "track 1 holds the status byte 0xf2, which a MIDI file cannot carry" },
+        { "a data byte above 127", header (0, 1, 96) + track (Bytes { 0x00, 0x99, 0x24, 0xe4 }),
+          "track 1 holds a data byte above 127 at byte 2" },
+        // A second per quarter note of 1000 ticks: a note one tick past 24 hours.
+        { "a note past 24 hours", header (0, 1, 1000) + millisecondTrack (86400001),
+          "its last event lies 86400.001 s in, beyond the 24 hours a render may last" },
+        // The largest delta at 120 beats per minute, 960 ticks per quarter note: 38.8 hours.
+        { "the largest delta", header (0, 1, 960) + track (noteOn (0x0fffffff, 36) + endOfTrack),
+          "its last event lies 139810.133 s in, beyond the 24 hours a render may last" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = read (c.bytes, 48000.0);
+        EXPECT_EQ (result.error, juce::String ("not a usable MIDI file: ") + c.reason) << c.what;
+        EXPECT_TRUE (result.messages.empty()) << c.what;
+        EXPECT_EQ (result.lengthInSamples, 0) << c.what;
+    }
+}
+
+TEST (MidiFileReader, PlacesEveryMessageOnItsExactSample)
+{
+    // At 2000 microseconds per quarter note of 96 ticks a tick lasts one sample at 48000 Hz.
+    const auto twoTracks = header (1, 2, 96) + track (tempo (0, 2000) + endOfTrack) +
+                           track (Bytes { 0x00, 0xff, 0x01, 0x03, 'a', 'b', 'c' } // a text event, not played
+                                  + Bytes { 0x00, 0xc9, 0x05 }                    // program change: one data byte
+                                  + noteOn (10, 36) + Bytes { 0x00, 0x26, 0x50 }  // running status
+                                  + Bytes { 0x05, 0xf0, 0x03, 0x7e, 0x01, 0xf7 }  // system exclusive
+                                  + Bytes { 0x05, 0xf7, 0x01, 0xf8 }              // an escape: no message of its own
+                                  + Bytes { 0x00, 0x89, 0x24, 0x00, 0x00, 0x28, 0x40 } + endOfTrack) +
+                           chunk ("XYZW", text ("zz")) + Bytes { 0, 0, 0 }; // a foreign chunk and padding
+
+    // At the default 120 beats per minute a tick of 96 per quarter note lasts 250 samples. At one tick a
+    // track's note-offs come first, and a note struck again while it sounds is ended first.
+    const auto sameTicks =
+        header (0, 1, 96) + track (noteOn (0, 36) + Bytes { 0x00, 0x89, 0x24, 0x00 } + noteOn (10, 36) +
+                                   Bytes { 0x00, 0xb9, 0x07, 0x64 } + Bytes { 0x0a, 0x89, 0x24, 0x00 } + endOfTrack);
+
+    // Two tracks meeting on one tick keep the order of the tracks; the tempo of the first times both.
+    const auto meeting = header (1, 2, 96) +
+                         track (tempo (0, 2000) + noteOn (7, 38) + tempo (0, 4000) + noteOn (3, 45) + endOfTrack) +
+                         track (noteOn (7, 36) + noteOn (3, 42) + noteOn (1, 50) + endOfTrack);
+
+    // SMPTE: 25 frames of 40 ticks, a millisecond a tick, whatever the tempo; 29.97 frames of 4 ticks,
+    // 1001 / 120000 s a tick.
+    const auto smpte25 = header (0, 1, 0xe728) + track (tempo (0, 1000) + noteOn (3, 36) + endOfTrack);
+    const auto smpte2997 =
+        header (0, 1, 0xe304) + track (noteOn (1, 36) + noteOn (2, 38) + noteOn (2, 45) + endOfTrack);
+
+    // A note 13 hours in, past 2^31 samples at 48 and 96 kHz, and one at 24 hours exactly.
+    const auto thirteenHours = header (0, 1, 1000) + millisecondTrack (46800000);
+    const auto twentyFourHours = header (0, 1, 1000) + millisecondTrack (86400000);
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        double rate;
+        juce::String messages;
+        std::int64_t length;
+    } cases[] = {
+        { "two tracks", twoTracks, 48000.0,
+          "0:c9 05 | 10:99 24 64 | 10:99 26 50 | 15:f0 7e 01 f7 | 20:89 24 00 | 20:89 28 40", 21 },
+        { "one tick", sameTicks, 48000.0,
+          "0:89 24 00 | 0:99 24 64 | 2500:89 24 00 | 2500:99 24 64 | 2500:b9 07 64 | 5000:89 24 00", 5001 },
+        { "tracks meeting", meeting, 48000.0, "7:99 26 64 | 7:99 24 64 | 13:99 2d 64 | 13:99 2a 64 | 15:99 32 64", 16 },
+        { "SMPTE 25", smpte25, 48000.0, "144:99 24 64", 145 },
+        { "SMPTE 29.97", smpte2997, 48000.0, "400:99 24 64 | 1201:99 26 64 | 2002:99 2d 64", 2003 },
+        { "13 hours at 44.1 kHz", thirteenHours, 44100.0, "2063880000:99 24 64", 2063880001 },
+        { "13 hours at 48 kHz", thirteenHours, 48000.0, "2246400000:99 24 64", 2246400001 },
+        { "13 hours at 96 kHz", thirteenHours, 96000.0, "4492800000:99 24 64", 4492800001 },
+        { "24 hours at 96 kHz", twentyFourHours, 96000.0, "8294400000:99 24 64", 8294400001 },
+        { "no events", header (0, 1, 96) + track (endOfTrack), 48000.0, "", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = read (c.bytes, c.rate);
+        EXPECT_EQ (result.error, "") << c.what;
+        EXPECT_EQ (describe (result), c.messages) << c.what;
+        EXPECT_EQ (result.lengthInSamples, c.length) << c.what;
+    }
+}
+
+TEST (MidiFileReader, ATimeHalfWayBetweenTwoSamplesLandsOnTheLaterOne)
+{
+    // At each rate a tempo and division for which a tick lasts exactly half a sample; the tempo map
+    // then changes between odd multiples of that tempo, so that a note's time is h / 2 samples for an
+    // odd h it is easy to follow: every note lies exactly half-way between two samples.
+    const struct
+    {
+        double rate;
+        std::uint32_t division, microsecondsPerHalfSample;
+    } rates[] = { { 44100.0, 441, 5000 }, { 48000.0, 96, 1000 }, { 96000.0, 24, 125 } };
+
+    // Deltas even after the first odd one keep h odd; the large ones put the times where a double in
+    // seconds holds no exact half.
+    const std::uint32_t deltas[] = { 1, 2, 4, 6, 0x0fffffe, 10, 12345678, 14, 0x0ffffffe, 2, 1000000, 8, 22222222 };
+    const std::uint32_t multiples[] = { 1, 3, 5, 1, 7, 1, 3, 1, 1, 9, 1, 5, 1 };
+    constexpr int numNotes = 125;
+
+    for (const auto& r : rates)
+    {
+        Bytes tempoMap, notes;
+        std::vector<std::int64_t> expected;
+        std::int64_t halfSamples = 0;
+        std::uint32_t multiple = 1;
+
+        for (int i = 0; i < numNotes; ++i)
+        {
+            const auto delta = i < (int) std::size (deltas) ? deltas[(size_t) i] : (std::uint32_t) (2 * (i % 17) + 2);
+            halfSamples += (std::int64_t) delta * multiple;
+            notes += noteOn (delta, i); // a key of its own: no note is ended for another
+            expected.push_back ((halfSamples + 1) / 2);
+            ASSERT_EQ (halfSamples % 2, 1);
+
+            // The next tempo starts on this note's tick, which keeps the note's time.
+            multiple = multiples[(size_t) i % std::size (multiples)];
+            tempoMap += tempo (delta, r.microsecondsPerHalfSample * multiple);
+        }
+
+        const auto file = header (1, 2, r.division) +
+                          track (tempo (0, r.microsecondsPerHalfSample) + tempoMap + endOfTrack) +
+                          track (notes + endOfTrack);
+        const auto result = read (file, r.rate);
+        ASSERT_EQ (result.error, "") << r.rate;
+        ASSERT_EQ (result.messages.size(), (size_t) numNotes) << r.rate;
+
+        for (size_t n = 0; n < expected.size(); ++n)
+            EXPECT_EQ (result.messages[n].sample, expected[n]) << r.rate << " Hz, note " << n;
+    }
+}
+
+TEST (MidiFileReader, ReadsInLinearTime)
+{
+    constexpr int count = 100000;
+
+    // 100,000 note-ons on one tick, of one key: each after the first is ended first.
+    {
+        Bytes events = noteOn (0, 36);
+
+        for (int i = 1; i < count; ++i)
+            events += Bytes { 0x00, 0x24, 0x64 };
+
+        const auto file = header (0, 1, 96) + track (events + endOfTrack);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = read (file, 48000.0);
+        const auto seconds = secondsSince (started);
+        ASSERT_EQ (result.error, "");
+        EXPECT_LT (seconds, 2.0);
+        EXPECT_EQ (result.messages.size(), (size_t) (2 * count - 1));
+        EXPECT_EQ (result.notesPerKey[36], count);
+        EXPECT_EQ (result.messages.back().sample, 0);
+        EXPECT_TRUE (result.messages.back().message.isNoteOn());
+    }
+
+    // 100,000 tempo changes, one a tick, alternating 1000 and 2000 microseconds per quarter note of 96
+    // ticks (half a sample and a sample at 48 kHz), with a note on every tick after the first.
+    {
+        Bytes tempoMap, notes;
+
+        for (int i = 0; i < count; ++i)
+        {
+            tempoMap += tempo (i == 0 ? 0 : 1, i % 2 == 0 ? 1000 : 2000);
+            notes += noteOn (1, 36);
+        }
+
+        const auto file = header (1, 2, 96) + track (tempoMap + endOfTrack) + track (notes + endOfTrack);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = read (file, 48000.0);
+        const auto seconds = secondsSince (started);
+        ASSERT_EQ (result.error, "");
+        EXPECT_LT (seconds, 2.0);
+
+        // One key struck again and again: every note but the first is ended first, on its own sample.
+        ASSERT_EQ (result.messages.size(), (size_t) (2 * count - 1));
+        std::vector<std::int64_t> noteSamples;
+
+        for (const auto& m : result.messages)
+            if (m.message.isNoteOn())
+                noteSamples.push_back (m.sample);
+
+        ASSERT_EQ (noteSamples.size(), (size_t) count);
+
+        // Note n (tick n + 1) lies 1.5 samples per two ticks in: 0.5 after one tick (half-way, so 1),
+        // 75,000 after 100,000.
+        EXPECT_EQ (noteSamples[0], 1);
+        EXPECT_EQ (noteSamples[1], 2); // 1.5
+        EXPECT_EQ (noteSamples[2], 2); // 2.0
+        EXPECT_EQ (noteSamples[count - 1], 75000);
+    }
+}
+
+TEST (MidiFileReader, ReadsOnlyARegularFileOfBoundedSize)
+{
+    juce::TemporaryFile folder ("midi");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto dir = folder.getFile();
+
+    const auto fifo = dir.getChildFile ("pipe.mid");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Sparse: a file far above the limit costs nothing on disk, and must cost nothing in memory.
+    const auto large = dir.getChildFile ("large.mid");
+    ASSERT_TRUE (large.create());
+    ASSERT_EQ (::truncate (large.getFullPathName().toRawUTF8(), 100 * 1024 * 1024), 0);
+
+    const auto empty = dir.getChildFile ("empty.mid");
+    ASSERT_TRUE (empty.create());
+
+    const auto song = dir.getChildFile ("song.mid");
+    const auto bytes = header (0, 1, 96) + track (tempo (0, 2000) + noteOn (3, 36) + endOfTrack);
+    ASSERT_TRUE (song.replaceWithData (bytes.data(), bytes.size()));
+
+    const auto quoted = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\" "; };
+
+    const struct
+    {
+        juce::File file;
+        juce::String error;
+    } cases[] = {
+        { dir, quoted (dir) + "is not a regular file" },
+        { fifo, quoted (fifo) + "is not a regular file" },
+        { large, quoted (large) + "is larger than 67108864 bytes" },
+        { empty, quoted (empty) + "is not a usable MIDI file: it is empty" },
+        { dir.getChildFile ("missing.mid"),
+          quoted (dir.getChildFile ("missing.mid")) + "cannot be found (No such file or directory)" },
+        { song, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = MidiFileReader::read (c.file, 48000.0);
+        EXPECT_LT (secondsSince (started), 1.0) << c.file.getFileName();
+        EXPECT_EQ (result.error, c.error);
+        EXPECT_EQ (describe (result), c.error.isEmpty() ? "3:99 24 64" : "") << c.file.getFileName();
+    }
+}
+
+TEST (MidiFileReader, DescribesTheNotesOnKeysWithNoInstrument)
+{
+    MidiFileReader::NoteCounts counts {};
+    counts[35] = 4;
+    counts[36] = 5;
+    counts[57] = 8;
+    counts[127] = 1;
+
+    std::array<bool, MidiFileReader::numKeys> none {}, drums {}, all {};
+    drums[36] = drums[127] = true;
+    all.fill (true);
+
+    auto oneOff = all;
+    oneOff[35] = false;
+
+    EXPECT_EQ (MidiFileReader::describeNotesWithoutInstrument (counts, drums),
+               "12 notes on keys with no instrument: 35 (4), 57 (8)");
+    EXPECT_EQ (MidiFileReader::describeNotesWithoutInstrument (counts, none),
+               "18 notes on keys with no instrument: 35 (4), 36 (5), 57 (8), 127 (1)");
+    EXPECT_EQ (MidiFileReader::describeNotesWithoutInstrument (counts, oneOff),
+               "4 notes on a key with no instrument: 35 (4)");
+    EXPECT_EQ (MidiFileReader::describeNotesWithoutInstrument (counts, all), "");
+
+    MidiFileReader::NoteCounts single {};
+    single[0] = 1;
+    EXPECT_EQ (MidiFileReader::describeNotesWithoutInstrument (single, drums),
+               "1 note on a key with no instrument: 0 (1)");
+}
+
+TEST (MidiFileReader, TheRenderSaysWhichNotesTheDrumMapDoesNotPlay)
+{
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto dir = folder.getFile();
+
+    // The factory map plays 36 and 38; 35 and 57 have no instrument. Velocity 0 ends a note.
+    const auto song = dir.getChildFile ("song.mid");
+    const auto bytes =
+        header (0, 1, 96) + track (tempo (0, 2000) + noteOn (0, 35) + noteOn (10, 36) + noteOn (10, 35) +
+                                   Bytes { 0x00, 0x99, 0x39, 0x00 } + noteOn (10, 57) + noteOn (10, 38) + endOfTrack);
+    ASSERT_TRUE (song.replaceWithData (bytes.data(), bytes.size()));
+
+    // A state whose own drum map gives key 35 the bass drum: the render follows the restored map.
+    auto machine = TestDrumMachine::start (support.getFile());
+    auto state = machine->exportPluginStateInformationToXml();
+    ASSERT_NE (state, nullptr);
+    auto* map = state->getChildByName ("DrumMap");
+    ASSERT_NE (map, nullptr);
+    auto* assign = map->createNewChildElement ("assign");
+    assign->setAttribute ("midiKey", 35);
+    assign->setAttribute ("instrument", "BD");
+    const auto stateFile = dir.getChildFile ("state.xml");
+    ASSERT_TRUE (stateFile.replaceWithText (state->toString()));
+    machine.reset();
+
+    const ScopedPluginFactory factory ([&] { return TestDrumMachine::start (support.getFile()).release(); });
+
+    const struct
+    {
+        juce::StringArray args;
+        juce::String notes;
+    } cases[] = {
+        { { "--midi", song.getFullPathName() }, "3 notes on keys with no instrument: 35 (2), 57 (1)" },
+        { { "--midi", song.getFullPathName(), "--state", stateFile.getFullPathName() },
+          "1 note on a key with no instrument: 57 (1)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto options = RenderOptions::parse (c.args, dir, error);
+        ASSERT_EQ (error, "");
+        const auto result = RenderJob (options).run();
+        EXPECT_EQ (result.error, "");
+        EXPECT_EQ (result.notes.joinIntoString ("\n"), c.notes) << c.args.joinIntoString (" ");
+    }
+
+    // A file that asks for more than a day is refused before anything is written.
+    const auto tooLong = dir.getChildFile ("long.mid");
+    const auto longBytes = header (0, 1, 1000) + millisecondTrack (90000000);
+    ASSERT_TRUE (tooLong.replaceWithData (longBytes.data(), longBytes.size()));
+    juce::String error;
+    const auto options = RenderOptions::parse ({ "--midi", tooLong.getFullPathName() }, dir, error);
+    ASSERT_EQ (error, "");
+    const auto result = RenderJob (options).run();
+    EXPECT_EQ (result.error, "\"" + tooLong.getFullPathName() +
+                                 "\" is not a usable MIDI file: its last event lies 90000.000 s in, beyond the 24 "
+                                 "hours a render may last");
+    EXPECT_TRUE (result.written.isEmpty());
+    EXPECT_FALSE (options.mixFile.exists());
+}

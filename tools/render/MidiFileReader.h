@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+/**
+    Reads a standard MIDI file into the messages a render plays, each at the sample it falls on.
+
+        const auto song = MidiFileReader::read (file, 48000.0);
+        if (song.error.isNotEmpty()) ...          // why the file was refused
+        for (auto& m : song.messages) ...         // by sample, then as the file orders them
+
+    Every event's time comes from its integer tick and the tempo map in exact integer arithmetic, and
+    lands on the nearest sample, a time exactly half-way between two samples on the later one. Positions
+    are 64-bit, and a file whose messages reach past maxAudioSeconds is refused before any render. The
+    work is linear in the size of the file, however many events share a tick or how many tempo changes
+    there are; the file is read through RegularFile, so its size is limited before it is read.
+*/
+class MidiFileReader final
+{
+public:
+    struct TimedMessage
+    {
+        std::int64_t sample;
+        juce::MidiMessage message;
+    };
+
+    static constexpr int numKeys = 128;
+
+    /** Note-ons (velocity above 0) per key, over all channels. */
+    using NoteCounts = std::array<std::int64_t, (size_t) numKeys>;
+
+    struct Result
+    {
+        /** Empty when the file was read; else what was refused and why. */
+        juce::String error;
+
+        /** The channel and system-exclusive messages of every track, ordered by sample; at one tick by
+            track, and within a track its note-offs before its other events. */
+        std::vector<TimedMessage> messages;
+
+        /** One past the sample of the last message; 0 without messages. */
+        std::int64_t lengthInSamples = 0;
+
+        NoteCounts notesPerKey {};
+    };
+
+    /** The longest render a file may ask for. */
+    static constexpr double maxAudioSeconds = 24.0 * 60.0 * 60.0;
+
+    /** Reads the file's bytes. sampleRate is in Hz, above 0. */
+    static Result read (const void* data, size_t numBytes, double sampleRate);
+
+    /** Reads a regular file of at most RegularFile::maxDocumentBytes; an error names the file. */
+    static Result read (const juce::File& file, double sampleRate);
+
+    /** A line saying how many of the notes fell on keys with no instrument and how many on each such key
+        ("12 notes on keys with no instrument: 35 (4), 57 (8)"); empty when every note had an instrument. */
+    static juce::String describeNotesWithoutInstrument (const NoteCounts& notesPerKey,
+                                                        const std::array<bool, (size_t) numKeys>& keyHasInstrument);
+};
