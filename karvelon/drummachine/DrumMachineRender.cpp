@@ -32,6 +32,7 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     seq->storePlayingState();
     const auto modes = takeModeSnapshot();
+    generatedNotesReachHost = modes.intSeq;
 
     // The generated MIDI starts empty before the transport is followed, so that the note-offs a host
     // stop writes stay in this block's output.
@@ -106,6 +107,15 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         // The generated notes replace the incoming events. The host's buffer keeps its storage between
         // blocks, so it grows at most once, to what one block generates.
+        midi.clear();
+        midi.addEvents (midiOut, 0, -1, 0);
+    }
+    else if (! midiOut.isEmpty())
+    {
+        // The sequencer was switched off: all it writes now are the note-offs of notes it handed the
+        // host before, and the host must get them. They go ahead of incoming events on the same sample,
+        // so that an incoming note on the same key is not ended as it begins.
+        midiOut.addEvents (midi, 0, -1, 0);
         midi.clear();
         midi.addEvents (midiOut, 0, -1, 0);
     }
