@@ -427,3 +427,37 @@ TEST (RenderLoopTransport, WithTheSequencerOffTheHostGetsTheIncomingNotesAloneAn
     EXPECT_EQ (m->triggerSamples (snare), std::vector<long> { 10 });
     EXPECT_EQ (handedToHost, (std::vector<std::tuple<bool, int, long>> { { true, key, 10 }, { false, key, 300 } }));
 }
+
+TEST (RenderLoopTransport, TheNoteOffsOfASequencerSwitchedOffGoAheadOfIncomingNotesOnTheirSample)
+{
+    juce::TemporaryFile support ("support");
+    auto m = RenderTestMachine::start (support.getFile());
+    m->setIntSeqState (true);
+    lay (*m, 0, fastTempo, 8, { { bassDrum, { 0 } } });
+    m->setStartStopRequest (1);
+    m->renderBlock (blockSize);
+
+    // The same key comes in on the first sample of the block that the sequencer is off for.
+    const auto keys = keysOf (*m, bassDrum);
+    ASSERT_FALSE (keys.empty());
+    m->setIntSeqState (false);
+    juce::MidiBuffer played;
+    played.addEvent (juce::MidiMessage::noteOn (1, keys.front(), (juce::uint8) 90), 0);
+    played.addEvent (juce::MidiMessage::noteOff (1, keys.front()), 100);
+    m->renderBlock (blockSize, played);
+
+    std::vector<std::tuple<bool, int, long>> handedToHost, expected;
+
+    for (const auto& e : m->midiOutLog)
+        handedToHost.emplace_back (e.message.isNoteOn(), e.message.getNoteNumber(), e.sample);
+
+    for (const int key : keys)
+        expected.emplace_back (true, key, 0);
+
+    for (const int key : keys)
+        expected.emplace_back (false, key, blockSize);
+
+    expected.emplace_back (true, keys.front(), blockSize);
+    expected.emplace_back (false, keys.front(), blockSize + 100);
+    EXPECT_EQ (handedToHost, expected);
+}
