@@ -301,9 +301,6 @@ public:
         Any thread. */
     void setStartStopRequest (int request) noexcept { startStopRequest = request; }
 
-    /** The request the render thread last carried out (1 start, 2 stop; a host stop counts as 2). */
-    int getLastStartStopRequest() const noexcept { return lastStartStopRequestSeen.load(); }
-
     HostPlayDetection getHostPlayDetectionType() const noexcept
     {
         return (HostPlayDetection) hostPlayDetectionType.load();
@@ -954,8 +951,6 @@ private:
     std::unique_ptr<bool[]> clipboardTrackSelection;
     int numCopiedTracks = 0;
 
-    int lastStartStopRequest = 0;
-    std::atomic<int> lastStartStopRequestSeen { 0 };
     std::atomic<int> startStopRequest { 0 };
 
     /** Render thread: the voices' and the pulse's samples of a stretch of the block, mixed into the

@@ -151,7 +151,6 @@ double DrumMachine::followHostTransport (const ModeSnapshot& modes)
 
         if (! playing)
         {
-            lastStartStopRequest = stopRequest;
             hostClock.stop();
             nativeClock.stop();
             seq->stopHostPatterns();
@@ -164,11 +163,7 @@ double DrumMachine::followHostTransport (const ModeSnapshot& modes)
         {
             if (modes.detection == byTransportChange && ! nativeClock.isRunning())
                 startNativePlayback (modes, false);
-
-            lastStartStopRequest = stopRequest;
         }
-
-        lastStartStopRequestSeen = lastStartStopRequest;
     }
 
     // A host without a tempo reports none (or 0): the clocks refuse it and keep their last usable
@@ -207,9 +202,6 @@ void DrumMachine::applyStartStopRequest (const ModeSnapshot& modes)
     // playback can also start by a note or stop with the host.
     if ((request == startRequest) == nativeClock.isRunning())
         return;
-
-    lastStartStopRequest = request;
-    lastStartStopRequestSeen = request;
 
     if (request == startRequest)
     {
