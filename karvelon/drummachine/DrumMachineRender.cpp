@@ -313,6 +313,10 @@ void DrumMachine::handleMidiEvent (const juce::MidiMessage& message, const ModeS
             {
                 seq->stopHostPatterns();
                 hostClock.stop();
+
+                // In host mode the stopped pattern's notes are the ones sounding: they end with it.
+                if (modes.intSeq && modes.hostMode)
+                    midiOutSuppressAll();
             }
         }
     }

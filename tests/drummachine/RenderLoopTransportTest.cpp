@@ -306,42 +306,61 @@ TEST (RenderLoopTransport, AutoFollowWaitsWhileARandomSequenceIsPending)
 
 TEST (RenderLoopTransport, EveryNoteHandedToTheHostIsEndedInWhatTheHostGetsHoweverPlaybackEnds)
 {
+    enum class Start
+    {
+        byUser,
+        byHost,
+        byHostPatternKey
+    };
+
+    using End = std::function<void (RenderTestMachine&, const juce::MemoryBlock& stateWithoutSequencer)>;
+
     struct Case
     {
         const char* what;
-        bool startedByHost;
+        Start start;
         long endSample;
-        std::function<void (RenderTestMachine&, const juce::MemoryBlock& stateWithoutSequencer)> end;
-        std::function<juce::MidiBuffer (int block)> incoming = {};
+        End end;
+        std::vector<std::pair<long, juce::MidiMessage>> incoming = {};
     };
 
     constexpr int endBlock = 4;
-    constexpr long blockStart = endBlock * blockSize;
+    constexpr long endBlockStart = endBlock * blockSize;
+    const End nothing = [] (RenderTestMachine&, const juce::MemoryBlock&) {};
+    const auto keyDown = juce::MidiMessage::noteOn (1, DrumMachine::firstHostPatternKey, (juce::uint8) 100);
+    const auto keyUp = juce::MidiMessage::noteOff (1, DrumMachine::firstHostPatternKey);
 
     const Case cases[] = {
-        { "the sequencer's switch (event 3000)", false, blockStart,
+        { "the sequencer's switch (event 3000)", Start::byUser, endBlockStart,
           [] (RenderTestMachine& m, const juce::MemoryBlock&)
           { m.processEvent (DrumMachine::toggleInternalSequencerEvent); } },
-        { "the sequencer switched off in code", false, blockStart,
+        { "the sequencer switched off in code", Start::byUser, endBlockStart,
           [] (RenderTestMachine& m, const juce::MemoryBlock&) { m.setIntSeqState (false); } },
-        { "a restored state with the sequencer off", false, blockStart,
+        { "a restored state with the sequencer off", Start::byUser, endBlockStart,
           [] (RenderTestMachine& m, const juce::MemoryBlock& state)
           { m.setStateInformation (state.getData(), (int) state.getSize()); } },
-        { "the host stops", true, blockStart,
+        { "the host stops", Start::byHost, endBlockStart,
           [] (RenderTestMachine& m, const juce::MemoryBlock&)
           { m.playHead.position = transport (false, 120.0, 0.0); } },
-        { "the user's Stop", false, blockStart,
+        { "the user's Stop", Start::byUser, endBlockStart,
           [] (RenderTestMachine& m, const juce::MemoryBlock&) { m.setStartStopRequest (2); } },
-        { "an all-notes-off", false, blockStart + 100, [] (RenderTestMachine&, const juce::MemoryBlock&) {},
-          [] (int b)
-          {
-              juce::MidiBuffer midi;
-
-              if (b == endBlock)
-                  midi.addEvent (juce::MidiMessage::allNotesOff (1), 100);
-
-              return midi;
-          } },
+        { "an all-notes-off",
+          Start::byUser,
+          endBlockStart + 100,
+          nothing,
+          { { endBlockStart + 100, juce::MidiMessage::allNotesOff (1) } } },
+        { "host mode switched on", Start::byUser, endBlockStart,
+          [] (RenderTestMachine& m, const juce::MemoryBlock&) { m.setHostModeState (true); } },
+        { "host mode switched off",
+          Start::byHostPatternKey,
+          endBlockStart,
+          [] (RenderTestMachine& m, const juce::MemoryBlock&) { m.setHostModeState (false); },
+          { { 0, keyDown } } },
+        { "the host pattern's key released in note-off mode",
+          Start::byHostPatternKey,
+          endBlockStart + 100,
+          nothing,
+          { { 0, keyDown }, { endBlockStart + 100, keyUp } } },
     };
 
     for (const auto& c : cases)
@@ -356,11 +375,13 @@ TEST (RenderLoopTransport, EveryNoteHandedToTheHostIsEndedInWhatTheHostGetsHowev
         m->setIntSeqState (false);
         m->getStateInformation (stateWithoutSequencer);
         m->setIntSeqState (true);
+        m->setHostModeState (c.start == Start::byHostPatternKey);
+        m->setNoteOffState (c.start == Start::byHostPatternKey);
 
         m->setPlayHead (&m->playHead);
-        m->playHead.position = transport (c.startedByHost, 120.0, 0.0);
+        m->playHead.position = transport (c.start == Start::byHost, 120.0, 0.0);
 
-        if (! c.startedByHost)
+        if (c.start == Start::byUser)
             m->setStartStopRequest (1);
 
         renderBlocks (
@@ -370,7 +391,16 @@ TEST (RenderLoopTransport, EveryNoteHandedToTheHostIsEndedInWhatTheHostGetsHowev
                 if (b == endBlock)
                     c.end (*m, stateWithoutSequencer);
             },
-            c.incoming);
+            [&] (int b)
+            {
+                juce::MidiBuffer midi;
+
+                for (const auto& [sample, message] : c.incoming)
+                    if (sample / blockSize == b)
+                        midi.addEvent (message, (int) (sample % blockSize));
+
+                return midi;
+            });
         m->setPlayHead (nullptr);
 
         // Each key alternates on, off, on, ... and ends off; the last note-offs come where playback ended.
