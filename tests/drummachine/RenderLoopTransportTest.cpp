@@ -72,26 +72,9 @@ void renderBlocks (RenderTestMachine& m, int first, int last, const std::functio
     }
 }
 
-/** floor (first + k * stepSamples) for k = 0, 1, ... below end: steps on an exact grid. */
-std::vector<long> grid (double first, double stepSamples, long end)
-{
-    std::vector<long> samples;
-
-    for (int k = 0;; ++k)
-    {
-        const auto at = (long) std::floor (first + k * stepSamples);
-
-        if (at >= end)
-            return samples;
-
-        samples.push_back (at);
-    }
-}
-
 /** At 299 beats a minute (a pattern's tempo goes up to 300) and eight steps a beat a step is 1106.187
     samples: no step of a pass falls on a whole sample, where the clock's arithmetic may land on either side. */
 constexpr double fastTempo = 299.0;
-constexpr double fastStep = 60.0 * 44100.0 / (fastTempo * 8);
 } // namespace
 
 TEST (RenderLoopTransport, AHostPatternStartedByItsKeyPlaysItsFirstStepOnTheKeysSample)
@@ -135,12 +118,11 @@ TEST (RenderLoopTransport, WithoutInternalSyncTheNativeClockKeepsTheHostsGrid)
                   { m->playHead.position = transport (true, 120.0, startPpq + b * blockSize / samplesPerBeat); });
     m->setPlayHead (nullptr);
 
-    // Step 0 plays as the host starts; step k is due at beat k / 4, (k / 4 - 0.1) beats after the start
-    // (on the native clock's own grid step 1 would have come at 5512).
+    // Step 0 plays as the host starts; step k is due at beat k / 4, (k / 4 - 0.1) beats after the start:
+    // the odd steps at floor (3307.5 + 11025 j). On the native clock's own grid step 1 would come at 5512.
     EXPECT_EQ (m->triggerSamples (snare), std::vector<long> { 0 });
     const std::vector<long> oddSteps { 3307, 14332, 25357, 36382 };
     EXPECT_EQ (m->triggerSamples (bassDrum), oddSteps);
-    EXPECT_EQ (oddSteps, grid ((0.25 - startPpq) * samplesPerBeat, 0.5 * samplesPerBeat, 80 * blockSize));
 }
 
 TEST (RenderLoopTransport, RunningNativePlaybackGoesOnUndisturbed)
@@ -194,11 +176,10 @@ TEST (RenderLoopTransport, RunningNativePlaybackGoesOnUndisturbed)
         renderBlocks (*m, 0, numBlocks, [&] (int b) { c.beforeBlock (*m, b); });
         m->setPlayHead (nullptr);
 
-        // Fourteen steps of the first pass, on the grid of the first; step 0 (the snare) once.
+        // The first fourteen steps of the first pass at floor (k * 1106.187); step 0 (the snare) once.
         const std::vector<long> steps { 0,    1106, 2212, 3318,  4424,  5530,  6637,
                                         7743, 8849, 9955, 11061, 12168, 13274, 14380 };
         EXPECT_EQ (m->triggerSamples (bassDrum), steps);
-        EXPECT_EQ (steps, grid (0.0, fastStep, numBlocks * blockSize));
         EXPECT_EQ (m->triggerSamples (snare), std::vector<long> { 0 });
         EXPECT_EQ (m->getSeq()->getActualNativeStepNumber(), 13);
         EXPECT_TRUE (m->getNativeClock().isRunning());
