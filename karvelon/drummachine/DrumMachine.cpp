@@ -473,8 +473,14 @@ void DrumMachine::setIntSyncState (bool on)
 
 void DrumMachine::setHostModeState (bool on)
 {
-    if (hostModeState.exchange (on) != on && clipboardHoldsPattern)
-        cancelCopying();
+    if (hostModeState.exchange (on) != on)
+    {
+        // The patterns of the mode left behind play no more steps: their notes end at the next block.
+        requestMidiOutSuppressAll();
+
+        if (clipboardHoldsPattern)
+            cancelCopying();
+    }
 
     updateHostModeState();
 }

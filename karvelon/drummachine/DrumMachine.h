@@ -301,9 +301,6 @@ public:
         Any thread. */
     void setStartStopRequest (int request) noexcept { startStopRequest = request; }
 
-    /** The request the render thread last carried out (1 start, 2 stop; a host stop counts as 2). */
-    int getLastStartStopRequest() const noexcept { return lastStartStopRequestSeen.load(); }
-
     HostPlayDetection getHostPlayDetectionType() const noexcept
     {
         return (HostPlayDetection) hostPlayDetectionType.load();
@@ -360,7 +357,9 @@ public:
     // Triggers, lamps and the generated MIDI. Render thread, except where noted.
 
     /** Plays instrument i at velocity (0..1, the accent lane up to about 1.38): nothing for a muted or
-        silenced voice; else the core's trigger, the instrument's lamp, and for a voice its MIDI notes. */
+        silenced voice; else the core's trigger, the instrument's lamp, and for a voice its MIDI notes
+        unless the block being rendered hands the host the incoming events instead (the internal
+        sequencer off). */
     void triggerInstrument (int instrument, float velocity);
 
     /** The sequencer's trigger, its velocity formed from the three velocity constants. */
@@ -379,7 +378,8 @@ public:
     /** The sample of the block at which generated events are stamped. */
     void setMidiOutPosition (int sample) noexcept { midiOutPosition = sample; }
 
-    /** The MIDI generated in this block. */
+    /** The MIDI generated in this block (after a block with the internal sequencer off that ended its
+        notes, merged with the incoming events as the host got them). */
     const juce::MidiBuffer& getMidiOut() const noexcept { return midiOut; }
 
     /** Voice v's note-offs for the keys that got its note-ons, then note-ons (channel 1) for every key
@@ -935,6 +935,10 @@ private:
     std::vector<bool> instrumentNoteSent;
     std::vector<std::bitset<DrumMap::numKeys>> keysWithNoteOn;
 
+    /** Render thread: whether the block being rendered hands the host the generated notes (the
+        internal sequencer on), set at each block start. */
+    bool generatedNotesReachHost = true;
+
     /** Voices whose notes other threads asked to end, one bit each. */
     std::atomic<std::uint32_t> noteOffRequests { 0 };
 
@@ -947,8 +951,6 @@ private:
     std::unique_ptr<bool[]> clipboardTrackSelection;
     int numCopiedTracks = 0;
 
-    int lastStartStopRequest = 0;
-    std::atomic<int> lastStartStopRequestSeen { 0 };
     std::atomic<int> startStopRequest { 0 };
 
     /** Render thread: the voices' and the pulse's samples of a stretch of the block, mixed into the

@@ -167,7 +167,9 @@ void DrumMachine::triggerInstrument (int instrument, float velocity)
     if (! instrumentTriggered[(size_t) instrument].exchange (true))
         processParameterAsBool (firstTriggeredLampParameter + instrument, true);
 
-    if (instrument < numVoices)
+    // With the internal sequencer off the host gets the incoming events, not the generated notes: a
+    // note written then would never reach it, and its later note-off would end a note the host never got.
+    if (instrument < numVoices && generatedNotesReachHost)
         midiOutTrigger (instrument, velocity);
 }
 

@@ -32,6 +32,7 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     seq->storePlayingState();
     const auto modes = takeModeSnapshot();
+    generatedNotesReachHost = modes.intSeq;
 
     // The generated MIDI starts empty before the transport is followed, so that the note-offs a host
     // stop writes stay in this block's output.
@@ -109,6 +110,15 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         midi.clear();
         midi.addEvents (midiOut, 0, -1, 0);
     }
+    else if (! midiOut.isEmpty())
+    {
+        // The sequencer was switched off: all it writes now are the note-offs of notes it handed the
+        // host before, and the host must get them. They go ahead of incoming events on the same sample,
+        // so that an incoming note on the same key is not ended as it begins.
+        midiOut.addEvents (midi, 0, -1, 0);
+        midi.clear();
+        midi.addEvents (midiOut, 0, -1, 0);
+    }
 
     followPlayingPatternWithEditedOne (modes);
     endBlockLamps();
@@ -141,7 +151,6 @@ double DrumMachine::followHostTransport (const ModeSnapshot& modes)
 
         if (! playing)
         {
-            lastStartStopRequest = stopRequest;
             hostClock.stop();
             nativeClock.stop();
             seq->stopHostPatterns();
@@ -154,11 +163,7 @@ double DrumMachine::followHostTransport (const ModeSnapshot& modes)
         {
             if (modes.detection == byTransportChange && ! nativeClock.isRunning())
                 startNativePlayback (modes, false);
-
-            lastStartStopRequest = stopRequest;
         }
-
-        lastStartStopRequestSeen = lastStartStopRequest;
     }
 
     // A host without a tempo reports none (or 0): the clocks refuse it and keep their last usable
@@ -197,9 +202,6 @@ void DrumMachine::applyStartStopRequest (const ModeSnapshot& modes)
     // playback can also start by a note or stop with the host.
     if ((request == startRequest) == nativeClock.isRunning())
         return;
-
-    lastStartStopRequest = request;
-    lastStartStopRequestSeen = request;
 
     if (request == startRequest)
     {
@@ -311,6 +313,10 @@ void DrumMachine::handleMidiEvent (const juce::MidiMessage& message, const ModeS
             {
                 seq->stopHostPatterns();
                 hostClock.stop();
+
+                // In host mode the stopped pattern's notes are the ones sounding: they end with it.
+                if (modes.intSeq && modes.hostMode)
+                    midiOutSuppressAll();
             }
         }
     }
