@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "OfflineHost.h"
+#include "WavOutput.h"
 #include "bundle/PluginBundle.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,7 +17,6 @@ constexpr int numMixedBusses = 7; // the eighth carries the trigger pulse
 constexpr double tailSeconds = 1.5;
 constexpr double messageIntervalSeconds = 5.0;
 constexpr double progressIntervalSeconds = 0.5;
-constexpr size_t outputBufferBytes = 1 << 20;  // few, large writes: the files grow by megabytes a second
 constexpr double kitChangeLeadSeconds = 0.005; // a kit changes just before the pass it belongs to
 constexpr double demonstrationSeconds = 28.0;
 constexpr float silenceLevel = 1.0e-5f;   // -100 dB: the voices keep tiny values against denormals
@@ -181,43 +181,6 @@ std::vector<TimedMessage> readMidiFile (const juce::File& file, double sampleRat
                       [] (const TimedMessage& a, const TimedMessage& b) { return a.sample < b.sample; });
     return messages;
 }
-
-/** Writes blocks to a temporary file beside the target, which replaces the target only when all went well. */
-class WavOutput
-{
-public:
-    WavOutput (const juce::File& target, double sampleRate, int numChannels) : temporary (target)
-    {
-        target.getParentDirectory().createDirectory();
-
-        if (auto stream = temporary.getFile().createOutputStream (outputBufferBytes))
-        {
-            juce::WavAudioFormat wav;
-            auto* raw = stream.release();
-            writer.reset (wav.createWriterFor (raw, sampleRate, (unsigned) numChannels, 32, {}, 0));
-
-            if (writer == nullptr)
-                delete raw;
-        }
-    }
-
-    bool isOpen() const { return writer != nullptr; }
-
-    bool write (const float* const* channels, int frames)
-    {
-        return writer->writeFromFloatArrays (channels, writer->getNumChannels(), frames);
-    }
-
-    bool finish()
-    {
-        writer.reset();
-        return temporary.overwriteTargetFileWithTemporary();
-    }
-
-private:
-    juce::TemporaryFile temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-};
 } // namespace
 
 RenderJob::RenderJob (RenderOptions o) : options (std::move (o)) {}
