@@ -2,6 +2,8 @@
 
 #include "RenderJob.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +24,30 @@ void showProgress (double fraction)
         std::fputc ('\n', stderr);
 
     std::fflush (stderr);
+}
+
+std::atomic<bool> stopAsked { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
+
+extern "C" void askToStop (int)
+{
+    stopAsked.store (true);
+}
+
+/** SIGINT and SIGTERM ask the render to stop between two cycles, so that it removes its temporary files and
+    the private settings folder and keeps the old outputs, instead of dying with them left behind. */
+void stopOnInterrupt()
+{
+    struct sigaction action
+    {
+    };
+
+    action.sa_handler = askToStop;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+
+    for (const auto signal : { SIGINT, SIGTERM })
+        ::sigaction (signal, &action, nullptr);
 }
 
 /** Keeps the plug-in's settings in a folder of its own while it lives, so that a render neither reads the
@@ -45,6 +71,7 @@ private:
 
 int main (int argc, char* argv[])
 {
+    stopOnInterrupt();
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
@@ -67,6 +94,7 @@ int main (int argc, char* argv[])
 
     const ScopedPrivateSettings settings;
     RenderJob job (options);
+    job.setStopFlag (stopAsked);
     RenderJob::Progress progress;
 
     if (::isatty (STDERR_FILENO) != 0)
@@ -84,7 +112,7 @@ int main (int argc, char* argv[])
     if (result.error.isNotEmpty())
     {
         std::cerr << "karvelon_render: " << result.error << "\n";
-        return 1;
+        return result.getExitCode();
     }
 
     for (const auto& file : result.written)
