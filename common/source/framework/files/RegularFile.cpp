@@ -167,8 +167,19 @@ juce::Result RegularFile::checkReplaceable (const juce::File& file)
     const auto folder = file.getParentDirectory();
 
     if (! folder.isDirectory())
+    {
+        // A folder cannot be made inside a file: name the file rather than say the folder exists.
+        auto existing = folder;
+
+        while (! existing.exists() && existing.getParentDirectory() != existing)
+            existing = existing.getParentDirectory();
+
+        if (! existing.isDirectory())
+            return cannotWrite (file, "\"" + existing.getFullPathName() + "\" is not a folder");
+
         if (const auto made = folder.createDirectory(); made.failed())
             return cannotWrite (file, "its folder cannot be made (" + made.getErrorMessage() + ")");
+    }
 
     if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
         return cannotWrite (file, systemReason());
