@@ -291,9 +291,10 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         { "named pipe", { "{out}/fifo.wav" }, {}, WhileRunning::nothing, 1, "fifo.wav\": it is a named pipe" },
         // The command line already refuses a folder, as a bad argument.
         { "folder", { "{out}/folder.wav" }, {}, WhileRunning::nothing, 2, "folder-busses.wav\": it is a folder" },
+        // Refused before the render: under the file-size limit a render that started would fail otherwise.
         { "saved state in a read-only folder",
           { "--save-state", "{readOnly}/state.kvstate", "{out}/song.wav" },
-          {},
+          1 << 20,
           WhileRunning::nothing,
           1,
           "cannot write \"{readOnly}/state.kvstate\": Permission denied" },
