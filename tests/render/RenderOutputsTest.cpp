@@ -4,8 +4,10 @@
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "RenderJob.h"
+#include "WavOutput.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <chrono>
@@ -491,4 +493,40 @@ TEST (RenderOutputs, TheBussesFileHasAnExtensibleFormatChunkAndTheMixAPlainOne)
                                 {});
     mix.insert (mix.end(), mixRest.begin(), mixRest.end());
     EXPECT_EQ (asVector (reference.mixHeader), mix);
+}
+
+TEST (RenderOutputs, AFilePastFourGigabytesBecomesRF64AndReadsWhole)
+{
+    // A RIFF file counts its bytes after the first eight in 32 bits: 96 header bytes and the samples.
+    constexpr juce::int64 largestRiffData = 0xffffffffLL - 96;
+
+    const struct
+    {
+        int channels;
+        juce::int64 dataBytes;
+        const char* form;
+    } cases[] = {
+        { 2, largestRiffData / 8 * 8, "RIFF" },    { 2, largestRiffData / 8 * 8 + 8, "RF64" },
+        { 16, largestRiffData / 64 * 64, "RIFF" }, { 16, largestRiffData / 64 * 64 + 64, "RF64" },
+        { 16, 24LL * 3600 * 192000 * 64, "RF64" }, // a day at 192 kHz
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels, " + juce::String (c.dataBytes) + " bytes");
+        juce::MemoryBlock file (WavOutput::headerBytes + 4096, true);
+        WavOutput::fillHeader (static_cast<char*> (file.getData()), c.channels, 48000.0, c.dataBytes);
+        EXPECT_EQ (file.toString().substring (0, 4), c.form);
+
+        // JUCE's reader takes the length from the header, not from the bytes that follow it.
+        juce::WavAudioFormat wav;
+        const std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (file, false), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, (unsigned) c.channels);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ (reader->lengthInSamples, c.dataBytes / (c.channels * 4));
+    }
 }

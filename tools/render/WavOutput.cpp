@@ -59,7 +59,7 @@ WavOutput::WavOutput (const juce::File& t, double rate, int channels)
     }
 
     // A header with no samples yet; the final one replaces it when the file is closed.
-    fillHeader (buffer.data());
+    fillHeader (buffer.data(), numChannels, sampleRate, 0);
     bufferUsed = headerBytes;
 }
 
@@ -146,7 +146,7 @@ bool WavOutput::close()
     if (ok)
     {
         char header[headerBytes];
-        fillHeader (header);
+        fillHeader (header, numChannels, sampleRate, dataBytes);
         size_t done = 0;
 
         while (ok && done < sizeof (header))
@@ -182,7 +182,7 @@ juce::int64 WavOutput::getFileBytes (int channels, juce::int64 numFrames)
     return headerBytes + numFrames * channels * bytesPerSample;
 }
 
-void WavOutput::fillHeader (char* header) const
+void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, juce::int64 dataBytes)
 {
     const auto blockAlign = numChannels * bytesPerSample;
     const auto riffBytes = headerBytes - 8 + dataBytes;

@@ -43,11 +43,13 @@ public:
     /** The bytes before the samples: the RIFF, padding, fmt and data chunk headers. */
     static constexpr int headerBytes = 104;
 
+    /** Fills header with the headerBytes that start a file of dataBytes of samples. */
+    static void fillHeader (char* header, int numChannels, double sampleRate, juce::int64 dataBytes);
+
 private:
     bool writeAll (const char* bytes, size_t numBytes);
     bool flushBuffer();
     bool fail (const juce::String& reason);
-    void fillHeader (char* header) const;
 
     juce::File target;
     juce::TemporaryFile temporary;
