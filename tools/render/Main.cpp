@@ -44,7 +44,8 @@ void stopOnInterrupt()
 
     action.sa_handler = askToStop;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // A second signal ends the program at once, as if nothing had been caught.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
 
     for (const auto signal : { SIGINT, SIGTERM })
         ::sigaction (signal, &action, nullptr);
@@ -96,15 +97,22 @@ int main (int argc, char* argv[])
     RenderJob job (options);
     job.setStopFlag (stopAsked);
     RenderJob::Progress progress;
+    bool barUnfinished = false; // a render that fails or is interrupted leaves the bar's line open
 
     if (::isatty (STDERR_FILENO) != 0)
-        progress = [] (double fraction, double audioSeconds)
+        progress = [&barUnfinished] (double fraction, double audioSeconds)
         {
             if (audioSeconds > progressBarFromSeconds)
+            {
                 showProgress (fraction);
+                barUnfinished = fraction < 1.0;
+            }
         };
 
     const auto result = job.run (progress);
+
+    if (barUnfinished)
+        std::fputc ('\n', stderr);
 
     for (const auto& warning : result.warnings)
         std::cerr << "karvelon_render: warning: " << warning << "\n";

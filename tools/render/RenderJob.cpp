@@ -452,13 +452,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         }
     }
 
-    host.runMessages();
-    result.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    result.audioSeconds = (double) length / rate;
-
-    if (progress)
-        progress (1.0, result.audioSeconds);
-
     const auto interrupted = [&result]
     {
         result.interrupted = true;
@@ -469,6 +462,13 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     if (stopRequested())
         return interrupted();
 
+    host.runMessages();
+    result.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    result.audioSeconds = (double) length / rate;
+
+    if (progress)
+        progress (1.0, result.audioSeconds);
+
     for (auto* out : { &mixOut, &bussesOut })
         if (! out->close())
         {
@@ -476,8 +476,12 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             return result;
         }
 
+    // Past this point the outputs are replaced, which takes no time: an interrupt no longer stops that.
+    if (stopRequested())
+        return interrupted();
+
     // The state goes first: when it cannot be written, the old WAV files are still there.
-    if (options.saveStateFile != juce::File() && ! stopRequested())
+    if (options.saveStateFile != juce::File())
     {
         const auto saved = host.saveState();
 
@@ -494,9 +498,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             return result;
         }
     }
-
-    if (stopRequested())
-        return interrupted();
 
     for (auto [out, file] : { std::pair { &mixOut, options.mixFile }, std::pair { &bussesOut, options.bussesFile } })
     {
