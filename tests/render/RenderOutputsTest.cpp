@@ -278,6 +278,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           WhileRunning::nothing,
           1,
           "song-busses.wav\": File too large" },
+        // The children of root run as nobody, so even a broken refusal cannot replace the system's node.
         { "character device",
           { "--save-state", "/dev/null", "{out}/song.wav" },
           {},
