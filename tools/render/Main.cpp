@@ -2,6 +2,8 @@
 
 #include "RenderJob.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +24,31 @@ void showProgress (double fraction)
         std::fputc ('\n', stderr);
 
     std::fflush (stderr);
+}
+
+std::atomic<bool> stopAsked { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
+
+extern "C" void askToStop (int)
+{
+    stopAsked.store (true);
+}
+
+/** SIGINT and SIGTERM ask the render to stop between two cycles, so that it removes its temporary files and
+    the private settings folder and keeps the old outputs, instead of dying with them left behind. */
+void stopOnInterrupt()
+{
+    struct sigaction action
+    {
+    };
+
+    action.sa_handler = askToStop;
+    sigemptyset (&action.sa_mask);
+    // A second signal ends the program at once, as if nothing had been caught.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+
+    for (const auto signal : { SIGINT, SIGTERM })
+        ::sigaction (signal, &action, nullptr);
 }
 
 /** Keeps the plug-in's settings in a folder of its own while it lives, so that a render neither reads the
@@ -45,7 +72,9 @@ private:
 
 int main (int argc, char* argv[])
 {
+    stopOnInterrupt();
     const auto args = RenderOptions::argumentsFromCommandLine (argc, argv);
+
     juce::String error;
     const auto options = RenderOptions::parse (args, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
 
@@ -63,16 +92,24 @@ int main (int argc, char* argv[])
 
     const ScopedPrivateSettings settings;
     RenderJob job (options);
+    job.setStopFlag (stopAsked);
     RenderJob::Progress progress;
+    bool barUnfinished = false; // a render that fails or is interrupted leaves the bar's line open
 
     if (::isatty (STDERR_FILENO) != 0)
-        progress = [] (double fraction, double audioSeconds)
+        progress = [&barUnfinished] (double fraction, double audioSeconds)
         {
             if (audioSeconds > progressBarFromSeconds)
+            {
                 showProgress (fraction);
+                barUnfinished = fraction < 1.0;
+            }
         };
 
     const auto result = job.run (progress);
+
+    if (barUnfinished)
+        std::fputc ('\n', stderr);
 
     for (const auto& warning : result.warnings)
         std::cerr << "karvelon_render: warning: " << warning << "\n";
@@ -80,7 +117,7 @@ int main (int argc, char* argv[])
     if (result.error.isNotEmpty())
     {
         std::cerr << "karvelon_render: " << result.error << "\n";
-        return 1;
+        return result.getExitCode();
     }
 
     for (const auto& file : result.written)

@@ -2,7 +2,9 @@
 
 #include "MidiFileReader.h"
 #include "OfflineHost.h"
+#include "WavOutput.h"
 #include "bundle/PluginBundle.h"
+#include "files/RegularFile.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
@@ -10,6 +12,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <limits>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace
@@ -19,7 +23,6 @@ constexpr int numMixedBusses = 7; // the eighth carries the trigger pulse
 constexpr double tailSeconds = 1.5;
 constexpr double messageIntervalSeconds = 5.0;
 constexpr double progressIntervalSeconds = 0.5;
-constexpr size_t outputBufferBytes = 1 << 20;  // few, large writes: the files grow by megabytes a second
 constexpr double kitChangeLeadSeconds = 0.005; // a kit changes just before the pass it belongs to
 constexpr double demonstrationSeconds = 28.0;
 constexpr float silenceLevel = 1.0e-5f;   // -100 dB: the voices keep tiny values against denormals
@@ -198,46 +201,27 @@ std::optional<std::array<bool, (size_t) MidiFileReader::numKeys>> findKeysWithIn
 
     return keys;
 }
-
-/** Writes blocks to a temporary file beside the target, which replaces the target only when all went well. */
-class WavOutput
-{
-public:
-    WavOutput (const juce::File& target, double sampleRate, int numChannels) : temporary (target)
-    {
-        target.getParentDirectory().createDirectory();
-
-        if (auto stream = temporary.getFile().createOutputStream (outputBufferBytes))
-        {
-            juce::WavAudioFormat wav;
-            auto* raw = stream.release();
-            writer.reset (wav.createWriterFor (raw, sampleRate, (unsigned) numChannels, 32, {}, 0));
-
-            if (writer == nullptr)
-                delete raw;
-        }
-    }
-
-    bool isOpen() const { return writer != nullptr; }
-
-    bool write (const float* const* channels, int frames)
-    {
-        return writer->writeFromFloatArrays (channels, writer->getNumChannels(), frames);
-    }
-
-    bool finish()
-    {
-        writer.reset();
-        return temporary.overwriteTargetFileWithTemporary();
-    }
-
-private:
-    juce::TemporaryFile temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-};
 } // namespace
 
-RenderJob::RenderJob (RenderOptions o) : options (std::move (o)) {}
+RenderJob::RenderJob (RenderOptions o, FreeSpace f) : options (std::move (o)), freeSpace (std::move (f)) {}
+
+int RenderJob::Result::getExitCode() const
+{
+    constexpr int interruptedStatus = 130; // as a shell reports a program stopped by SIGINT
+    return interrupted ? interruptedStatus : error.isNotEmpty() ? 1 : 0;
+}
+
+juce::int64 RenderJob::getFreeSpace (const juce::File& folder)
+{
+    struct statvfs info
+    {
+    };
+
+    if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::numeric_limits<juce::int64>::max();
+
+    return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
+}
 
 juce::StringArray RenderJob::getFactoryKitNames()
 {
@@ -408,13 +392,36 @@ RenderJob::Result RenderJob::run (const Progress& progress)
 
     // Render: every cycle the due MIDI goes in first, then all eight busses are pulled.
     const auto length = playEnd + toSample (tailSeconds);
+
+    // Everything that is to be written is checked before the render starts, so that no output is replaced
+    // when another could not be written.
+    for (const auto& file : options.getOutputs())
+        if (const auto checked = RegularFile::checkReplaceable (file); checked.failed())
+        {
+            result.error = checked.getErrorMessage();
+            return result;
+        }
+
+    const auto mixBytes = WavOutput::getFileBytes (2, length);
+    const auto bussesBytes = WavOutput::getFileBytes (OfflineHost::numChannels, length);
+    const auto folder = options.mixFile.getParentDirectory();
+    const auto freeBytes = freeSpace ? freeSpace (folder) : getFreeSpace (folder);
+
+    // Both files are written beside the old ones, which they replace only at the end.
+    if (mixBytes + bussesBytes > freeBytes)
+    {
+        result.error = "not enough free space in \"" + folder.getFullPathName() + "\": the render needs " +
+                       juce::String (mixBytes + bussesBytes) + " bytes (" + juce::String (mixBytes) + " for the mix, " +
+                       juce::String (bussesBytes) + " for the busses), " + juce::String (freeBytes) + " bytes are free";
+        return result;
+    }
+
     WavOutput mixOut (options.mixFile, rate, 2), bussesOut (options.bussesFile, rate, OfflineHost::numChannels);
 
     for (const auto* out : { &mixOut, &bussesOut })
         if (! out->isOpen())
         {
-            result.error =
-                "cannot write \"" + (out == &mixOut ? options.mixFile : options.bussesFile).getFullPathName() + "\"";
+            result.error = out->getError();
             return result;
         }
 
@@ -430,6 +437,9 @@ RenderJob::Result RenderJob::run (const Progress& progress)
 
     while (host.getPosition() < length)
     {
+        if (stopRequested())
+            break;
+
         const auto position = host.getPosition();
         const auto frames = (int) juce::jmin ((std::int64_t) options.blockSize, length - position);
 
@@ -455,12 +465,13 @@ RenderJob::Result RenderJob::run (const Progress& progress)
 
         result.peak = juce::jmax (result.peak, mix.getMagnitude (0, frames));
 
-        if (! mixOut.write (mix.getArrayOfReadPointers(), frames) ||
-            ! bussesOut.write (channels.getArrayOfReadPointers(), frames))
-        {
-            result.error = "writing the WAV files failed (is the disk full?)";
-            return result;
-        }
+        for (auto* out : { &mixOut, &bussesOut })
+            if (! out->write (out == &mixOut ? mix.getArrayOfReadPointers() : channels.getArrayOfReadPointers(),
+                              frames))
+            {
+                result.error = out->getError();
+                return result;
+            }
 
         if (host.getPosition() >= nextMessages)
         {
@@ -475,6 +486,16 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         }
     }
 
+    const auto interrupted = [&result]
+    {
+        result.interrupted = true;
+        result.error = "interrupted: nothing was written, the old files are kept";
+        return result;
+    };
+
+    if (stopRequested())
+        return interrupted();
+
     host.runMessages();
     result.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     result.audioSeconds = (double) length / rate;
@@ -482,11 +503,41 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     if (progress)
         progress (1.0, result.audioSeconds);
 
+    for (auto* out : { &mixOut, &bussesOut })
+        if (! out->close())
+        {
+            result.error = out->getError();
+            return result;
+        }
+
+    // Past this point the outputs are replaced, which takes no time: an interrupt no longer stops that.
+    if (stopRequested())
+        return interrupted();
+
+    // The state goes first: when it cannot be written, the old WAV files are still there.
+    if (options.saveStateFile != juce::File())
+    {
+        const auto saved = host.saveState();
+
+        if (saved.isEmpty())
+        {
+            result.error = "the plug-in saved no state to write to \"" + options.saveStateFile.getFullPathName() + "\"";
+            return result;
+        }
+
+        if (const auto written = RegularFile::replace (options.saveStateFile, saved.getData(), saved.getSize());
+            written.failed())
+        {
+            result.error = written.getErrorMessage();
+            return result;
+        }
+    }
+
     for (auto [out, file] : { std::pair { &mixOut, options.mixFile }, std::pair { &bussesOut, options.bussesFile } })
     {
-        if (! out->finish())
+        if (! out->replaceTarget())
         {
-            result.error = "cannot write \"" + file.getFullPathName() + "\"";
+            result.error = out->getError();
             return result;
         }
 
@@ -494,18 +545,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     }
 
     if (options.saveStateFile != juce::File())
-    {
-        const auto saved = host.saveState();
-        options.saveStateFile.getParentDirectory().createDirectory();
-
-        if (saved.isEmpty() || ! options.saveStateFile.replaceWithData (saved.getData(), saved.getSize()))
-        {
-            result.error = "cannot write the state to \"" + options.saveStateFile.getFullPathName() + "\"";
-            return result;
-        }
-
         result.written.add (options.saveStateFile.getFullPathName());
-    }
 
     if (result.peak < silenceLevel)
         result.warnings.add ("the mix is silent");

@@ -2,6 +2,7 @@
 
 #include "RenderOptions.h"
 
+#include <atomic>
 #include <functional>
 
 /**
@@ -23,10 +24,23 @@ public:
         juce::StringArray warnings;
         juce::StringArray notes; // what the listener should know of the render, said after it
         double audioSeconds = 0.0, renderSeconds = 0.0;
-        float peak = 0.0f; // of the mix
+        float peak = 0.0f;        // of the mix
+        bool interrupted = false; // stopped on request: nothing written, the old files kept
+
+        /** The program's exit status: 0 when the render succeeded, 130 when it was interrupted, else 1. */
+        int getExitCode() const;
     };
 
-    explicit RenderJob (RenderOptions options);
+    /** The bytes free for new files in a folder. */
+    using FreeSpace = std::function<juce::int64 (const juce::File& folder)>;
+
+    /** A render of options; freeSpace tells how much room the output folder has (by default, what the file
+        system says). */
+    explicit RenderJob (RenderOptions options, FreeSpace freeSpace = {});
+
+    /** Makes the render stop between two cycles once stop is true, leaving every output as it was; stop
+        must outlive run. */
+    void setStopFlag (const std::atomic<bool>& stop) { stopFlag = &stop; }
 
     /** Renders; progress is told now and then the fraction done and how long the whole render is. */
     using Progress = std::function<void (double fraction, double audioSeconds)>;
@@ -35,6 +49,13 @@ public:
     /** The names of the kits of the factory bank, in program-change order. */
     static juce::StringArray getFactoryKitNames();
 
+    /** What the file system says is free for new files in folder (no limit when it cannot tell). */
+    static juce::int64 getFreeSpace (const juce::File& folder);
+
 private:
+    bool stopRequested() const { return stopFlag != nullptr && stopFlag->load(); }
+
     RenderOptions options;
+    FreeSpace freeSpace;
+    const std::atomic<bool>* stopFlag = nullptr;
 };

@@ -24,10 +24,59 @@ struct Descriptor
             ::close (fd);
     }
 
-    const int fd;
+    /** Closes now; false when the system reports a failure (some report a failed write only here). */
+    bool close()
+    {
+        const auto ok = ::close (fd) == 0;
+        fd = -1;
+        return ok;
+    }
+
+    int fd;
 
     JUCE_DECLARE_NON_COPYABLE (Descriptor)
 };
+
+juce::String systemReason()
+{
+    return juce::String (std::strerror (errno));
+}
+
+juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
+{
+    return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": " + reason);
+}
+
+/** What a path that is not a regular file names, in words. */
+juce::String describeKind (mode_t mode)
+{
+    if (S_ISLNK (mode))
+        return "a symbolic link";
+    if (S_ISDIR (mode))
+        return "a folder";
+    if (S_ISCHR (mode))
+        return "a character device";
+    if (S_ISBLK (mode))
+        return "a block device";
+    if (S_ISFIFO (mode))
+        return "a named pipe";
+    if (S_ISSOCK (mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+/** Fails when something other than a regular file is at the path (links not followed). */
+juce::Result checkNotSpecial (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        return cannotWrite (file, "it is " + describeKind (info.st_mode) + ", not a regular file");
+
+    return juce::Result::ok();
+}
 
 juce::String tooLarge (juce::int64 maxBytes)
 {
@@ -104,5 +153,82 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
 
     data.setSize ((size_t) total);
     bytes.swapWith (data);
+    return juce::Result::ok();
+}
+
+juce::Result RegularFile::checkReplaceable (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return juce::Result::fail ("No file named");
+
+    if (const auto special = checkNotSpecial (file); special.failed())
+        return special;
+
+    const auto folder = file.getParentDirectory();
+
+    if (! folder.isDirectory())
+    {
+        // A folder cannot be made inside a file: name the file rather than say the folder exists.
+        auto existing = folder;
+
+        while (! existing.exists() && existing.getParentDirectory() != existing)
+            existing = existing.getParentDirectory();
+
+        if (! existing.isDirectory())
+            return cannotWrite (file, "\"" + existing.getFullPathName() + "\" is not a folder");
+
+        if (const auto made = folder.createDirectory(); made.failed())
+            return cannotWrite (file, "its folder cannot be made (" + made.getErrorMessage() + ")");
+    }
+
+    if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        return cannotWrite (file, systemReason());
+
+    return juce::Result::ok();
+}
+
+juce::Result RegularFile::replace (const juce::File& file, const void* data, size_t numBytes)
+{
+    if (const auto checked = checkReplaceable (file); checked.failed())
+        return checked;
+
+    const juce::TemporaryFile temporary (file);
+    const auto temporaryPath = temporary.getFile().getFullPathName();
+
+    {
+        // O_EXCL: a link put where the temporary file goes is not followed.
+        Descriptor descriptor (
+            ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+
+        if (descriptor.fd < 0)
+            return cannotWrite (file, systemReason());
+
+        for (auto* from = static_cast<const char*> (data); numBytes > 0;)
+        {
+            const auto written = ::write (descriptor.fd, from, numBytes);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            // A write cut short is followed by one that fails with the reason (a full disk, a size limit).
+            if (written <= 0)
+                return cannotWrite (file,
+                                    written < 0 ? systemReason() : juce::String ("nothing more could be written"));
+
+            from += written;
+            numBytes -= (size_t) written;
+        }
+
+        if (! descriptor.close())
+            return cannotWrite (file, systemReason());
+    }
+
+    // Whatever was put at the path while the file was written must not be replaced either.
+    if (const auto special = checkNotSpecial (file); special.failed())
+        return special;
+
+    if (::rename (temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        return cannotWrite (file, systemReason());
+
     return juce::Result::ok();
 }

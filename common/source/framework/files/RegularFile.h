@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /**
-    Reads a file whose path came from outside (the settings, a menu, a host) without letting the path
+    Reads and replaces a file whose path came from outside (the settings, a menu, a host) without letting the path
     decide how long or how much is read.
 
     Only a regular file is read, after links are resolved: a character device would be read until memory
@@ -19,4 +19,15 @@ struct RegularFile
         the reason, when the path names no regular file, cannot be read, or holds more than maxBytes. */
     static juce::Result read (const juce::File& file, juce::MemoryBlock& bytes,
                               juce::int64 maxBytes = maxDocumentBytes);
+
+    /** Whether file may be replaced: nothing is there, or a regular file is (a link is not followed, since
+        replacing it would replace the link, and a device or a pipe is never replaced), and its folder,
+        made when missing, lets files be created in it. Fails with the file's name and the reason, the
+        system's where it gives one. */
+    static juce::Result checkReplaceable (const juce::File& file);
+
+    /** Replaces file with the bytes through a temporary file beside it: every write and the close are
+        checked before the temporary file takes the file's place, so a failure (a full disk, a size limit)
+        leaves what was there. Refuses what checkReplaceable refuses. */
+    static juce::Result replace (const juce::File& file, const void* data, size_t numBytes);
 };

@@ -195,24 +195,9 @@ juce::String XmlHelpers::toText (const juce::XmlElement& element)
 
 bool XmlHelpers::writeToFile (const juce::XmlElement& element, const juce::File& file)
 {
-    // Written beside the target, which is replaced only when the whole text is on disk. JUCE's own
-    // writer misses a write cut short (a full disk, a file-size limit) and would then replace a good
-    // file with the truncated one; the size of what landed tells.
+    // Through a temporary file beside the target, which replaces it only when the whole text is on disk:
+    // JUCE's own writer misses a write cut short (a full disk, a file-size limit) and would then replace a
+    // good file with the truncated one.
     const auto text = toText (element);
-    const auto numBytes = text.getNumBytesAsUTF8();
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), numBytes))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.getFile().getSize() == (juce::int64) numBytes && temporary.overwriteTargetFileWithTemporary();
+    return RegularFile::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk();
 }

@@ -1,0 +1,238 @@
+#include "WavOutput.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr size_t outputBufferBytes = 1 << 20; // few, large writes: the files grow by megabytes a second
+constexpr int bytesPerSample = 4;
+constexpr juce::int64 largestRiffBytes = 0xffffffffLL; // past this the RIFF sizes no longer fit: RF64
+
+// KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, as it is laid out in the file.
+constexpr unsigned char floatSubFormat[16] = { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                               0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+constexpr juce::uint32 frontLeftAndRight = 0x3;
+
+/** Little-endian fields written one after another. */
+struct HeaderWriter
+{
+    char* at;
+
+    void tag (const char* name)
+    {
+        std::memcpy (at, name, 4);
+        at += 4;
+    }
+
+    void bytes (juce::uint64 value, int count)
+    {
+        for (int i = 0; i < count; ++i, value >>= 8)
+            *at++ = (char) (value & 0xff);
+    }
+
+    void zeros (int count)
+    {
+        std::memset (at, 0, (size_t) count);
+        at += count;
+    }
+};
+
+juce::String systemReason()
+{
+    return juce::String (std::strerror (errno));
+}
+} // namespace
+
+WavOutput::WavOutput (const juce::File& t, double rate, int channels)
+    : target (t), temporary (t), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
+{
+    descriptor =
+        ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+    if (descriptor < 0)
+    {
+        fail (systemReason());
+        return;
+    }
+
+    // A header with no samples yet; the final one replaces it when the file is closed.
+    fillHeader (buffer.data(), numChannels, sampleRate, 0);
+    bufferUsed = headerBytes;
+}
+
+WavOutput::~WavOutput()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
+
+bool WavOutput::fail (const juce::String& reason)
+{
+    if (error.isEmpty())
+        error = "cannot write \"" + target.getFullPathName() + "\": " + reason;
+
+    return false;
+}
+
+bool WavOutput::writeAll (const char* bytes, size_t numBytes)
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write (descriptor, bytes, numBytes);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        // A write cut short is followed by one that fails with the reason (a full disk, a size limit).
+        if (written < 0)
+            return fail (systemReason());
+
+        if (written == 0)
+            return fail ("nothing more could be written");
+
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+
+    return true;
+}
+
+bool WavOutput::flushBuffer()
+{
+    const auto used = bufferUsed;
+    bufferUsed = 0;
+    return writeAll (buffer.data(), used);
+}
+
+bool WavOutput::write (const float* const* channels, int frames)
+{
+    if (! isOpen() || error.isNotEmpty())
+        return false;
+
+    const auto frameBytes = (size_t) (numChannels * bytesPerSample);
+
+    for (int f = 0; f < frames; ++f)
+    {
+        if (bufferUsed + frameBytes > buffer.size() && ! flushBuffer())
+            return false;
+
+        auto* out = buffer.data() + bufferUsed;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, channels[c] + f, sizeof (bits));
+            bits = juce::ByteOrder::swapIfBigEndian (bits);
+            std::memcpy (out + c * bytesPerSample, &bits, sizeof (bits));
+        }
+
+        bufferUsed += frameBytes;
+        dataBytes += (juce::int64) frameBytes;
+    }
+
+    return true;
+}
+
+bool WavOutput::close()
+{
+    if (! isOpen())
+        return false;
+
+    auto ok = error.isEmpty() && flushBuffer();
+
+    if (ok)
+    {
+        char header[headerBytes];
+        fillHeader (header, numChannels, sampleRate, dataBytes);
+        size_t done = 0;
+
+        while (ok && done < sizeof (header))
+        {
+            const auto written = ::pwrite (descriptor, header + done, sizeof (header) - done, (off_t) done);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            ok = written > 0 ? true : fail (written < 0 ? systemReason() : "the header could not be written");
+            done += written > 0 ? (size_t) written : 0;
+        }
+    }
+
+    // Some file systems report a failed write only when the file is closed.
+    if (::close (descriptor) != 0 && ok)
+        ok = fail (systemReason());
+
+    descriptor = -1;
+    return ok;
+}
+
+bool WavOutput::replaceTarget()
+{
+    if (::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail (systemReason());
+
+    return true;
+}
+
+juce::int64 WavOutput::getFileBytes (int channels, juce::int64 numFrames)
+{
+    return headerBytes + numFrames * channels * bytesPerSample;
+}
+
+void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, juce::int64 dataBytes)
+{
+    const auto blockAlign = numChannels * bytesPerSample;
+    const auto riffBytes = headerBytes - 8 + dataBytes;
+    const auto rf64 = riffBytes > largestRiffBytes;
+    const auto extensible = rf64 || numChannels > 2;
+
+    HeaderWriter out { header };
+    out.tag (rf64 ? "RF64" : "RIFF");
+    out.bytes (rf64 ? (juce::uint64) largestRiffBytes : (juce::uint64) riffBytes, 4);
+    out.tag ("WAVE");
+
+    // Both forms of the header have the same size, so a file that grows past 4 GB keeps its samples where
+    // they are: the ds64 chunk of RF64 takes the place of padding.
+    if (rf64)
+    {
+        out.tag ("ds64");
+        out.bytes (28, 4);
+        out.bytes ((juce::uint64) riffBytes, 8);
+        out.bytes ((juce::uint64) dataBytes, 8);
+        out.bytes ((juce::uint64) (dataBytes / blockAlign), 8);
+        out.bytes (0, 4); // no table
+    }
+    else
+    {
+        const auto padding = extensible ? 28 : 52;
+        out.tag ("JUNK");
+        out.bytes ((juce::uint64) padding, 4);
+        out.zeros (padding);
+    }
+
+    out.tag ("fmt ");
+    out.bytes (extensible ? 40 : 16, 4);
+    out.bytes (extensible ? 0xfffe : 3, 2); // WAVE_FORMAT_EXTENSIBLE, else WAVE_FORMAT_IEEE_FLOAT
+    out.bytes ((juce::uint64) numChannels, 2);
+    out.bytes ((juce::uint64) sampleRate, 4);
+    out.bytes ((juce::uint64) sampleRate * (juce::uint64) blockAlign, 4);
+    out.bytes ((juce::uint64) blockAlign, 2);
+    out.bytes (bytesPerSample * 8, 2);
+
+    if (extensible)
+    {
+        out.bytes (22, 2);                 // the extension's size
+        out.bytes (bytesPerSample * 8, 2); // valid bits per sample
+        // Stereo is a pair of front speakers; the busses file's channels are tied to no speaker position.
+        out.bytes (numChannels == 2 ? frontLeftAndRight : 0, 4);
+        std::memcpy (out.at, floatSubFormat, sizeof (floatSubFormat));
+        out.at += sizeof (floatSubFormat);
+    }
+
+    out.tag ("data");
+    out.bytes (rf64 ? (juce::uint64) largestRiffBytes : (juce::uint64) dataBytes, 4);
+    jassert (out.at == header + headerBytes);
+}

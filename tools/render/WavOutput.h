@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/**
+    Writes one WAV file of 32-bit float samples to a temporary file beside its target, which replaces the
+    target only when every byte is on disk.
+
+    Every write, the final flush, the header and the close are checked, so a full disk or a file-size limit
+    fails the render instead of leaving a short file whose header claims the full length. Above two
+    channels the format is WAVE_FORMAT_EXTENSIBLE, as readers expect there; its channel mask is 0, since
+    the channels are stereo busses, not speakers. A file past 4 GB is written as RF64.
+*/
+class WavOutput
+{
+public:
+    /** Creates the temporary file; isOpen tells whether that worked and getError why not. */
+    WavOutput (const juce::File& target, double sampleRate, int numChannels);
+
+    /** Removes the temporary file unless it has replaced the target. */
+    ~WavOutput();
+
+    bool isOpen() const { return descriptor >= 0; }
+
+    /** Why the last step failed: the target's name and the system's reason. */
+    const juce::String& getError() const { return error; }
+
+    /** Appends frames of every channel; false, with the reason in getError, when a write failed. */
+    bool write (const float* const* channels, int frames);
+
+    /** Writes what is still buffered and the final header, and closes the file; false when any of it
+        failed. The target is not touched. */
+    bool close();
+
+    /** Moves the closed file onto the target; false, with the reason, when that failed. */
+    bool replaceTarget();
+
+    /** The bytes of a file of numFrames frames. */
+    static juce::int64 getFileBytes (int numChannels, juce::int64 numFrames);
+
+    /** The bytes before the samples: the RIFF, padding, fmt and data chunk headers. */
+    static constexpr int headerBytes = 104;
+
+    /** Fills header with the headerBytes that start a file of dataBytes of samples. */
+    static void fillHeader (char* header, int numChannels, double sampleRate, juce::int64 dataBytes);
+
+private:
+    bool writeAll (const char* bytes, size_t numBytes);
+    bool flushBuffer();
+    bool fail (const juce::String& reason);
+
+    juce::File target;
+    juce::TemporaryFile temporary;
+    double sampleRate;
+    int numChannels;
+    int descriptor = -1;
+    std::vector<char> buffer;
+    size_t bufferUsed = 0;
+    juce::int64 dataBytes = 0;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (WavOutput)
+};
