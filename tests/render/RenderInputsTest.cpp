@@ -284,7 +284,7 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
         double maxSeconds;
     } cases[] = {
         { "100,000 elements", junk, 2.0 },
-        // The name reads with U+FFFD where the byte stood, and the state is the plug-in's.
+        // The value reads with U+FFFD where the byte stood, as the plug-in reads it: the state is still the plug-in's.
         { "invalid UTF-8 in a value", "<PluginState application=\"Karvelon\" note=\"caf\xe9\"/>", 30.0 },
     };
 
@@ -293,6 +293,7 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
         SCOPED_TRACE (c.name);
         const auto state = writeBytes (root.getChildFile ("state.xml"), c.state);
         const auto mix = root.getChildFile ("take.wav");
+        ASSERT_TRUE (mix.deleteFile());
         const auto run = runRender ({ "--state", state.getFullPathName(), "--pattern", "1", "--bars", "1", "--rate",
                                       "22050", mix.getFullPathName() },
                                     root.getChildFile ("log.txt"));
