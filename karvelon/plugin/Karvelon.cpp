@@ -79,6 +79,11 @@ void Karvelon::importCurrentProgramStateInformationFromXml (const juce::XmlEleme
     importPluginStateInformationFromXml (e);
 }
 
+bool Karvelon::isXmlOfCurrentProgramState (const juce::XmlElement& e)
+{
+    return isXmlTagOfPluginStateInformation (e);
+}
+
 std::unique_ptr<juce::XmlElement> Karvelon::exportCurrentProgramStateInformationToXml()
 {
     return exportPluginStateInformationToXml();

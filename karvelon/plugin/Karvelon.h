@@ -36,6 +36,7 @@ public:
     void importPluginStateInformationFromXml (const juce::XmlElement& e) override;
     std::unique_ptr<juce::XmlElement> exportPluginStateInformationToXml() override;
     void importCurrentProgramStateInformationFromXml (const juce::XmlElement& e) override;
+    bool isXmlOfCurrentProgramState (const juce::XmlElement& e) override;
     std::unique_ptr<juce::XmlElement> exportCurrentProgramStateInformationToXml() override;
 
     /** A "KVState" element holding one "ChainPatterns" with the chain's first and last slot and bank. */

@@ -369,6 +369,12 @@ TEST (JuceAUHostRequests, AStateWithoutThePluginsPartLeavesThePluginAlone)
     CFDictionarySetValue (baseOnly, stateKey, empty);
     EXPECT_EQ (restore (baseOnly), AudioUnitStatus::noErr);
 
+    // A blob the plug-in does not take (a document, but not the plug-in's) is refused to the host too.
+    const juce::uint8 notAState[] = { 'V', 'C', '2', '!', 4, 0, 0, 0, '<', 'a', '/', '>' };
+    const auto notAStateData = CFDataCreate (notAState, sizeof (notAState));
+    CFDictionarySetValue (baseOnly, stateKey, notAStateData);
+    EXPECT_EQ (restore (baseOnly), AudioUnitStatus::invalidPropertyValue);
+
     // Something the base refuses never reaches the plug-in, even with a blob in it.
     auto* foreign = CFDictionaryCreateMutable();
     const juce::uint8 junk[] = { 1, 2, 3 };
@@ -378,7 +384,8 @@ TEST (JuceAUHostRequests, AStateWithoutThePluginsPartLeavesThePluginAlone)
 
     EXPECT_EQ (host.plugin->getParameter (0), 0.3f);
 
-    for (auto value : { (CFTypeRef) baseOnly, (CFTypeRef) foreign, versionKey, stateKey, version, empty, junkData })
+    for (auto value :
+         { (CFTypeRef) baseOnly, (CFTypeRef) foreign, versionKey, stateKey, version, empty, notAStateData, junkData })
         CFRelease (value);
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <sys/statvfs.h>
 #include <vector>
 
@@ -53,7 +54,7 @@ using TimedMessage = MidiFileReader::TimedMessage;
 
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
 {
-    return file.existsAsFile() ? juce::parseXML (file) : nullptr;
+    return XmlHelpers::parse (file);
 }
 
 /** Fills timings from the patterns of a PatternBank element, in order, as the plug-in imports them. */
@@ -113,11 +114,26 @@ Chain readChain (const juce::XmlElement& state)
     return chain;
 }
 
-/** Makes the state's chain the given one: a KVState element first in the document, as the plug-in writes it. */
+/** Makes the state's chain the given one: a KVState element first in the document, as the plug-in writes it,
+    and no other, since the plug-in applies each in turn. */
 void writeChain (juce::XmlElement& state, const Chain& chain)
 {
-    while (auto* old = state.getChildByName ("KVState"))
-        state.removeChildElement (old, true);
+    // Taking the first child and prepending cost nothing, where removing any other child walks the list:
+    // the children are taken off one by one and the kept ones put back last first.
+    std::vector<juce::XmlElement*> kept;
+
+    while (auto* child = state.getFirstChildElement())
+    {
+        state.removeChildElement (child, false);
+
+        if (XmlHelpers::hasTag (*child, "KVState"))
+            delete child;
+        else
+            kept.push_back (child);
+    }
+
+    for (auto child = kept.rbegin(); child != kept.rend(); ++child)
+        state.prependChildElement (*child);
 
     auto* kv = new juce::XmlElement ("KVState");
     auto* c = kv->createNewChildElement ("ChainPatterns");
@@ -150,15 +166,15 @@ void writeSequencerFlag (juce::XmlElement& state, const juce::String& flag, bool
     to 7), and turns the trigger output on (output 8): the demonstration sounds on all eight outputs. */
 void writeSeparateOutputs (juce::XmlElement& state)
 {
-    auto* outputs = state.getChildByName ("AudioOutputSettings");
+    auto* outputs = XmlHelpers::findChild (state, "AudioOutputSettings");
 
     if (outputs == nullptr)
         return;
 
-    if (auto* trigger = outputs->getChildByName ("TriggerOut"))
+    if (auto* trigger = XmlHelpers::findChild (*outputs, "TriggerOut"))
         trigger->setAttribute ("state", "on");
 
-    if (auto* assignations = outputs->getChildByName ("OutAssignations"))
+    if (auto* assignations = XmlHelpers::findChild (*outputs, "OutAssignations"))
     {
         int output = 1;
 
@@ -167,18 +183,44 @@ void writeSeparateOutputs (juce::XmlElement& state)
     }
 }
 
-/** The saved state in file: the plug-in's blob as --save-state writes it, or the same document as XML text. */
-std::unique_ptr<juce::XmlElement> readStateFile (const juce::File& file)
+/** The saved state in file as a blob for the plug-in: the file itself when it is the plug-in's blob, as
+    --save-state writes it, or the blob of the same document written as XML text. The file is read and
+    parsed as the plug-in reads what a host hands it, with the same limits; what they refuse gives nothing
+    and the reason in error. */
+std::optional<juce::MemoryBlock> readStateFile (const juce::File& file, juce::String& error)
 {
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
-        return nullptr;
+    if (const auto read = RegularFile::read (file, bytes); read.failed())
+    {
+        error = "cannot read the state: " + read.getErrorMessage();
+        return std::nullopt;
+    }
 
-    if (auto document = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()))
-        return document;
+    const auto name = "\"" + file.getFullPathName() + "\"";
 
-    return juce::parseXML (bytes.toString());
+    if (bytes.isEmpty())
+    {
+        error = name + " is empty: it holds no saved state";
+        return std::nullopt;
+    }
+
+    juce::String why;
+
+    if (StateBlob::hasHeader (bytes.getData(), bytes.getSize()))
+    {
+        if (StateBlob::decode (bytes.getData(), (int) bytes.getSize(), why) != nullptr)
+            return bytes;
+    }
+    else if (const auto document = XmlHelpers::parse (bytes.getData(), bytes.getSize(), why))
+    {
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*document, blob);
+        return blob;
+    }
+
+    error = name + " is not a state the plug-in accepts: " + why;
+    return std::nullopt;
 }
 
 /** The keys the plug-in's drum map gives an instrument, as the plug-in itself saves the map in its state;
@@ -230,11 +272,12 @@ juce::StringArray RenderJob::getFactoryKitNames()
     if (auto bank = readXml (PluginBundle::findResource ("default", "kvprsb")))
         for (auto* group : bank->getChildIterator())
         {
-            if (group->hasTagName ("Preset"))
-                names.add (group->getStringAttribute ("name"));
+            if (XmlHelpers::hasTag (*group, "Preset"))
+                names.add (XmlHelpers::getString (*group, "name"));
             else
-                for (auto* preset : group->getChildWithTagNameIterator ("Preset"))
-                    names.add (preset->getStringAttribute ("name"));
+                for (auto* preset = XmlHelpers::findChild (*group, "Preset"); preset != nullptr;
+                     preset = XmlHelpers::findNextSibling (*preset, "Preset"))
+                    names.add (XmlHelpers::getString (*preset, "name"));
         }
 
     return names;
@@ -246,17 +289,14 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     const auto rate = options.sampleRate;
     const auto toSample = [rate] (double seconds) { return (std::int64_t) std::llround (seconds * rate); };
 
-    std::unique_ptr<juce::XmlElement> restored;
+    std::optional<juce::MemoryBlock> restored;
 
     if (options.stateFile != juce::File())
     {
-        restored = readStateFile (options.stateFile);
+        restored = readStateFile (options.stateFile, result.error);
 
-        if (restored == nullptr || ! restored->hasTagName ("PluginState"))
-        {
-            result.error = "\"" + options.stateFile.getFullPathName() + "\" holds no saved Karvelon state";
+        if (! restored)
             return result;
-        }
     }
 
     std::vector<TimedMessage> midi;
@@ -294,11 +334,20 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         return result;
     }
 
-    auto state = restored != nullptr ? std::move (restored)
-                                     : [&host]
+    // Whether the plug-in takes the state is its own answer; what it then holds comes back in the document it
+    // saves, in its own words, and the render's changes go into that.
+    if (restored)
+        if (const auto status = host.restoreState (*restored); status != AudioUnitStatus::noErr)
+        {
+            result.error = "the plug-in refused the state in \"" + options.stateFile.getFullPathName() + "\" (status " +
+                           juce::String (status) + "): it is not a state of this plug-in";
+            return result;
+        }
+
+    auto state = [&host]
     {
         const auto blob = host.saveState();
-        return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        return StateBlob::decode (blob.getData(), (int) blob.getSize());
     }();
 
     if (state == nullptr)

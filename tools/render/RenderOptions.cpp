@@ -182,9 +182,15 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
     if (error.isNotEmpty() || options.helpAsked)
         return options;
 
+    // What else makes an input unreadable (a device, a pipe, its size) the render's reading says.
     for (const auto& input : { options.midiFile, options.stateFile })
-        if (input != juce::File() && ! input.existsAsFile())
-            fail ("cannot read \"" + input.getFullPathName() + "\": there is no such file");
+        if (input != juce::File() && error.isEmpty())
+        {
+            if (input.isDirectory())
+                fail ("cannot read \"" + input.getFullPathName() + "\": it is a folder");
+            else if (! input.exists())
+                fail ("cannot read \"" + input.getFullPathName() + "\": there is no such file");
+        }
 
     if (error.isEmpty() && options.midiFile != juce::File() && patternGiven)
         fail ("--midi and --pattern cannot be given together: a render plays a MIDI file or a pattern");

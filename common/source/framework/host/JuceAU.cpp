@@ -1,6 +1,7 @@
 #include "host/JuceAU.h"
 
 #include "audiounit/AudioUnitEventNotify.h"
+#include "plugin/BasePlugin.h"
 #include "plugin/PluginEntry.h"
 
 #include <cstring>
@@ -417,9 +418,18 @@ OSStatus JuceAU::RestoreState (CFPropertyListRef data)
 
     const auto state = CFDictionaryGetValue (data, stateKey);
 
-    if (state != nullptr && CFGetTypeID (state) == CFTypeID::data && CFDataGetLength (state) > 0)
-        plugin->setCurrentProgramStateInformation (CFDataGetBytePtr (state), (int) CFDataGetLength (state));
+    if (state == nullptr || CFGetTypeID (state) != CFTypeID::data || CFDataGetLength (state) <= 0)
+        return AudioUnitStatus::noErr;
 
+    // A host must hear when the plug-in refused its state, or it plays on with what the plug-in held.
+    const auto* bytes = CFDataGetBytePtr (state);
+    const auto size = (int) CFDataGetLength (state);
+
+    if (auto* base = dynamic_cast<BasePlugin*> (plugin.get()))
+        return base->restoreCurrentProgramState (bytes, size) ? AudioUnitStatus::noErr
+                                                              : AudioUnitStatus::invalidPropertyValue;
+
+    plugin->setCurrentProgramStateInformation (bytes, size);
     return AudioUnitStatus::noErr;
 }
 

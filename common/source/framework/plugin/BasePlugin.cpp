@@ -221,8 +221,18 @@ void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
 
 void BasePlugin::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = StateBlob::decode (data, sizeInBytes))
-        importCurrentProgramStateInformationFromXml (*element);
+    restoreCurrentProgramState (data, sizeInBytes);
+}
+
+bool BasePlugin::restoreCurrentProgramState (const void* data, int sizeInBytes)
+{
+    const auto element = StateBlob::decode (data, sizeInBytes);
+
+    if (element == nullptr || ! isXmlOfCurrentProgramState (*element))
+        return false;
+
+    importCurrentProgramStateInformationFromXml (*element);
+    return true;
 }
 
 //==============================================================================

@@ -181,6 +181,11 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Restores the current program's state as setCurrentProgramStateInformation does, and says whether
+        the plug-in took it: false, with nothing changed, when data is no document the plug-in reads or
+        not a current program's state of this plug-in. The host adapter answers the host with it. */
+    bool restoreCurrentProgramState (const void* data, int sizeInBytes);
+
     //==============================================================================
     // The plug-in state document (root "PluginState"); bodies in BasePluginState.cpp.
 
@@ -200,6 +205,9 @@ public:
 
     /** Reads a "Preset" into the current preset and applies it. */
     virtual void importCurrentProgramStateInformationFromXml (const juce::XmlElement& e);
+
+    /** True when importCurrentProgramStateInformationFromXml takes e: a "Preset" of this plug-in. */
+    virtual bool isXmlOfCurrentProgramState (const juce::XmlElement& e);
 
     /** "ParametersState": one "param" (name, own value) per host parameter. */
     std::unique_ptr<juce::XmlElement> exportParametersStateToXml();

@@ -60,10 +60,15 @@ std::unique_ptr<juce::XmlElement> BasePlugin::exportCurrentProgramStateInformati
     return dumpPresetToXml (getCurrentPreset());
 }
 
+bool BasePlugin::isXmlOfCurrentProgramState (const juce::XmlElement& e)
+{
+    return isXmlTagOfPreset (e);
+}
+
 void BasePlugin::importCurrentProgramStateInformationFromXml (const juce::XmlElement& e)
 {
     // Another plug-in's program, or no preset at all, leaves the current preset and its edits alone.
-    if (! isXmlTagOfPreset (e))
+    if (! isXmlOfCurrentProgramState (e))
         return;
 
     const int current = getCurrentPreset();

@@ -11,18 +11,38 @@ constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int headerBytes = 8;
 } // namespace
 
+bool StateBlob::hasHeader (const void* data, size_t sizeInBytes)
+{
+    return data != nullptr && sizeInBytes >= 4 && juce::ByteOrder::littleEndianInt (data) == binaryXmlMagic;
+}
+
 std::unique_ptr<juce::XmlElement> StateBlob::decode (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-        return nullptr;
+    juce::String ignored;
+    return decode (data, sizeInBytes, ignored);
+}
 
-    const auto textBytes = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+std::unique_ptr<juce::XmlElement> StateBlob::decode (const void* data, int sizeInBytes, juce::String& whyRefused)
+{
+    whyRefused.clear();
+
+    if (sizeInBytes <= 0 || ! hasHeader (data, (size_t) sizeInBytes))
+    {
+        whyRefused = "it does not start as a saved state does";
+        return nullptr;
+    }
+
+    const auto textBytes =
+        sizeInBytes > headerBytes ? (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)) : 0;
 
     if (textBytes <= 0)
+    {
+        whyRefused = "its header announces no text";
         return nullptr;
+    }
 
     // The text goes to the parser as bytes: XmlHelpers repairs what is not valid UTF-8 before anything
     // reads it as characters.
     const auto* text = static_cast<const char*> (data) + headerBytes;
-    return XmlHelpers::parse (text, (size_t) juce::jmin (sizeInBytes - headerBytes, textBytes));
+    return XmlHelpers::parse (text, (size_t) juce::jmin (sizeInBytes - headerBytes, textBytes), whyRefused);
 }

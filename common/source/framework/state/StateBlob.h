@@ -17,4 +17,12 @@ struct StateBlob
     /** The document in data, or nullptr when data is not such a blob or its text is not an accepted
         document. Never reads beyond sizeInBytes. */
     static std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes);
+
+    /** Decodes as decode (data, sizeInBytes) does; when it gives nothing, whyRefused receives the reason
+        as a clause ("its elements are nested more than 100 deep"). */
+    static std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes, juce::String& whyRefused);
+
+    /** True when data starts with the blob's magic number, so that it is meant as a blob rather than as
+        XML text. */
+    static bool hasHeader (const void* data, size_t sizeInBytes);
 };

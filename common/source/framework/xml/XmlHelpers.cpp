@@ -95,11 +95,23 @@ void XmlHelpers::setSixDecimals (juce::XmlElement& element, const juce::Identifi
 
 std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const void* utf8, size_t sizeInBytes)
 {
+    juce::String ignored;
+    return parse (utf8, sizeInBytes, ignored);
+}
+
+std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const void* utf8, size_t sizeInBytes, juce::String& whyRefused)
+{
+    whyRefused.clear();
+
     if (utf8 == nullptr)
+    {
+        whyRefused = "there is no text";
         return nullptr;
+    }
 
     const auto text = Utf8Text::repaired (static_cast<const char*> (utf8), sizeInBytes);
-    return XmlReader::parse (text.data(), text.size(), maxNestingDepth, maxAttributesPerElement, maxDistinctNames);
+    return XmlReader::parse (text.data(), text.size(), maxNestingDepth, maxAttributesPerElement, maxDistinctNames,
+                             &whyRefused);
 }
 
 std::unique_ptr<juce::XmlElement> XmlHelpers::parse (const juce::String& text)

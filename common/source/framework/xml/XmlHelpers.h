@@ -81,6 +81,10 @@ struct XmlHelpers
         are dropped. */
     static std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t sizeInBytes);
 
+    /** Parses as parse (bytes) does; when the document is refused, whyRefused receives the reason as a
+        clause ("its elements are nested more than 100 deep"), for a message that names the document. */
+    static std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t sizeInBytes, juce::String& whyRefused);
+
     /** Parses a document from text as parse (bytes) does. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 

@@ -58,13 +58,25 @@ public:
 
     std::unique_ptr<juce::XmlElement> read()
     {
-        if (! skipMisc() || ! startsWith ("<") || ! readStartTag())
+        if (! skipMisc())
+            return nullptr;
+
+        if (startsWith ("<!"))
+        {
+            refuse ("it carries a DTD or another declaration");
+            return nullptr;
+        }
+
+        if (! startsWith ("<") || ! readStartTag())
             return nullptr;
 
         while (! open.empty())
         {
             if (p == end)
+            {
+                refuse ("it ends before its root element is closed");
                 return nullptr;
+            }
 
             const bool ok = *p == '<' ? readMarkup() : *p == '&' ? readReference (pendingText) : readText();
 
@@ -73,12 +85,30 @@ public:
         }
 
         if (! skipMisc() || p != end)
+        {
+            refuse ("something other than comments follows its root element (a second root, or text)");
             return nullptr;
+        }
 
         return std::move (root);
     }
 
+    /** Why the document was refused, once read() gave nothing. */
+    juce::String getRefusal() const
+    {
+        return refusal.empty() ? juce::String ("it is not well-formed XML") : toString (refusal);
+    }
+
 private:
+    /** Keeps the first reason given: it names the fault where the reading stopped. */
+    bool refuse (const std::string& reason)
+    {
+        if (refusal.empty())
+            refusal = reason;
+
+        return false;
+    }
+
     struct OpenElement
     {
         std::unique_ptr<juce::XmlElement> element;
@@ -176,7 +206,7 @@ private:
             return true;
 
         if ((int) names.size() >= maxNames)
-            return false;
+            return refuse ("it uses more than " + std::to_string (maxNames) + " distinct element and attribute names");
 
         names.insert (name);
         return true;
@@ -219,7 +249,7 @@ private:
 
         // Any other declaration (a DTD among them) has no place in our documents.
         if (startsWith ("<!"))
-            return false;
+            return refuse ("it carries a DTD or another declaration");
 
         flushText();
         return startsWith ("</") ? readClosingTag() : readStartTag();
@@ -230,7 +260,13 @@ private:
         ++p;
         const auto name = readName();
 
-        if (name.empty() || (int) open.size() >= maxDepth || ! admitName (name))
+        if (name.empty())
+            return false;
+
+        if ((int) open.size() >= maxDepth)
+            return refuse ("its elements are nested more than " + std::to_string (maxDepth) + " deep");
+
+        if (! admitName (name))
             return false;
 
         auto element = std::make_unique<juce::XmlElement> (toString (name));
@@ -258,8 +294,11 @@ private:
             }
 
             // Attributes stand apart from the name and from each other.
-            if (p == beforeSpace || ++numAttributes > maxAttributes)
+            if (p == beforeSpace)
                 return false;
+
+            if (++numAttributes > maxAttributes)
+                return refuse ("an element carries more than " + std::to_string (maxAttributes) + " attributes");
 
             const auto attributeName = readName();
             skipSpaces();
@@ -275,8 +314,11 @@ private:
 
             std::string value;
 
-            if (! readQuoted (value) || element->hasAttribute (toString (attributeName)))
+            if (! readQuoted (value))
                 return false;
+
+            if (element->hasAttribute (toString (attributeName)))
+                return refuse ("an element names its attribute \"" + attributeName + "\" twice");
 
             element->setAttribute (juce::Identifier (toString (attributeName)), toString (value));
         }
@@ -312,7 +354,7 @@ private:
         p += 2;
 
         if (readName() != open.back().name)
-            return false;
+            return refuse ("the closing tag of \"" + open.back().name + "\" does not match it");
 
         skipSpaces();
 
@@ -432,17 +474,28 @@ private:
     std::unordered_set<std::string> names;
     std::vector<OpenElement> open;
     std::unique_ptr<juce::XmlElement> root;
-    std::string pendingText;
+    std::string pendingText, refusal;
 };
 } // namespace
 
 std::unique_ptr<juce::XmlElement> XmlReader::parse (const char* text, size_t size, int maxDepth, int maxAttributes,
-                                                    int maxNames)
+                                                    int maxNames, juce::String* whyRefused)
 {
     if (text == nullptr)
-        return nullptr;
+    {
+        if (whyRefused != nullptr)
+            *whyRefused = "there is no text";
 
-    return Reader (text, size, maxDepth, maxAttributes, maxNames).read();
+        return nullptr;
+    }
+
+    Reader reader (text, size, maxDepth, maxAttributes, maxNames);
+    auto document = reader.read();
+
+    if (document == nullptr && whyRefused != nullptr)
+        *whyRefused = reader.getRefusal();
+
+    return document;
 }
 
 bool XmlReader::isXmlCharacter (juce::juce_wchar c) noexcept

@@ -26,9 +26,10 @@
 */
 struct XmlReader
 {
-    /** The document in text (which must be valid UTF-8), or nullptr when it is refused. */
+    /** The document in text (which must be valid UTF-8), or nullptr when it is refused; then whyRefused,
+        when given, receives the reason as a clause ("its elements are nested more than 100 deep"). */
     static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t size, int maxDepth, int maxAttributes,
-                                                    int maxNames);
+                                                    int maxNames, juce::String* whyRefused = nullptr);
 
     /** True when c may stand in an XML 1.0 document. */
     static bool isXmlCharacter (juce::juce_wchar c) noexcept;

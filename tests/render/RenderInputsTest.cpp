@@ -1,0 +1,481 @@
+#include "../support/TestDrumMachine.h"
+#include "../support/TestPluginEntry.h"
+#include "RenderJob.h"
+#include "state/StateBlob.h"
+#include "xml/XmlHelpers.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+// karvelon_render refusing an input holds a few megabytes; reading a device or a large file whole would
+// hold gigabytes.
+constexpr long maxPeakKilobytes = 200 * 1024;
+// A refusal comes before the unit opens; a read that blocks (a pipe) is stopped after this.
+constexpr double refusalSeconds = 5.0;
+constexpr double childTimeoutSeconds = 60.0;
+constexpr int refusedArguments = 2, failedRender = 1;
+
+struct ChildRun
+{
+    int exitCode = -1;
+    bool timedOut = false;
+    juce::String output; // stdout and stderr
+    long peakKilobytes = 0;
+    double seconds = 0.0;
+};
+
+/** Runs karvelon_render with args, its output into one text, and measures this one child's peak memory. */
+ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
+{
+    std::vector<std::string> strings { KARVELON_RENDER_PROGRAM };
+
+    for (const auto& arg : args)
+        strings.push_back (arg.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& s : strings)
+        argv.push_back (s.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                      0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+    ChildRun run;
+    pid_t pid = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const auto spawned = posix_spawn (&pid, KARVELON_RENDER_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (spawned != 0)
+    {
+        run.output = "could not start " + juce::String (KARVELON_RENDER_PROGRAM);
+        return run;
+    }
+
+    int status = 0;
+    rusage usage {};
+
+    for (;;)
+    {
+        if (wait4 (pid, &status, WNOHANG, &usage) == pid)
+            break;
+
+        run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+        if (run.seconds > childTimeoutSeconds)
+        {
+            ::kill (pid, SIGKILL);
+            wait4 (pid, &status, 0, &usage);
+            run.timedOut = true;
+            break;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    run.peakKilobytes = usage.ru_maxrss;
+    run.output = logFile.loadFileAsString();
+    return run;
+}
+
+juce::File writeBytes (const juce::File& file, const std::string& bytes)
+{
+    // JUCE deletes a file it is asked to replace with nothing.
+    if (bytes.empty())
+        file.create();
+    else
+        file.replaceWithData (bytes.data(), bytes.size());
+
+    return file;
+}
+
+std::string repeat (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+
+/** The plug-in's blob of a document given as text, as a host stores it. */
+std::string blobOf (const std::string& text)
+{
+    const auto size = (juce::uint32) text.size();
+    std::string blob = "VC2!";
+
+    for (int shift = 0; shift < 32; shift += 8)
+        blob += (char) ((size >> shift) & 0xff);
+
+    return blob + text + '\0';
+}
+
+const std::string stateStart = "<PluginState application=\"Karvelon\">", stateEnd = "</PluginState>";
+
+std::string nested (int depth)
+{
+    return stateStart + repeat ("<a>", depth - 1) + repeat ("</a>", depth - 1) + stateEnd;
+}
+
+std::string manyAttributes (int count)
+{
+    std::string element = "<a";
+
+    for (int i = 0; i < count; ++i)
+        element += " n" + std::to_string (i) + "=\"1\"";
+
+    return stateStart + element + "/>" + stateEnd;
+}
+
+struct HostileInput
+{
+    const char* name;
+    const char* option;
+    std::function<juce::File (const juce::File& folder)> make;
+    const char* refusal;
+    int exitCode;
+};
+
+juce::File bytesInput (const juce::File& folder, const std::string& bytes)
+{
+    return writeBytes (folder.getChildFile ("input"), bytes);
+}
+
+const HostileInput hostileInputs[] = {
+    { "a state nested 100,000 deep", "--state", [] (const juce::File& f) { return bytesInput (f, nested (100000)); },
+      "its elements are nested more than 100 deep", failedRender },
+    { "a state nested 101 deep", "--state", [] (const juce::File& f) { return bytesInput (f, nested (101)); },
+      "its elements are nested more than 100 deep", failedRender },
+    { "a blob nested 101 deep", "--state", [] (const juce::File& f) { return bytesInput (f, blobOf (nested (101))); },
+      "its elements are nested more than 100 deep", failedRender },
+    { "an element with 65 attributes", "--state",
+      [] (const juce::File& f) { return bytesInput (f, manyAttributes (65)); },
+      "an element carries more than 64 attributes", failedRender },
+    { "a duplicated attribute", "--state",
+      [] (const juce::File& f) { return bytesInput (f, stateStart + "<KVState bank=\"1\" bank=\"2\"/>" + stateEnd); },
+      "an element names its attribute \"bank\" twice", failedRender },
+    { "a second root", "--state",
+      [] (const juce::File& f) { return bytesInput (f, stateStart + stateEnd + stateStart + stateEnd); },
+      "a second root", failedRender },
+    { "a DTD", "--state",
+      [] (const juce::File& f) { return bytesInput (f, "<!DOCTYPE PluginState>" + stateStart + stateEnd); },
+      "it carries a DTD", failedRender },
+    { "a state cut short", "--state", [] (const juce::File& f) { return bytesInput (f, stateStart + "<KVState>"); },
+      "it ends before its root element is closed", failedRender },
+    { "a blob that announces no text", "--state",
+      [] (const juce::File& f) { return bytesInput (f, std::string ("VC2!\0\0\0\0<a/>", 12)); },
+      "its header announces no text", failedRender },
+    { "an empty file", "--state", [] (const juce::File& f) { return bytesInput (f, ""); }, "is empty", failedRender },
+    { "another plug-in's state", "--state",
+      [] (const juce::File& f) { return bytesInput (f, "<PluginState application=\"Other\"/>"); },
+      "it is not a state of this plug-in", failedRender },
+    // Bytes that are not UTF-8 read as U+FFFD, as the plug-in reads them: here the root's name changes.
+    { "invalid UTF-8 in the root's name", "--state",
+      [] (const juce::File& f) { return bytesInput (f, "<PluginState\xc3 application=\"Karvelon\"/>"); },
+      "it is not a state of this plug-in", failedRender },
+    { "/dev/zero", "--state", [] (const juce::File&) { return juce::File ("/dev/zero"); },
+      "\"/dev/zero\" is not a regular file", failedRender },
+    { "a named pipe", "--state",
+      [] (const juce::File& f)
+      {
+          const auto pipe = f.getChildFile ("pipe");
+          ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600);
+          return pipe;
+      },
+      "pipe\" is not a regular file", failedRender },
+    { "a 1 GB sparse file", "--state",
+      [] (const juce::File& f)
+      {
+          const auto file = f.getChildFile ("sparse");
+          file.create();
+          ::truncate (file.getFullPathName().toRawUTF8(), 1 << 30);
+          return file;
+      },
+      "sparse\" is larger than 67108864 bytes", failedRender },
+    { "a folder as the state", "--state", [] (const juce::File& f) { return f; }, "\": it is a folder",
+      refusedArguments },
+    { "a folder as the MIDI file", "--midi", [] (const juce::File& f) { return f; }, "\": it is a folder",
+      refusedArguments },
+};
+} // namespace
+
+TEST (RenderInputs, EveryHostileInputIsRefusedAtOnceWithItsReasonAndNoOutputChanges)
+{
+    juce::TemporaryFile scratch ("render-inputs");
+    const auto root = scratch.getFile();
+    const auto outputs = root.getChildFile ("out"), log = root.getChildFile ("log.txt");
+    ASSERT_TRUE (outputs.createDirectory());
+
+    const auto mix = outputs.getChildFile ("take.wav"), busses = outputs.getChildFile ("take-busses.wav"),
+               saved = outputs.getChildFile ("take.state");
+    const std::pair<juce::File, const char*> previous[] = { { mix, "the previous mix" },
+                                                            { busses, "the previous busses" },
+                                                            { saved, "the previous state" } };
+
+    for (const auto& input : hostileInputs)
+    {
+        SCOPED_TRACE (input.name);
+        const auto folder = root.getChildFile ("inputs");
+        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+
+        for (const auto& [file, text] : previous)
+            ASSERT_TRUE (file.replaceWithText (text));
+
+        const auto file = input.make (folder);
+        const auto run = runRender (
+            { input.option, file.getFullPathName(), "--save-state", saved.getFullPathName(), mix.getFullPathName() },
+            log);
+
+        EXPECT_FALSE (run.timedOut);
+        EXPECT_EQ (run.exitCode, input.exitCode) << run.output;
+        EXPECT_TRUE (run.output.contains (input.refusal)) << run.output;
+        EXPECT_LT (run.seconds, refusalSeconds);
+        EXPECT_LT (run.peakKilobytes, maxPeakKilobytes);
+
+        for (const auto& [previousFile, text] : previous)
+            EXPECT_EQ (previousFile.loadFileAsString(), text) << previousFile.getFileName();
+
+        EXPECT_EQ (outputs.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "a file was left beside";
+    }
+}
+
+TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
+{
+    juce::TemporaryFile scratch ("render-inputs");
+    const auto root = scratch.getFile();
+    ASSERT_TRUE (root.createDirectory());
+
+    // 50,000 unknown elements and 50,000 of the plug-in's chain elements: the render keeps one of the latter.
+    std::string junk = stateStart;
+
+    for (int i = 0; i < 50000; ++i)
+        junk += "<Junk/><KVState><ChainPatterns first=\"0\" last=\"0\" bank=\"0\"/></KVState>";
+
+    junk += stateEnd;
+
+    const struct
+    {
+        const char* name;
+        std::string state;
+        double maxSeconds;
+    } cases[] = {
+        { "100,000 elements", junk, 2.0 },
+        // The value reads with U+FFFD where the byte stood, as the plug-in reads it: the state is still the plug-in's.
+        { "invalid UTF-8 in a value", "<PluginState application=\"Karvelon\" note=\"caf\xe9\"/>", 30.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto state = writeBytes (root.getChildFile ("state.xml"), c.state);
+        const auto mix = root.getChildFile ("take.wav");
+        ASSERT_TRUE (mix.deleteFile());
+        const auto run = runRender ({ "--state", state.getFullPathName(), "--pattern", "1", "--bars", "1", "--rate",
+                                      "22050", mix.getFullPathName() },
+                                    root.getChildFile ("log.txt"));
+
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_LT (run.seconds, c.maxSeconds) << run.output;
+        EXPECT_GT (mix.getSize(), 44);
+    }
+}
+
+TEST (RenderInputs, ThePatternAndBarsOptionsReachTheirLastValues)
+{
+    juce::TemporaryFile folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto state = folder.getFile().getChildFile ("song.state");
+    ASSERT_TRUE (state.replaceWithText ("<PluginState/>"));
+
+    const struct
+    {
+        juce::StringArray args;
+        RenderOptions::Mode mode;
+        int pattern, bars;
+        const char* mixName;
+    } cases[] = {
+        { { "--pattern", "96" }, RenderOptions::Mode::pattern, 95, 4, "pattern-96.wav" },
+        { { "--pattern", "96", "--bars", "1000" }, RenderOptions::Mode::pattern, 95, 1000, "pattern-96.wav" },
+        { { "--state", state.getFullPathName(), "--bars", "3" }, RenderOptions::Mode::savedChain, 0, 3, "song.wav" },
+        { { "--state", state.getFullPathName(), "--pattern", "96", "--bars", "2" },
+          RenderOptions::Mode::pattern,
+          95,
+          2,
+          "pattern-96.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto options = RenderOptions::parse (c.args, folder.getFile(), error);
+        ASSERT_TRUE (error.isEmpty()) << c.args.joinIntoString (" ") << ": " << error;
+        EXPECT_EQ (options.mode, c.mode) << c.args.joinIntoString (" ");
+        EXPECT_EQ (options.pattern, c.pattern) << c.args.joinIntoString (" ");
+        EXPECT_EQ (options.bars, c.bars) << c.args.joinIntoString (" ");
+        EXPECT_EQ (options.mixFile, folder.getFile().getChildFile (c.mixName)) << c.args.joinIntoString (" ");
+    }
+}
+
+namespace
+{
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    return samples;
+}
+
+/** Where the channel, after being quiet (below a twentieth of its peak) for a while, gets loud (above a fifth)
+    between the samples from and to: the hits, accented or not. */
+std::vector<int> findHits (const juce::AudioBuffer<float>& samples, int channel, int from, int to)
+{
+    constexpr int quietFor = 2000;
+    const auto peak = samples.getMagnitude (channel, 0, samples.getNumSamples());
+    std::vector<int> hits;
+    int quiet = quietFor;
+    bool armed = true;
+
+    for (int s = from; s < std::min (to, samples.getNumSamples()); ++s)
+    {
+        const auto level = std::abs (samples.getSample (channel, s));
+        quiet = level < 0.05f * peak ? quiet + 1 : 0;
+        armed = armed || quiet >= quietFor;
+
+        if (armed && level > 0.2f * peak)
+        {
+            hits.push_back (s);
+            armed = false;
+        }
+    }
+
+    return hits;
+}
+} // namespace
+
+TEST (RenderInputs, ASavedChainPlaysAsManyTimesAsBarsSays)
+{
+    // Factory patterns 3 and 4: "Classic Hse Fill" at 124 and "Deep House" at 120 beats per minute, four steps a
+    // beat, the bass drum on steps 0, 4, 8 and 12 of both.
+    constexpr double rate = 48000.0;
+    const double stepSamples[] = { rate * 60.0 / 124.0 / 4.0, rate * 60.0 / 120.0 / 4.0 };
+    const int bassDrumSteps[] = { 0, 4, 8, 12 };
+
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+
+    // A state of the machine with each voice on an output of its own and the chain of slots 3 and 4 of the first
+    // bank, written as XML text.
+    const auto makeMachine = [&]
+    {
+        auto machine = TestDrumMachine::start (support.getFile());
+
+        for (int v = 0; v < 7; ++v)
+            machine->setCurrentOutputAssign (v, v + 1);
+
+        return machine;
+    };
+
+    juce::MemoryBlock blob;
+    makeMachine()->getStateInformation (blob);
+    auto state = StateBlob::decode (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (state, nullptr);
+    auto* kv = XmlHelpers::findChild (*state, "KVState");
+    ASSERT_NE (kv, nullptr);
+    auto* chain = XmlHelpers::findChild (*kv, "ChainPatterns");
+    ASSERT_NE (chain, nullptr);
+    chain->setAttribute ("first", 2);
+    chain->setAttribute ("last", 3);
+    chain->setAttribute ("bank", 0);
+    const auto stateFile = dir.getChildFile ("chain.xml");
+    ASSERT_TRUE (XmlHelpers::writeToFile (*state, stateFile));
+
+    juce::String error;
+    const auto options = RenderOptions::parse ({ "--state", stateFile.getFullPathName(), "--bars", "2" }, dir, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    const ScopedPluginFactory factory ([&] { return makeMachine().release(); });
+    const auto result = RenderJob (options).run();
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+    // The render's first hit, at sample 0, rises with the master level from silence: it is left out. Past the
+    // second pass the next one's first step may start before the transport stops.
+    std::vector<double> expected;
+    double passStart = 0.0;
+
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto samplesPerStep : stepSamples)
+        {
+            for (const auto step : bassDrumSteps)
+                if (passStart > 0.0 || step > 0)
+                    expected.push_back (passStart + step * samplesPerStep);
+
+            passStart += 16 * samplesPerStep;
+        }
+
+    const auto hits = findHits (readWav (options.bussesFile), 0, (int) (stepSamples[0] * 2), (int) passStart);
+    ASSERT_EQ (hits.size(), expected.size());
+
+    // The bass drum reaches a fifth of its peak within a millisecond of its step.
+    for (size_t h = 0; h < hits.size(); ++h)
+        EXPECT_NEAR (hits[h], expected[h] + 24.0, 24.0) << "hit " << h;
+}
+
+TEST (RenderInputs, AKitByProgramChangeSoundsAsTheSameKitRestoredFromAState)
+{
+    juce::TemporaryFile scratch ("render-inputs");
+    const auto dir = scratch.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto log = dir.getChildFile ("log.txt"), state = dir.getChildFile ("clicky.state");
+    const juce::StringArray pattern { "--pattern", "1", "--bars", "2" };
+
+    const auto render = [&] (juce::StringArray args, const char* name)
+    {
+        args.addArray (pattern);
+        args.add (dir.getChildFile (name).getFullPathName());
+        const auto run = runRender (args, log);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        juce::MemoryBlock mix, busses;
+        dir.getChildFile (name).loadFileAsData (mix);
+        dir.getChildFile (juce::String (name).replace (".wav", "-busses.wav")).loadFileAsData (busses);
+        return std::pair { mix, busses };
+    };
+
+    const auto byProgramChange = render ({ "--kit", "Clicky", "--save-state", state.getFullPathName() }, "kit.wav");
+    const auto restored = render ({ "--state", state.getFullPathName() }, "restored.wav");
+    const auto plain = render ({}, "plain.wav");
+
+    ASSERT_GT (byProgramChange.first.getSize(), 1000u);
+    EXPECT_NE (byProgramChange.first, plain.first) << "the kit must change the sound for the test to show anything";
+    EXPECT_TRUE (byProgramChange.first == restored.first) << "the mix differs";
+    EXPECT_TRUE (byProgramChange.second == restored.second) << "the busses differ";
+}
