@@ -14,11 +14,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <grp.h>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,6 +45,40 @@ const juce::StringArray onePass { "--pattern", "1", "--bars", "1" };
 bool runsAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+/** Whether the children can run as nobody: not when the build lies in a folder only root may enter (a
+    checkout in root's home). Then they run as root, and the rows that need a folder root may not write
+    into are skipped. */
+bool childrenRunUnprivileged()
+{
+    static const bool canDrop = []
+    {
+        if (! runsAsRoot())
+            return false;
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            const bool reachable = ::setgroups (0, nullptr) == 0 && ::setgid (unprivilegedGroup) == 0 &&
+                                   ::setuid (unprivilegedUser) == 0 && ::access (KARVELON_RENDER_PROGRAM, X_OK) == 0;
+            ::_exit (reachable ? 0 : 1);
+        }
+
+        int status = 0;
+        return pid > 0 && ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }();
+
+    return canDrop;
+}
+
+/** Where the character-device row writes the state: as root a node of the test's own with /dev/null's
+    numbers, so that a broken refusal could replace nothing of the system's; else /dev/null itself, which
+    no user may replace. */
+juce::String characterDevicePath (const juce::File& folder)
+{
+    return runsAsRoot() ? folder.getChildFile ("null").getFullPathName() : juce::String ("/dev/null");
 }
 
 /** Hands a tree to the user the children run as. */
@@ -122,7 +160,7 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
     if (logFd < 0)
         return {};
 
-    const auto dropPrivileges = runsAsRoot();
+    const auto dropPrivileges = childrenRunUnprivileged();
     const auto pid = ::fork();
 
     if (pid == 0)
@@ -203,10 +241,12 @@ struct Fixture
         ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555);
     }
 
-    /** The argument with "{out}" and "{readOnly}" made paths. */
+    /** The argument with "{out}", "{readOnly}" and "{device}" made paths. */
     juce::String expand (const juce::String& arg) const
     {
-        return arg.replace ("{out}", out.getFullPathName()).replace ("{readOnly}", readOnly.getFullPathName());
+        return arg.replace ("{out}", out.getFullPathName())
+            .replace ("{readOnly}", readOnly.getFullPathName())
+            .replace ("{device}", characterDevicePath (out));
     }
 
     juce::TemporaryFile root { "outputs" };
@@ -278,13 +318,12 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           WhileRunning::nothing,
           1,
           "song-busses.wav\": File too large" },
-        // The children of root run as nobody, so even a broken refusal cannot replace the system's node.
         { "character device",
-          { "--save-state", "/dev/null", "{out}/song.wav" },
+          { "--save-state", "{device}", "{out}/song.wav" },
           {},
           WhileRunning::nothing,
           1,
-          "\"/dev/null\": it is a character device" },
+          "\"{device}\": it is a character device" },
         { "symbolic link",
           { "--save-state", "{out}/link.kvstate", "{out}/song.wav" },
           {},
@@ -330,7 +369,25 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.situation);
+
+        if (runsAsRoot() && ! childrenRunUnprivileged() && c.args.joinIntoString (" ").contains ("{readOnly}"))
+        {
+            std::cout << "[  SKIPPED ] " << c.situation << ": the program cannot run as nobody from this build folder, "
+                      << "and root may write into any folder" << std::endl;
+            continue;
+        }
+
         Fixture fixture;
+
+        if (runsAsRoot() &&
+            ::mknod (characterDevicePath (fixture.out).toRawUTF8(), S_IFCHR | 0666, ::makedev (1, 3)) != 0)
+        {
+            const auto why = std::strerror (errno);
+            std::cout << "[  SKIPPED ] " << c.situation << ": no device node can be made here (" << why << ")"
+                      << std::endl;
+            continue;
+        }
+
         const auto link = fixture.out.getChildFile ("link.kvstate");
         fs::create_symlink ("state.kvstate", link.getFullPathName().toStdString());
         ASSERT_EQ (::mkfifo (fixture.out.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0666), 0);
@@ -371,7 +428,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         {
         };
 
-        EXPECT_TRUE (::stat ("/dev/null", &info) == 0 && S_ISCHR (info.st_mode));
+        EXPECT_TRUE (::stat (characterDevicePath (fixture.out).toRawUTF8(), &info) == 0 && S_ISCHR (info.st_mode));
     }
 }
 
