@@ -196,6 +196,32 @@ TEST (Clock, ARestartFromAStepCountsFromTheStepsExactPoint)
     }
 }
 
+TEST (Clock, AFollowedTimelineCountsFromTheRestartUntilItGoesBackBeforeIt)
+{
+    // 120 BPM at 44.1 kHz, 22050 samples a beat, half a step of shuffle: odd steps at 0.375 beats into each
+    // pair. Restarted on step 9 (2.375 beats, sample 52368), the count follows a host's position from that
+    // point: the host's 2.425 is the count's 0.05, and the count's next step, its odd one at 0.375, is
+    // 7166 samples on. A host that loops back to 0.05 is followed on its own grid, whose odd step at 0.375
+    // is as far: not a silence until the host reaches 2.375 again.
+    const double hostPositions[] = { 2.425, 0.05 };
+
+    for (const auto host : hostPositions)
+    {
+        Clock clock;
+        configure (clock, { 44100.0, 120.0, 4.0, 0.5, 0.0 });
+        clock.start (false);
+        long s = 0;
+
+        for (; clock.getStepCounter() < 10; ++s)
+            clock.tick();
+
+        ASSERT_EQ (s, 52369);
+        clock.restartFromStep();
+        clock.setPpqPosition (host);
+        EXPECT_EQ (runFor (clock, 8000).steps, std::vector<long> ({ 7166 })) << host;
+    }
+}
+
 TEST (Clock, StartRestartsOnlyWhenAsked)
 {
     Clock clock;

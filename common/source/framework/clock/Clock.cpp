@@ -74,6 +74,12 @@ void Clock::setPpqPosition (double newPpqPosition)
 
     // The timeline's position is newer than a carry that restartFromStep() left for the next tick.
     carryPending = false;
+
+    // A timeline that goes back before the point the count restarted from (a host's loop or a jump) is
+    // followed on its own grid again, as from a start.
+    if (newPpqPosition < ppqOrigin)
+        ppqOrigin = 0.0;
+
     updateSetting (ppqPosition, newPpqPosition - ppqOrigin);
 }
 
