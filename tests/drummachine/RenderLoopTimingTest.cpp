@@ -216,6 +216,22 @@ TEST (RenderLoopTiming, AChainKeepsTimeOverTwoHundredAndFiftySixPasses)
     ASSERT_EQ (expected.bassDrum.size(), (size_t) (rounds * (16 + 5 + 7 + 11) + 2));
     expectAtMoments (machine->triggerSamples (0), expected.bassDrum, numSamples, "bass drum");
     expectAtMoments (machine->triggerSamples (1), expected.snare, numSamples, "snare");
+
+    // The generated MIDI says the same: one note-on of the bass drum's key on each of its steps' samples.
+    int bassDrumKey = -1;
+
+    for (int key = 127; key >= 0; --key)
+        if (machine->getAssignedInstrument (key) == 0)
+            bassDrumKey = key;
+
+    ASSERT_GE (bassDrumKey, 0);
+    std::vector<long> noteOns;
+
+    for (const auto& e : machine->midiOutLog)
+        if (e.message.isNoteOn() && e.message.getNoteNumber() == bassDrumKey)
+            noteOns.push_back (e.sample);
+
+    EXPECT_EQ (noteOns, machine->triggerSamples (0));
 }
 
 TEST (RenderLoopTiming, TheInternalClockRendersBitIdenticalAudioForAnyBlockSize)
