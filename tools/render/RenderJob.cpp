@@ -318,16 +318,17 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     std::int64_t playEnd = 0;
     const auto usingPatterns = options.mode != RenderOptions::Mode::midiFile;
 
+    Chain requestedChain;
+
     if (usingPatterns)
     {
-        const Chain chain = options.mode == RenderOptions::Mode::pattern
-                                ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
-                                          options.pattern / slotsPerBank }
-                            : options.mode == RenderOptions::Mode::demonstration
-                                ? Chain { 0, demonstrationChainLast, 0 }
-                                : readChain (*state);
+        requestedChain = options.mode == RenderOptions::Mode::pattern
+                             ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
+                                       options.pattern / slotsPerBank }
+                         : options.mode == RenderOptions::Mode::demonstration ? Chain { 0, demonstrationChainLast, 0 }
+                                                                              : readChain (*state);
 
-        writeChain (*state, chain);
+        writeChain (*state, requestedChain);
         writeSequencerFlag (*state, "IntSeq", true);
         writeSequencerFlag (*state, "HostMode", false);
 
@@ -361,7 +362,8 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         const auto savedBlob = host.saveState();
         const auto saved = juce::AudioProcessor::getXmlFromBinary (savedBlob.getData(), (int) savedBlob.getSize());
         const auto played = saved != nullptr ? readPlayedPatterns (*saved) : PlayedPatterns();
-        const auto chain = saved != nullptr ? readChain (*saved) : Chain();
+        const auto chain =
+            saved != nullptr && saved->getChildByName ("KVState") != nullptr ? readChain (*saved) : requestedChain;
 
         if (! played.found)
             result.warnings.add ("the plug-in's state holds no patterns: each pass lasts as long as a bar of 16 "
