@@ -19,9 +19,11 @@ struct Busses
 {
     std::int64_t frames = 0;
     std::vector<std::vector<float>> channels;
+    juce::MemoryBlock mixFile;
 };
 
-/** Renders with the product and the command line args into folder, and reads back the sixteen channels. */
+/** Renders with the product and the command line args into folder, and reads back the sixteen channels
+    and the mix file's bytes. */
 Busses render (juce::StringArray args, const juce::File& folder, const juce::String& name)
 {
     juce::TemporaryFile support ("support");
@@ -45,6 +47,7 @@ Busses render (juce::StringArray args, const juce::File& folder, const juce::Str
         return busses;
     }
 
+    EXPECT_TRUE (options.mixFile.loadFileAsData (busses.mixFile));
     busses.frames = reader->lengthInSamples;
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) busses.frames);
     EXPECT_TRUE (reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
@@ -284,6 +287,7 @@ TEST (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
                 }
 
                 ASSERT_EQ (busses.frames, reference.frames) << "block " << block;
+                EXPECT_TRUE (busses.mixFile == reference.mixFile) << "block " << block << ": the mix differs";
 
                 for (size_t ch = 0; ch < reference.channels.size(); ++ch)
                 {

@@ -413,8 +413,8 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     }
 
     // Render: every cycle the due MIDI goes in first, then all eight busses are pulled. A cycle ends early
-    // where the transport stops and where the messages run, as a host shortens a cycle at a stop or a
-    // loop: the render is the same sample for sample whatever the block size.
+    // where the transport stops, as a host shortens a cycle at a stop or a loop: the render is the same
+    // sample for sample whatever the block size.
     const auto length = playEnd + toSample (tailSeconds);
     WavOutput mixOut (options.mixFile, rate, 2), bussesOut (options.bussesFile, rate, OfflineHost::numChannels);
 
@@ -439,7 +439,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     while (host.getPosition() < length)
     {
         const auto position = host.getPosition();
-        auto cycleEnd = juce::jmin (position + options.blockSize, length, nextMessages);
+        auto cycleEnd = juce::jmin (position + options.blockSize, length);
 
         if (position < playEnd)
             cycleEnd = juce::jmin (cycleEnd, playEnd);
