@@ -11,7 +11,9 @@
 /**
     A sample-accurate step clock.
 
-    The render loop calls tick() once per sample; it answers true on the sample where a step begins.
+    The render loop calls tick() once per sample; it answers true on the sample where a step begins:
+    the sample its moment falls in, a moment within a millionth of a sample before a whole sample
+    counting as on it.
     Steps come in pairs on a grid of two steps: even steps fall on the grid, odd steps one step later,
     delayed by the shuffle amount. A second grid, shifted by the flam amount, gives a grace-note point
     that the render loop polls with isGraceNote(). Positions are in quarter notes (ppq); a step lasts
@@ -38,8 +40,8 @@ public:
     //==============================================================================
     /** Moves the clock to a position in quarter notes on the timeline it follows (a host's); takes
         effect at the next tick. After restartFromStep() the clock counts from the step where it
-        restarted, so the same timeline keeps giving the same grid. A value that is not finite is
-        ignored. */
+        restarted, so the same timeline keeps giving the same grid, until the timeline goes back before
+        that step: then its own grid counts again. A value that is not finite is ignored. */
     void setPpqPosition (double newPpqPosition);
 
     /** Sets the sample rate in Hz. A value that is not a positive finite number is ignored: the clock
