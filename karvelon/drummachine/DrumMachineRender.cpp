@@ -351,20 +351,15 @@ void DrumMachine::tickClocks (const ModeSnapshot& modes)
 
     if (nativeClock.tick())
     {
-        bool chainMoved = false;
-
+        // At a pattern's end the step that fired is the next pattern's first (or the same pattern's on
+        // its next pass): the clock counts on from that step's exact point, so the passes lose no time,
+        // and the step is played here, once.
         if (nativeClock.getStepCounter() > 1 && seq->goToNextNativePatternStep())
-        {
-            // The reset clock fires again on the next sample with the new pattern's first step, which
-            // is played there: played here as well, every voice of that step would sound and send its
-            // MIDI notes twice, one sample apart.
-            nativeClock.resetStates();
-            chainMoved = true;
-        }
+            nativeClock.restartFromStep();
 
         refreshNativeClock (modes.intSync);
 
-        if (nativeSteps && ! chainMoved)
+        if (nativeSteps)
             seq->triggerNativePatternStep (false);
     }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -408,9 +409,10 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
               const auto bd = m.triggerSamples (bassDrum);
               ASSERT_GT (bd.size(), 4u);
 
-              // Each pattern's one step, then the next pattern a step later and one sample on.
+              // Each pattern's one step, then the next pattern exactly a step (1102.5 samples) later: the
+              // joins lose no time.
               for (size_t i = 1; i < bd.size(); ++i)
-                  EXPECT_EQ (bd[i] - bd[i - 1], 1103) << i;
+                  EXPECT_EQ (bd[i] - bd[0], (long) std::floor ((double) i * 1102.5)) << i;
 
               EXPECT_EQ (countNoteOns (m), (int) (bd.size() * keysOf (m, bassDrum).size()));
           } },

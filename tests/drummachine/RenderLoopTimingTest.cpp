@@ -63,10 +63,9 @@ struct Expected
     std::vector<Moment> bassDrum, snare, accent;
 };
 
-/** The chain plays its patterns in turn from sample 0. Each pattern counts from its own start: a step
-    lands on the first whole sample at or after its moment. When the pattern's last step has passed, the
-    next step point ends it, and the next pattern begins one sample later, when the clock that was reset
-    there fires its first step. With a flam the accent lane sounds again a flam later. */
+/** The chain plays its patterns in turn from sample 0, each pass beginning at the exact moment the one
+    before ends (the step point after its last step), however many passes came before: nothing is lost
+    at the joins. With a flam the accent lane sounds again a flam later. */
 Expected expectedTriggers (const std::vector<PatternSettings>& chain, double flam, long numSamples)
 {
     Expected e;
@@ -97,9 +96,7 @@ Expected expectedTriggers (const std::vector<PatternSettings>& chain, double fla
             }
         }
 
-        const Moment end = start + stepOffset (p, p.length);
-        EXPECT_FALSE (isNearWholeSample (end)) << "choose a pattern whose end falls between samples";
-        start = std::floor (end) + 1.0L;
+        start += stepOffset (p, p.length);
     }
 }
 
@@ -190,6 +187,51 @@ TEST (RenderLoopTiming, EveryTriggerLandsOnItsAnalyticSampleWhateverTheBlockSize
             expectAtMoments (machine->triggerSamples (KarvelonPattern::accentTrack), expected.accent, numSamples,
                              "accent lane");
     }
+}
+
+TEST (RenderLoopTiming, AChainKeepsTimeOverTwoHundredAndFiftySixPasses)
+{
+    // Passes of different lengths, scales and tempos, one after another, 64 rounds of the chain: 1.9, 1.0,
+    // 0.3 and 1.8 seconds a pass, about 325 seconds in all. A pass that began a sample late would put every
+    // later step one more sample behind; a step played twice at a join shows as one trigger too many.
+    const std::vector<PatternSettings> chain {
+        { 124.0, 4, 0.0, 16 }, { 97.5, 3, 0.2, 5 }, { 173.2, 8, 0.0, 7 }, { 60.7, 6, 0.45, 11 }
+    };
+    constexpr int rounds = 64;
+    Moment chainSamples = 0.0L;
+
+    for (const auto& p : chain)
+        chainSamples += stepOffset (p, p.length);
+
+    // A little way into the 257th pass, so that the first step after the last join is checked too.
+    const auto numSamples = (long) (rounds * chainSamples + stepOffset (chain[0], 1)) + 10;
+
+    juce::TemporaryFile support ("support");
+    auto machine = chainMachine (support.getFile(), chain, 0.0);
+
+    while (machine->getRenderedSamples() < numSamples)
+        machine->renderBlock ((int) juce::jmin (4096L, numSamples - machine->getRenderedSamples()));
+
+    const auto expected = expectedTriggers (chain, 0.0, numSamples);
+    ASSERT_EQ (expected.bassDrum.size(), (size_t) (rounds * (16 + 5 + 7 + 11) + 2));
+    expectAtMoments (machine->triggerSamples (0), expected.bassDrum, numSamples, "bass drum");
+    expectAtMoments (machine->triggerSamples (1), expected.snare, numSamples, "snare");
+
+    // The generated MIDI says the same: one note-on of the bass drum's key on each of its steps' samples.
+    int bassDrumKey = -1;
+
+    for (int key = 127; key >= 0; --key)
+        if (machine->getAssignedInstrument (key) == 0)
+            bassDrumKey = key;
+
+    ASSERT_GE (bassDrumKey, 0);
+    std::vector<long> noteOns;
+
+    for (const auto& e : machine->midiOutLog)
+        if (e.message.isNoteOn() && e.message.getNoteNumber() == bassDrumKey)
+            noteOns.push_back (e.sample);
+
+    EXPECT_EQ (noteOns, machine->triggerSamples (0));
 }
 
 TEST (RenderLoopTiming, TheInternalClockRendersBitIdenticalAudioForAnyBlockSize)

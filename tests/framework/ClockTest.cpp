@@ -63,14 +63,15 @@ TEST (Clock, FiresStepsOnTheTruncatedSamplesOfTheGrid)
 {
     // 120 BPM at 44.1 kHz is 22050 samples per beat, 5512.5 per 16th; each countdown is truncated
     // from the position just after the previous step. Half a step of shuffle delays the odd step
-    // to 1.5 steps (8268.75 samples).
+    // to 1.5 steps (8268.75 samples). A step due exactly on a sample lands on it, never on the one
+    // before by a rounding of the position.
     struct Case
     {
         double shuffle;
         std::vector<long> expected;
     };
 
-    const Case cases[] = { { 0.0, { 0, 5512, 11025, 16537, 22049 } }, { 0.5, { 0, 8268, 11024 } } };
+    const Case cases[] = { { 0.0, { 0, 5512, 11025, 16537, 22050 } }, { 0.5, { 0, 8268, 11025 } } };
 
     for (const auto& c : cases)
     {
@@ -144,6 +145,80 @@ TEST (Clock, GracePointsFollowTheStepsByTheFlam)
         for (size_t i = 0; i < run.graces.size(); ++i)
             EXPECT_NEAR ((double) (run.graces[i] - run.steps[i]), c.flam * samplesPerStep, 2.0)
                 << c.flam << " step " << i;
+    }
+}
+
+TEST (Clock, ARestartFromAStepCountsFromTheStepsExactPoint)
+{
+    // Step 1 is due at 5512.5 samples and fires on sample 5512. Restarted there, the new count begins at
+    // 5512.5, at whatever tempo is set next: its next step falls one new step after that point, and is
+    // the second of the count. A count begun on the sample itself would put every later step half a
+    // sample late, and a whole sample each time the half accumulates.
+    struct Case
+    {
+        double tempoAfter;
+        std::vector<long> expected;
+    };
+
+    const Case cases[] = {
+        { 120.0, { 5512, 11025, 16537, 22050 } }, // 5512.5 + k * 5512.5
+        { 100.0, { 5512, 12127, 18742, 25357 } }, // 5512.5 + k * 6615
+        { 147.0, { 5512, 10012, 14512, 19012 } }, // 5512.5 + k * 4500
+    };
+
+    for (const auto& c : cases)
+    {
+        Clock clock;
+        configure (clock, {});
+        clock.start (false);
+        std::vector<long> steps;
+        bool restarted = false;
+
+        for (long s = 0; s <= c.expected.back(); ++s)
+        {
+            if (! clock.tick())
+                continue;
+
+            if (! restarted && clock.getStepCounter() == 2)
+            {
+                restarted = true;
+                clock.restartFromStep();
+                EXPECT_EQ (clock.getStepCounter(), 1);
+                clock.setTempo (c.tempoAfter);
+            }
+
+            if (s > 0)
+                steps.push_back (s);
+        }
+
+        EXPECT_EQ (steps, c.expected) << c.tempoAfter;
+        EXPECT_EQ (clock.getStepCounter(), 4) << c.tempoAfter;
+    }
+}
+
+TEST (Clock, AFollowedTimelineCountsFromTheRestartUntilItGoesBackBeforeIt)
+{
+    // 120 BPM at 44.1 kHz, 22050 samples a beat, half a step of shuffle: odd steps at 0.375 beats into each
+    // pair. Restarted on step 9 (2.375 beats, sample 52368), the count follows a host's position from that
+    // point: the host's 2.425 is the count's 0.05, and the count's next step, its odd one at 0.375, is
+    // 7166 samples on. A host that loops back to 0.05 is followed on its own grid, whose odd step at 0.375
+    // is as far: not a silence until the host reaches 2.375 again.
+    const double hostPositions[] = { 2.425, 0.05 };
+
+    for (const auto host : hostPositions)
+    {
+        Clock clock;
+        configure (clock, { 44100.0, 120.0, 4.0, 0.5, 0.0 });
+        clock.start (false);
+        long s = 0;
+
+        for (; clock.getStepCounter() < 10; ++s)
+            clock.tick();
+
+        ASSERT_EQ (s, 52369);
+        clock.restartFromStep();
+        clock.setPpqPosition (host);
+        EXPECT_EQ (runFor (clock, 8000).steps, std::vector<long> ({ 7166 })) << host;
     }
 }
 

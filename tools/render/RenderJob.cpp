@@ -30,16 +30,24 @@ constexpr float silenceLevel = 1.0e-5f;   // -100 dB: the voices keep tiny value
 constexpr int demonstrationChainLast = 4; // three bars of house at 124, then two of deep house at 120
 const char* const demonstrationKits[] = { "Default Kit", "Big Room", "Clicky", "Warm Kit" };
 
-/** How long a pattern plays: length steps at scale steps per beat, at its tempo. */
+/** A moment this little before a whole sample counts as on it, as the plug-in's step clock counts. */
+constexpr long double wholeSampleTolerance = 1.0e-6L;
+
+/** How long a pattern plays: length steps at scale steps per beat, at its tempo. Steps come in pairs whose
+    second is delayed by the shuffle, and so is the step point that ends a pattern of odd length. */
 struct PatternTiming
 {
     int length = 16;
     int scale = 4;
+    double shuffle = 0.0;
     double tempo = 120.0;
 
-    double seconds (std::optional<double> hostTempo) const
+    /** In samples, exact as far as a long double goes: the passes add up without rounding on the way. */
+    long double samples (std::optional<double> hostTempo, double sampleRate) const
     {
-        return (double) length / (double) scale * 60.0 / hostTempo.value_or (tempo);
+        const auto steps = (long double) length + (length % 2 == 1 ? (long double) shuffle : 0.0L);
+        return steps / (long double) scale * 60.0L / (long double) hostTempo.value_or (tempo) *
+               (long double) sampleRate;
     }
 };
 
@@ -57,45 +65,51 @@ std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
     return XmlHelpers::parse (file);
 }
 
-/** Fills timings from the patterns of a PatternBank element, in order, as the plug-in imports them. */
-void readTimings (const juce::XmlElement& bank, PatternTimings& timings)
-{
-    size_t k = 0;
-
-    for (auto* pattern : bank.getChildWithTagNameIterator ("Pattern"))
-    {
-        if (k >= timings.size())
-            break;
-
-        auto& t = timings[k++];
-        t.length = juce::jlimit (1, 16, pattern->getIntAttribute ("length", 16));
-        const auto scale = pattern->getIntAttribute ("scale", 4);
-        t.scale = scale == 3 || scale == 4 || scale == 6 || scale == 8 ? scale : 4;
-        t.tempo = juce::jlimit (30.0, 300.0, pattern->getDoubleAttribute ("tempo", 120.0));
-    }
-}
-
-/** The patterns' timings: from the state when it carries the patterns, else from the factory bank; found
-    tells whether either had them. */
-PatternTimings findTimings (const juce::XmlElement& state, bool& found)
+/** What the plug-in will play, read from the state it saves once it holds the state it was given: its
+    patterns as it reads and keeps them (its own names, in its own slots, with the values it plays), its
+    chain and whether its patterns keep their own tempo. A host reads back what it could have given wrong;
+    it never second-guesses how the plug-in reads a document. */
+struct PlayedPatterns
 {
     PatternTimings timings;
-    found = true;
+    bool found = false;
+    bool ownTempo = true;
+};
 
-    if (auto* patterns = state.getChildByName ("PatternsState"))
-        if (auto* bank = patterns->getChildByName ("PatternBank"))
+PlayedPatterns readPlayedPatterns (const juce::XmlElement& saved)
+{
+    PlayedPatterns played;
+    const juce::XmlElement* bank = nullptr;
+
+    // The native sequencer's bank: the one bank, or the one marked for native patterns where the plug-in
+    // keeps host and native patterns apart.
+    if (auto* patterns = XmlHelpers::findChild (saved, "PatternsState"))
+        for (auto* b = XmlHelpers::findChild (*patterns, "PatternBank"); b != nullptr;
+             b = XmlHelpers::findNextSibling (*b, "PatternBank"))
+            if (bank == nullptr || XmlHelpers::getString (*b, "type") == "nativePattern")
+                bank = b;
+
+    if (bank != nullptr)
+    {
+        played.found = true;
+        size_t k = 0;
+
+        for (auto* pattern = XmlHelpers::findChild (*bank, "Pattern"); pattern != nullptr && k < played.timings.size();
+             pattern = XmlHelpers::findNextSibling (*pattern, "Pattern"))
         {
-            readTimings (*bank, timings);
-            return timings;
+            auto& t = played.timings[k++];
+            t.length = XmlHelpers::getInt (*pattern, "length", t.length);
+            t.scale = XmlHelpers::getInt (*pattern, "scale", t.scale);
+            t.shuffle = XmlHelpers::getDouble (*pattern, "shuffle", t.shuffle);
+            t.tempo = XmlHelpers::getDouble (*pattern, "tempo", t.tempo);
         }
+    }
 
-    if (auto bank = readXml (PluginBundle::findResource ("default", "kvptrb"));
-        bank != nullptr && bank->hasTagName ("PatternBank"))
-        readTimings (*bank, timings);
-    else
-        found = false;
+    if (auto* sequencer = XmlHelpers::findChild (saved, "InternalSequencer"))
+        if (auto* sync = XmlHelpers::findChild (*sequencer, "IntSync"))
+            played.ownTempo = XmlHelpers::getString (*sync, "state").equalsIgnoreCase ("on");
 
-    return timings;
+    return played;
 }
 
 Chain readChain (const juce::XmlElement& state)
@@ -360,22 +374,17 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     std::int64_t playEnd = 0;
     const auto usingPatterns = options.mode != RenderOptions::Mode::midiFile;
 
+    Chain requestedChain;
+
     if (usingPatterns)
     {
-        bool timingsFound = false;
-        const auto timings = findTimings (*state, timingsFound);
+        requestedChain = options.mode == RenderOptions::Mode::pattern
+                             ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
+                                       options.pattern / slotsPerBank }
+                         : options.mode == RenderOptions::Mode::demonstration ? Chain { 0, demonstrationChainLast, 0 }
+                                                                              : readChain (*state);
 
-        if (! timingsFound)
-            result.warnings.add ("neither the state nor the resources hold the patterns: each pass lasts as long as "
-                                 "a bar of 16 steps at 120 beats per minute");
-
-        Chain chain = options.mode == RenderOptions::Mode::pattern
-                          ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
-                                    options.pattern / slotsPerBank }
-                      : options.mode == RenderOptions::Mode::demonstration ? Chain { 0, demonstrationChainLast, 0 }
-                                                                           : readChain (*state);
-
-        writeChain (*state, chain);
+        writeChain (*state, requestedChain);
 
         if (options.mode == RenderOptions::Mode::demonstration)
             writeSeparateOutputs (*state);
@@ -385,32 +394,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
 
         if (options.tempo)
             writeSequencerFlag (*state, "IntSync", false);
-
-        double passSeconds = 0.0;
-
-        for (int slot = chain.first; slot <= chain.last; ++slot)
-            passSeconds += timings[(size_t) (chain.bank * slotsPerBank + slot)].seconds (options.tempo);
-
-        const auto firstPattern = chain.bank * slotsPerBank + chain.first;
-        host.setTempo (options.tempo.value_or (timings[(size_t) firstPattern].tempo));
-
-        const auto passes = options.mode == RenderOptions::Mode::demonstration
-                                ? juce::jmax (1, (int) std::ceil (demonstrationSeconds / passSeconds))
-                                : options.bars;
-
-        for (int pass = 0; pass < passes; ++pass)
-        {
-            juce::String kit = options.kit;
-
-            if (kit.isEmpty() && options.mode == RenderOptions::Mode::demonstration)
-                kit = demonstrationKits[(size_t) pass % std::size (demonstrationKits)];
-
-            if (const auto program = kitProgram (kit); program >= 0 && (pass == 0 || options.kit.isEmpty()))
-                midi.push_back ({ juce::jmax ((std::int64_t) 0, toSample (pass * passSeconds - kitChangeLeadSeconds)),
-                                  juce::MidiMessage::programChange (1, program) });
-        }
-
-        playEnd = toSample (passes * passSeconds);
     }
     else
     {
@@ -439,7 +422,66 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                 line.isNotEmpty())
                 result.notes.add (line);
 
-    // Render: every cycle the due MIDI goes in first, then all eight busses are pulled.
+
+    if (usingPatterns)
+    {
+        // The passes are sized by what the plug-in will play, as it tells in the state it saves now.
+        const auto savedBlob = host.saveState();
+        const auto saved = StateBlob::decode (savedBlob.getData(), (int) savedBlob.getSize());
+        const auto played = saved != nullptr ? readPlayedPatterns (*saved) : PlayedPatterns();
+        const auto chain =
+            saved != nullptr && XmlHelpers::findChild (*saved, "KVState") != nullptr ? readChain (*saved) : requestedChain;
+
+        if (! played.found)
+            result.warnings.add ("the plug-in's state holds no patterns: each pass lasts as long as a bar of 16 "
+                                 "steps at 120 beats per minute");
+
+        // Patterns that do not keep their own tempo follow the host's, which is the first pattern's unless
+        // --tempo sets it.
+        const auto firstPattern = chain.bank * slotsPerBank + chain.first;
+        const auto hostTempo = options.tempo.value_or (played.timings[(size_t) firstPattern].tempo);
+        const auto followedTempo =
+            options.tempo || ! played.ownTempo ? std::optional<double> (hostTempo) : std::optional<double>();
+        host.setTempo (hostTempo);
+
+        long double passSamples = 0.0L;
+
+        for (int slot = chain.first; slot <= chain.last; ++slot)
+            passSamples += played.timings[(size_t) (chain.bank * slotsPerBank + slot)].samples (followedTempo, rate);
+
+        if (! (passSamples >= 1.0L && std::isfinite ((double) passSamples)))
+        {
+            result.error = "the plug-in plays its chain in no time: there is nothing to render";
+            return result;
+        }
+
+        const auto passes = options.mode == RenderOptions::Mode::demonstration
+                                ? juce::jmax (1, (int) std::ceil (demonstrationSeconds * rate / (double) passSamples))
+                                : options.bars;
+
+        // A pass begins on the sample its moment falls in, as the plug-in's step clock counts: the play ends
+        // just before the step that would begin the pass after the last.
+        const auto passStart = [passSamples] (int pass)
+        { return (std::int64_t) std::floor ((long double) pass * passSamples + wholeSampleTolerance); };
+
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            juce::String kit = options.kit;
+
+            if (kit.isEmpty() && options.mode == RenderOptions::Mode::demonstration)
+                kit = demonstrationKits[(size_t) pass % std::size (demonstrationKits)];
+
+            if (const auto program = kitProgram (kit); program >= 0 && (pass == 0 || options.kit.isEmpty()))
+                midi.push_back ({ juce::jmax ((std::int64_t) 0, passStart (pass) - toSample (kitChangeLeadSeconds)),
+                                  juce::MidiMessage::programChange (1, program) });
+        }
+
+        playEnd = passStart (passes);
+    }
+
+    // Render: every cycle the due MIDI goes in first, then all eight busses are pulled. A cycle ends early
+    // where the transport stops, as a host shortens a cycle at a stop or a loop: the render is the same
+    // sample for sample whatever the block size.
     const auto length = playEnd + toSample (tailSeconds);
 
     // Everything that is to be written is checked before the render starts, so that no output is replaced
@@ -490,7 +532,12 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             break;
 
         const auto position = host.getPosition();
-        const auto frames = (int) juce::jmin ((std::int64_t) options.blockSize, length - position);
+        auto cycleEnd = juce::jmin (position + options.blockSize, length);
+
+        if (position < playEnd)
+            cycleEnd = juce::jmin (cycleEnd, playEnd);
+
+        const auto frames = (int) (cycleEnd - position);
 
         if (position >= playEnd)
             host.setPlaying (false);

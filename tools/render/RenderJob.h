@@ -12,7 +12,9 @@
     The plug-in is driven only as a host drives it: the state documents it saves and restores, program
     changes for the kits, MIDI for the notes, and the play head for tempo, position and transport. The
     internal sequencer, the chain of patterns and whether the patterns follow the host's tempo go in
-    through the restored state; the host's transport start starts the chain.
+    through the restored state; the host's transport start starts the chain. How long the passes last
+    is read back from the state the plug-in saves once it holds the one it was given: what it plays, not
+    what the host thinks the document says. The transport stops on the sample the next pass would begin.
 */
 class RenderJob final
 {

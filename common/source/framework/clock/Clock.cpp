@@ -20,11 +20,18 @@ bool isUsable (double value) noexcept
     return std::isfinite (value) && value > 0.0;
 }
 
+/** A moment this little before a whole sample counts as on it. Positions are worked out in floating
+    point: without the margin a step due exactly on a sample (120 BPM at 48 kHz puts every step on one)
+    lands on it or on the sample before by the last bit of a sum, and the same render differs with the
+    host's block size. */
+constexpr double wholeSampleToleranceSamples = 1.0e-6;
+
 /** A countdown of whole samples, truncated towards zero. Positions far from the grid (a host that
     jumps by millions of beats) saturate instead of overflowing the counter. */
 int toCountdown (double samples) noexcept
 {
     constexpr auto maximum = std::numeric_limits<int>::max();
+    samples += wholeSampleToleranceSamples;
 
     if (! (samples > 0.0))
         return 0;
@@ -62,8 +69,18 @@ double Clock::getPpqAmountPerFrame (double sampleRate, double tempo)
 //==============================================================================
 void Clock::setPpqPosition (double newPpqPosition)
 {
-    if (std::isfinite (newPpqPosition))
-        updateSetting (ppqPosition, newPpqPosition);
+    if (! std::isfinite (newPpqPosition))
+        return;
+
+    // The timeline's position is newer than a carry that restartFromStep() left for the next tick.
+    carryPending = false;
+
+    // A timeline that goes back before the point the count restarted from (a host's loop or a jump) is
+    // followed on its own grid again, as from a start.
+    if (newPpqPosition < ppqOrigin)
+        ppqOrigin = 0.0;
+
+    updateSetting (ppqPosition, newPpqPosition - ppqOrigin);
 }
 
 void Clock::setSampleRate (double newSampleRate)
@@ -109,9 +126,27 @@ void Clock::resetStates()
 {
     needsRecalc = true;
     ppqPosition = 0.0;
+    ppqOrigin = 0.0;
+    carryPending = false;
     ppqSinceLastStep = 1.0;
     lastStepParity = -1;
     stepCounter.store (0, std::memory_order_relaxed);
+}
+
+void Clock::restartFromStep()
+{
+    // The step's point fell between the previous sample and this one; the count has already moved on
+    // to the next sample. That part of a sample belongs to the new count.
+    if (hasUsableTiming())
+        carriedSamples = (ppqPosition - firedStepPpq) * secondsPerMinute * sampleRate / tempo;
+
+    ppqOrigin += firedStepPpq;
+    ppqPosition = 0.0;
+    ppqSinceLastStep = 0.0;
+    lastStepParity = 0;
+    stepCounter.store (1, std::memory_order_relaxed);
+    carryPending = true;
+    needsRecalc = true;
 }
 
 void Clock::start (bool restart)
@@ -138,10 +173,20 @@ void Clock::stop()
 //==============================================================================
 void Clock::recalculate()
 {
-    const auto p = ppqPosition;
     const auto samplesPerQuarter = secondsPerMinute * sampleRate / tempo;
     ppqPerSample = 1.0 / samplesPerQuarter;
 
+    if (carryPending)
+    {
+        carryPending = false;
+        ppqPosition = carriedSamples * ppqPerSample;
+        ppqSinceLastStep = ppqPosition;
+    }
+
+    anchorPpq = ppqPosition;
+    samplesSinceAnchor = 0;
+
+    const auto p = ppqPosition;
     const auto stepLength = 1.0 / scale;
     const auto pairLength = 2.0 * stepLength;
 
@@ -159,42 +204,44 @@ void Clock::recalculate()
     nearerPreviousStep.store (odd >= p ? (odd - p > p - previousEven) : (nextEven - p > p - odd),
                               std::memory_order_relaxed);
 
+    // Where no branch sets a target, a step is due at once, on this sample's position.
     auto parity = 0;
-    auto countdown = 0;
+    auto target = p;
 
     if (p < 0.0)
     {
-        countdown = toCountdown (-p * samplesPerQuarter);
+        target = 0.0;
     }
     else if (p <= odd)
     {
         if (lastStepParity == 0)
         {
             parity = 1;
-            countdown = toCountdown ((odd - p) * samplesPerQuarter);
+            target = odd;
         }
         else if (lastStepParity == 1 && p > previousEven + dueStepMarginPpq)
         {
-            countdown = toCountdown ((nextEven - p) * samplesPerQuarter);
+            target = nextEven;
         }
     }
     else
     {
         if (lastStepParity == 1)
         {
-            countdown = toCountdown ((nextEven - p) * samplesPerQuarter);
+            target = nextEven;
         }
         else if (lastStepParity == 0)
         {
             parity = 1;
 
             if (p > nextEven - dueStepMarginPpq)
-                countdown = toCountdown ((pairLength + odd - p) * samplesPerQuarter);
+                target = pairLength + odd;
         }
     }
 
     nextStepParity = parity;
-    samplesToNextStep = countdown;
+    nextStepPpq = target;
+    samplesToNextStep = toCountdown ((target - p) * samplesPerQuarter);
 }
 
 bool Clock::tick()
@@ -220,13 +267,15 @@ bool Clock::tick()
         lastStepParity = nextStepParity;
         stepCounter.store (stepCounter.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         needsRecalc = true;
+        firedStepPpq = nextStepPpq;
         tickPending.store (true, std::memory_order_relaxed);
         requestDelivery();
         stepFired = true;
     }
 
     countDown (samplesToNextStep);
-    ppqPosition += ppqPerSample;
+    ++samplesSinceAnchor;
+    ppqPosition = anchorPpq + (double) samplesSinceAnchor * ppqPerSample;
     ppqSinceLastStep += ppqPerSample;
     return stepFired;
 }

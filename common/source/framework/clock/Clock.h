@@ -11,7 +11,9 @@
 /**
     A sample-accurate step clock.
 
-    The render loop calls tick() once per sample; it answers true on the sample where a step begins.
+    The render loop calls tick() once per sample; it answers true on the sample where a step begins:
+    the sample its moment falls in, a moment within a millionth of a sample before a whole sample
+    counting as on it.
     Steps come in pairs on a grid of two steps: even steps fall on the grid, odd steps one step later,
     delayed by the shuffle amount. A second grid, shifted by the flam amount, gives a grace-note point
     that the render loop polls with isGraceNote(). Positions are in quarter notes (ppq); a step lasts
@@ -36,8 +38,10 @@ public:
     static double getPpqAmountPerFrame (double sampleRate, double tempo);
 
     //==============================================================================
-    /** Moves the clock to a position in quarter notes; takes effect at the next tick. A value that
-        is not finite is ignored. */
+    /** Moves the clock to a position in quarter notes on the timeline it follows (a host's); takes
+        effect at the next tick. After restartFromStep() the clock counts from the step where it
+        restarted, so the same timeline keeps giving the same grid, until the timeline goes back before
+        that step: then its own grid counts again. A value that is not finite is ignored. */
     void setPpqPosition (double newPpqPosition);
 
     /** Sets the sample rate in Hz. A value that is not a positive finite number is ignored: the clock
@@ -70,6 +74,13 @@ public:
 
     /** Stops the clock; nothing happens when it is already stopped. */
     void stop();
+
+    /** Called on the sample where tick() fired a step: makes that step the first of a new count, as
+        start() would, but from the step's exact point rather than from this sample, so that restarts
+        one after another lose no time. What the count has already run past the point carries into the
+        new count in samples, at whatever tempo and scale are set before the next tick. The step is
+        counted as fired: getStepCounter() reads 1 and the next step is the second. */
+    void restartFromStep();
 
     //==============================================================================
     /** Advances by one sample; true on the sample where a step begins. A stopped clock, or one that
@@ -116,6 +127,22 @@ private:
     void deliverToListeners();
 
     double ppqPosition = 0.0;
+
+    // The position is worked out from the last recomputation's position and the samples since, not
+    // summed sample by sample: it is then the same on a given sample however the count got there.
+    double anchorPpq = 0.0;
+    std::int64_t samplesSinceAnchor = 0;
+
+    // Where the followed timeline's position 0 lies for this count, in quarter notes.
+    double ppqOrigin = 0.0;
+
+    // The step point the countdown runs to (the position where the pending step fires when it is due
+    // at once), and what restartFromStep() carries into the next recomputation.
+    double nextStepPpq = 0.0;
+    double firedStepPpq = 0.0;
+    double carriedSamples = 0.0;
+    bool carryPending = false;
+
     double sampleRate = 0.0;
     double tempo = 0.0;
     double shuffle = 0.0;

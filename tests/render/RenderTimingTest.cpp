@@ -1,0 +1,303 @@
+// How long a render lasts and where it stops: the passes are sized by what the plug-in plays, and the
+// render is the same, sample for sample, whatever the block size the host chooses.
+
+#include "../support/TestDrumMachine.h"
+#include "../support/TestPluginEntry.h"
+#include "RenderJob.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+/** The tail the render plays after the last pass, in seconds. */
+constexpr double tailSeconds = 1.5;
+
+struct Busses
+{
+    std::int64_t frames = 0;
+    std::vector<std::vector<float>> channels;
+    juce::MemoryBlock mixFile;
+};
+
+/** Renders with the product and the command line args into folder, and reads back the sixteen channels
+    and the mix file's bytes. */
+Busses render (juce::StringArray args, const juce::File& folder, const juce::String& name)
+{
+    juce::TemporaryFile support ("support");
+    const ScopedPluginFactory factory ([&] { return TestDrumMachine::start (support.getFile()).release(); });
+
+    args.add (folder.getChildFile (name + ".wav").getFullPathName());
+    juce::String error;
+    const auto options = RenderOptions::parse (args, folder, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    const auto result = RenderJob (options).run();
+    EXPECT_TRUE (result.error.isEmpty()) << args.joinIntoString (" ") << ": " << result.error;
+
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (options.bussesFile.createInputStream().release(), true));
+    Busses busses;
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "no busses file from " << args.joinIntoString (" ");
+        return busses;
+    }
+
+    EXPECT_TRUE (options.mixFile.loadFileAsData (busses.mixFile));
+    busses.frames = reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) busses.frames);
+    EXPECT_TRUE (reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        busses.channels.emplace_back (buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
+
+    return busses;
+}
+
+/** The state a render saves after playing pattern 1, as a document, to build the tests' states on. */
+std::unique_ptr<juce::XmlElement> savedState (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("saved.state");
+    render ({ "--pattern", "1", "--bars", "1", "--save-state", file.getFullPathName() }, folder, "saved");
+    juce::MemoryBlock blob;
+    EXPECT_TRUE (file.loadFileAsData (blob));
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+
+juce::XmlElement* patternBank (juce::XmlElement& state)
+{
+    auto* patterns = state.getChildByName ("PatternsState");
+    return patterns != nullptr ? patterns->getChildByName ("PatternBank") : nullptr;
+}
+
+juce::File writeState (const juce::XmlElement& state, const juce::File& file)
+{
+    EXPECT_TRUE (file.replaceWithText (state.toString()));
+    return file;
+}
+
+/** A MIDI file of drum notes at 120 beats per minute, then 97: notes inside cycles, on their edges, and
+    after the tempo change, so that no block size puts them all on a cycle's start. */
+juce::File writeMidiFile (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (618557), 1920.0);
+    const int keys[] = { 36, 38, 45, 50, 49, 46, 42 };
+
+    for (int n = 0; n < 40; ++n)
+    {
+        const auto tick = 37.0 * n + (n % 3) * 11.0;
+        track.addEvent (juce::MidiMessage::noteOn (10, keys[n % 7], (juce::uint8) (60 + n)), tick);
+        track.addEvent (juce::MidiMessage::noteOff (10, keys[n % 7]), tick + 50.0);
+    }
+
+    track.sort();
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (out.openedOk() && midi.writeTo (out));
+    return file;
+}
+} // namespace
+
+TEST (RenderTiming, APatternRenderLastsExactlyTheBarsThePluginPlays)
+{
+    juce::TemporaryFile folderFile ("render");
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto state = savedState (folder);
+    ASSERT_NE (state, nullptr);
+    auto* bank = patternBank (*state);
+    ASSERT_NE (bank, nullptr);
+    const auto* factoryPattern = bank->getChildByName ("Pattern");
+    ASSERT_NE (factoryPattern, nullptr);
+
+    // Pattern 1 as a state holds it: each case changes its attributes (by name, in the case given) and
+    // may put other elements before it in the bank; expected is how the plug-in plays it.
+    struct Attribute
+    {
+        const char* name;
+        const char* value;
+    };
+
+    struct Played
+    {
+        int length, scale;
+        double shuffle, tempo;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::vector<Attribute> attributes;
+        bool foreignFirst;
+        const char* hostTempo;
+        int bars;
+        Played expected;
+    } cases[] = {
+        { "names in capitals",
+          { { "LENGTH", "12" }, { "Scale", "3" }, { "TEMPO", "60" }, { "shuffle", "0" } },
+          false,
+          nullptr,
+          3,
+          { 12, 3, 0.0, 60.0 } },
+        { "a tempo that is not a number",
+          { { "tempo", "nan" }, { "shuffle", "0" } },
+          false,
+          nullptr,
+          2,
+          { 16, 4, 0.0, 120.0 } },
+        { "an infinite tempo", { { "tempo", "inf" }, { "shuffle", "0" } }, false, nullptr, 2, { 16, 4, 0.0, 120.0 } },
+        { "a tempo out of range",
+          { { "tempo", "1000" }, { "length", "0" }, { "shuffle", "0" } },
+          false,
+          nullptr,
+          5,
+          { 1, 4, 0.0, 300.0 } },
+        { "a foreign pattern first in the bank",
+          { { "tempo", "90" }, { "length", "10" }, { "scale", "6" }, { "shuffle", "0" } },
+          true,
+          nullptr,
+          3,
+          { 10, 6, 0.0, 90.0 } },
+        { "an odd length ends on a shuffled step",
+          { { "tempo", "133.3" }, { "length", "7" }, { "shuffle", "0.5" } },
+          false,
+          nullptr,
+          4,
+          { 7, 4, 0.5, 133.3 } },
+        { "the host's tempo",
+          { { "TEMPO", "60" }, { "length", "16" }, { "shuffle", "0" } },
+          false,
+          "97.5",
+          3,
+          { 16, 4, 0.0, 97.5 } },
+    };
+
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto edited = std::make_unique<juce::XmlElement> (*state);
+        auto* editedBank = patternBank (*edited);
+        auto* pattern = editedBank->getChildByName ("Pattern");
+
+        for (const auto& a : c.attributes)
+        {
+            for (int i = pattern->getNumAttributes(); --i >= 0;)
+                if (pattern->getAttributeName (i).equalsIgnoreCase (a.name))
+                    pattern->removeAttribute (pattern->getAttributeName (i));
+
+            pattern->setAttribute (a.name, a.value);
+        }
+
+        if (c.foreignFirst)
+        {
+            // A pattern of another plug-in, in every other way like ours: it takes no slot.
+            auto* foreign = new juce::XmlElement (*factoryPattern);
+
+            for (int i = 0; i < foreign->getNumAttributes(); ++i)
+                if (foreign->getAttributeValue (i) == "Karvelon")
+                    foreign->setAttribute (foreign->getAttributeName (i), "Another");
+
+            foreign->setAttribute ("tempo", "200");
+            foreign->setAttribute ("length", "5");
+            editedBank->insertChildElement (foreign, 0);
+        }
+
+        const auto file = writeState (*edited, folder.getChildFile ("case.xml"));
+        juce::StringArray args { "--state", file.getFullPathName(), "--pattern", "1",
+                                 "--bars",  juce::String (c.bars),  "--rate",    juce::String (rate) };
+
+        if (c.hostTempo != nullptr)
+            args.addArray ({ "--tempo", c.hostTempo });
+
+        const auto busses = render (args, folder, "case");
+
+        // The bars end where the step that would begin the next pass falls: its moment's sample.
+        const auto& e = c.expected;
+        const long double steps = e.length + (e.length % 2 == 1 ? e.shuffle : 0.0);
+        const long double passSamples = steps / e.scale * 60.0L / e.tempo * rate;
+        const auto playFrames = (std::int64_t) std::floor (c.bars * passSamples + 1.0e-6L);
+        EXPECT_EQ (busses.frames, playFrames + (std::int64_t) std::llround (tailSeconds * rate));
+    }
+}
+
+TEST (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
+{
+    juce::TemporaryFile folderFile ("render");
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    // A saved state whose chain runs through three patterns of the odd meters' bank: lengths and scales
+    // that end their passes between samples.
+    auto state = savedState (folder);
+    ASSERT_NE (state, nullptr);
+    auto* chain = state->getChildByName ("KVState") != nullptr
+                      ? state->getChildByName ("KVState")->getChildByName ("ChainPatterns")
+                      : nullptr;
+    ASSERT_NE (chain, nullptr);
+    chain->setAttribute ("first", 0);
+    chain->setAttribute ("last", 2);
+    chain->setAttribute ("bank", 7);
+    const auto stateFile = writeState (*state, folder.getChildFile ("chain.xml"));
+    const auto midiFile = writeMidiFile (folder.getChildFile ("notes.mid"));
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray args;
+    } renders[] = {
+        { "pattern", { "--pattern", "1", "--bars", "2" } },
+        { "pattern at the host's tempo", { "--pattern", "87", "--bars", "4", "--tempo", "120" } },
+        { "chain", { "--state", stateFile.getFullPathName(), "--bars", "1" } },
+        { "demonstration", {} },
+        { "MIDI file", { "--midi", midiFile.getFullPathName() } },
+    };
+
+    for (const auto& r : renders)
+        for (const auto* rate : { "44100", "48000", "96000" })
+        {
+            SCOPED_TRACE (juce::String (r.what) + " at " + rate + " Hz");
+            Busses reference;
+
+            for (const auto* block : { "512", "1", "7", "64", "4096" })
+            {
+                auto args = r.args;
+                args.addArray ({ "--rate", rate, "--block", block });
+                const auto busses = render (args, folder, "blocks");
+
+                if (reference.channels.empty())
+                {
+                    reference = busses;
+                    ASSERT_EQ (reference.channels.size(), 16u);
+                    const auto& left = reference.channels[0];
+                    EXPECT_TRUE (std::any_of (left.begin(), left.end(), [] (float v) { return std::abs (v) > 0.01f; }))
+                        << "a silent render would prove nothing";
+                    continue;
+                }
+
+                ASSERT_EQ (busses.frames, reference.frames) << "block " << block;
+                EXPECT_TRUE (busses.mixFile == reference.mixFile) << "block " << block << ": the mix differs";
+
+                for (size_t ch = 0; ch < reference.channels.size(); ++ch)
+                {
+                    const auto& a = busses.channels[ch];
+                    const auto& b = reference.channels[ch];
+                    const auto differ = std::mismatch (a.begin(), a.end(), b.begin());
+                    EXPECT_TRUE (differ.first == a.end())
+                        << "block " << block << ", channel " << ch << ": first difference at sample "
+                        << (differ.first - a.begin());
+                }
+            }
+        }
+}
