@@ -178,7 +178,7 @@ TEST (MidiIntake, EveryMessageSentBeforeATakeBeginsIsInItAndTheRenderSideNeither
 
     const Case cases[] = {
         { "flood", { 3, 16000, microseconds (0), microseconds (0) } },
-        { "paced", { 1, 5000, microseconds (200), microseconds (1000) } },
+        { "paced", { 4, 5000, microseconds (200), microseconds (1000) } },
     };
 
     for (const auto& c : cases)
