@@ -69,7 +69,7 @@ struct MidiIntakeTraffic
 
                     juce::MidiBuffer* block = nullptr;
                     {
-                        const auto mark = markRender();
+                        [[maybe_unused]] const auto mark = markRender();
                         block = &intake.take();
                     }
 
