@@ -10,13 +10,23 @@
 
 namespace
 {
-/** Writes down each chosen controller. Called only under MIDI learn's lock; in the holding thread's own
-    state calls it lingers, so that choices keep coming while that thread holds the lock. */
+/** Writes down each chosen controller. Called only under MIDI learn's lock. In the holding thread's own
+    state calls it lingers, so that choices keep coming while that thread holds the lock; for the last
+    round it stays until `until` turns true. */
 struct ChoiceRecorder final : MidiLearnListener
 {
     void midiLearnStateChanged (MidiLearn*) override
     {
-        if (lingerNow)
+        if (holdUntil != nullptr)
+        {
+            holding = true;
+
+            while (! holdUntil->load())
+                std::this_thread::yield();
+
+            holdUntil = nullptr;
+        }
+        else if (lingerNow)
         {
             lingerNow = false;
 
@@ -34,20 +44,25 @@ struct ChoiceRecorder final : MidiLearnListener
     void midiLearnSetParameter (int) override {}
 
     static thread_local bool lingerNow;
+    static thread_local const std::atomic<bool>* holdUntil;
     std::vector<int> controllers;
     int assignments = 0;
     std::atomic<int> lingering { 0 };
+    std::atomic<bool> holding { false };
 };
 
 thread_local bool ChoiceRecorder::lingerNow = false;
+thread_local const std::atomic<bool>* ChoiceRecorder::holdUntil = nullptr;
 } // namespace
 
 TEST (MidiLearnConcurrency, ChoicesFromThreadsThatNeverWaitAreAllCarriedOutInTheirOrder)
 {
     // Three threads choose controllers, each from a range of its own so that no choice repeats the one
     // before it, while another thread keeps taking the lock for transitions. Each choice is queued and
-    // handed over to whichever thread holds the lock; the sanitizer watches that hand-over, and once all
-    // threads are done every choice must have been carried out, each thread's in its order.
+    // handed over to whichever thread holds the lock; the sanitizer watches that hand-over. Every
+    // chooser's last choice comes while that thread holds the lock for one long transition, so those are
+    // all left to it. Once all threads are done every choice must have been carried out, each thread's
+    // in its order.
     constexpr int numChoosers = 3, choicesEach = 3000, range = 40;
 
     MidiLearn learn;
@@ -55,17 +70,22 @@ TEST (MidiLearnConcurrency, ChoicesFromThreadsThatNeverWaitAreAllCarriedOutInThe
     recorder.controllers.reserve (numChoosers * choicesEach);
     learn.addListener (&recorder);
 
-    std::atomic<int> choosersDone { 0 };
+    std::atomic<int> choosersAtLast { 0 };
+    std::atomic<bool> allChosen { false };
     std::thread holder (
         [&]
         {
-            while (choosersDone.load() < numChoosers)
+            while (choosersAtLast.load() < numChoosers)
             {
                 ChoiceRecorder::lingerNow = true; // in its own call, not in the choices it carries out
                 learn.updateState();
             }
+
+            ChoiceRecorder::holdUntil = &allChosen;
+            learn.updateState();
         });
 
+    std::atomic<int> choosersDone { 0 };
     std::vector<std::thread> choosers;
 
     for (int t = 0; t < numChoosers; ++t)
@@ -74,12 +94,22 @@ TEST (MidiLearnConcurrency, ChoicesFromThreadsThatNeverWaitAreAllCarriedOutInThe
             {
                 for (int i = 0; i < choicesEach; ++i)
                 {
+                    if (i == choicesEach - 1)
+                    {
+                        ++choosersAtLast;
+
+                        while (! recorder.holding.load())
+                            std::this_thread::yield();
+                    }
+
                     learn.setMidiCC (t * range + i % range);
+
                     // A controller stream, not a flood that outruns the queue (that drops, by design).
                     std::this_thread::sleep_for (std::chrono::microseconds (20));
                 }
 
-                ++choosersDone;
+                if (++choosersDone == numChoosers)
+                    allChosen = true;
             });
 
     for (auto& c : choosers)
