@@ -328,6 +328,45 @@ TEST (JuceAURender, MessagesArriveWithTheirChannelAndStartFrame)
     EXPECT_EQ (found->samplePosition, 0);
 }
 
+TEST (JuceAURender, ADenseTickOfAHundredThousandMessagesReachesTheNextCycleWholeInLinearTime)
+{
+    // As an offline host sends a song's many notes on one tick before the cycle that plays them: all of
+    // them arrive, sorted by start frame and in sending order at each, in well under two seconds.
+    constexpr int perFrame = 1600, count = (int) frames * perFrame; // 102,400
+
+    HostedProbe host;
+    ASSERT_EQ (host.openStatus, AudioUnitStatus::noErr);
+    std::vector<ReceivedMessage> received;
+    received.reserve ((size_t) count);
+    recordMidi (*host.plugin, received);
+    ASSERT_EQ (host.configure (sampleRate, maxFrames), AudioUnitStatus::noErr);
+    ASSERT_EQ (host.unit.initialize(), AudioUnitStatus::noErr);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (int i = 0; i < count; ++i)
+        host.unit.sendMidi (0x90, (std::uint8_t) (i / 128 % 128), (std::uint8_t) (i % 128),
+                            (std::uint32_t) (i % (int) frames));
+
+    host.render (0, 0.0, frames);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+
+    ASSERT_EQ (received.size(), (size_t) count);
+    int misplaced = 0;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int frame = k / perFrame, i = frame + (int) frames * (k % perFrame);
+        const auto& m = received[(size_t) k];
+
+        if (m.samplePosition != frame || m.block != 0 ||
+            m.bytes != std::vector<juce::uint8> { 0x90, (juce::uint8) (i / 128 % 128), (juce::uint8) (i % 128) })
+            ++misplaced;
+    }
+
+    EXPECT_EQ (misplaced, 0);
+}
+
 TEST (JuceAURender, MidiFromAnotherThreadIsDeliveredOnceInOrderWhileRenderingNeitherAllocatesNorWaits)
 {
     constexpr int numMessages = 20000, messagesPerBurst = 40;

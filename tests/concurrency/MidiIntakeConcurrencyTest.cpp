@@ -1,77 +1,33 @@
-#include "host/MidiIntake.h"
+#include "../support/MidiIntakeTraffic.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
-#include <thread>
-#include <vector>
-
-TEST (MidiIntakeConcurrency, HostThreadsAddWhileTheRenderThreadTakesAndEveryMessageArrivesOnceInOrder)
+TEST (MidiIntakeConcurrency, HostThreadsAddWhileTheRenderThreadTakesAndEveryMessageArrivesOnceInOrderAndInTime)
 {
-    // Three host threads send numbered controller messages while a render thread takes them cycle after
-    // cycle; the sanitizer watches the hand-over, and each sender's numbers must arrive once, in order.
-    constexpr int numSenders = 3, numEach = 6000;
+    // The sanitizer watches the hand-over while every message must reach the first take that begins
+    // after its add returned: a flood from three threads, and a 5 kHz stream taken every millisecond.
+    using std::chrono::microseconds;
 
-    MidiIntake intake;
-    intake.prepare (4096);
-    std::atomic<int> sendersDone { 0 };
-    std::array<int, numSenders> nextExpected {};
-    std::atomic<int> outOfOrder { 0 }, received { 0 }, emptyTakes { 0 };
+    struct Case
+    {
+        const char* name;
+        MidiIntakeTraffic traffic;
+    };
 
-    std::thread render (
-        [&]
-        {
-            juce::MidiBuffer block;
-            block.ensureSize (4096);
+    const Case cases[] = {
+        { "flood", { 3, 6000, microseconds (0), microseconds (0) } },
+        { "paced", { 1, 2500, microseconds (200), microseconds (1000) } },
+    };
 
-            while (sendersDone.load() < numSenders || received.load() < numSenders * numEach)
-            {
-                if (! intake.takeInto (block))
-                {
-                    ++emptyTakes;
-                    continue;
-                }
+    for (const auto& c : cases)
+    {
+        MidiIntake intake;
+        intake.prepare (c.traffic.numSenders * c.traffic.messagesEach);
+        const auto result = c.traffic.run (intake, [] { return 0; });
 
-                for (const auto metadata : block)
-                {
-                    const int sender = metadata.data[0] & 0x0f;
-                    const int number = metadata.data[1] * 128 + metadata.data[2];
-
-                    if (sender >= numSenders || number != nextExpected[(size_t) sender]++)
-                        ++outOfOrder;
-
-                    ++received;
-                }
-
-                block.clear();
-            }
-        });
-
-    std::vector<std::thread> senders;
-
-    for (int s = 0; s < numSenders; ++s)
-        senders.emplace_back (
-            [&, s]
-            {
-                for (int i = 0; i < numEach; ++i)
-                {
-                    const juce::uint8 message[] = { (juce::uint8) (0xb0 | s), (juce::uint8) (i / 128),
-                                                    (juce::uint8) (i % 128) };
-                    intake.add (message, 3, 0);
-                }
-
-                ++sendersDone;
-            });
-
-    for (auto& t : senders)
-        t.join();
-
-    render.join();
-
-    EXPECT_EQ (outOfOrder.load(), 0);
-    EXPECT_EQ (received.load(), numSenders * numEach);
-
-    for (int s = 0; s < numSenders; ++s)
-        EXPECT_EQ (nextExpected[(size_t) s], numEach) << s;
+        EXPECT_EQ (result.received, c.traffic.numSenders * c.traffic.messagesEach) << c.name;
+        EXPECT_EQ (result.outOfOrder, 0) << c.name;
+        EXPECT_EQ (result.late, 0) << c.name;
+        EXPECT_EQ (intake.getNumDropped(), 0u) << c.name;
+    }
 }

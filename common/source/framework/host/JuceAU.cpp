@@ -10,8 +10,9 @@
 
 namespace
 {
-// Room for about three thousand short messages per cycle before a buffer has to grow.
-constexpr int midiBufferBytes = 32768;
+// Room for this many short messages between two cycles (more than a dense song's worth on one tick); more
+// are dropped and counted. Cells are only paid for in memory once a flood has used them.
+constexpr int midiIntakeCells = 131072;
 // The render buffer is a little longer than the longest slice, as slack for plug-ins that look ahead.
 constexpr int renderBufferSlackSamples = 32;
 constexpr std::uint32_t customViewFlags = 0;
@@ -104,9 +105,7 @@ void JuceAU::prepare()
     renderBuffer.setSize (numInputs + numOutputs, maxFrames + renderBufferSlackSamples);
     plugin->prepareToPlay (sampleRate, maxFrames);
 
-    blockMidi.clear();
-    blockMidi.ensureSize (midiBufferBytes);
-    incomingMidi.prepare (midiBufferBytes);
+    incomingMidi.prepare (midiIntakeCells);
 
     channelPointers.free();
     channelPointers.calloc ((size_t) juce::jmax (numInputs, numOutputs) + 1);
@@ -118,7 +117,6 @@ void JuceAU::Cleanup()
     MusicDeviceBase::Cleanup();
     plugin->releaseResources();
     renderBuffer.setSize (2, 16);
-    blockMidi.clear();
     incomingMidi.prepare (0);
     prepared = false;
 }
@@ -255,13 +253,10 @@ OSStatus JuceAU::RenderBus (AudioUnitRenderActionFlags&, const AudioTimeStamp& t
                 }
                 else
                 {
-                    incomingMidi.takeInto (blockMidi);
-                    plugin->processBlock (buffer, blockMidi);
+                    // What the plug-in writes into the block is not passed on: the next take clears it.
+                    plugin->processBlock (buffer, incomingMidi.take());
                 }
             }
-
-            // What the plug-in wrote into the block is not passed on.
-            blockMidi.clear();
         }
         else
         {

@@ -112,7 +112,6 @@ private:
     std::unique_ptr<juce::AudioProcessor> plugin;
     juce::AudioSampleBuffer renderBuffer { 2, 16 };
     juce::HeapBlock<float*> channelPointers;
-    juce::MidiBuffer blockMidi;
     MidiIntake incomingMidi;
     bool prepared = false;
     SMPTETime lastSmpteTime;

@@ -1,34 +1,317 @@
 #include "host/MidiIntake.h"
 
-void MidiIntake::prepare (int bytes)
-{
-    const juce::ScopedLock sl (incomingLock);
+#include <cstring>
 
-    for (auto& b : buffers)
+namespace
+{
+// A MIDI buffer keeps an event's length in 16 bits, after its 32-bit sample position.
+constexpr int maxEventBytes = 65535;
+constexpr size_t eventHeaderBytes = sizeof (std::int32_t) + sizeof (std::uint16_t);
+
+/** The length a MIDI buffer would keep of these bytes: 0 when they start with no status byte, more than
+    maxEventBytes when it could keep none of them. */
+int messageLength (const juce::uint8* data, int maxBytes) noexcept
+{
+    if (maxBytes <= 0)
+        return 0;
+
+    const auto first = data[0];
+
+    if (first == 0xf0 || first == 0xf7)
     {
-        b.clear();
-        b.ensureSize ((size_t) bytes);
+        // Up to the end byte; a message with none within what an event can hold is too long.
+        const int limit = juce::jmin (maxBytes, maxEventBytes + 1);
+        int i = 1;
+
+        while (i < limit)
+            if (data[i++] == 0xf7)
+                return i;
+
+        return i < maxBytes ? maxEventBytes + 1 : i;
+    }
+
+    if (first == 0xff)
+    {
+        if (maxBytes == 1)
+            return 1;
+
+        const auto length = juce::MidiMessage::readVariableLengthValue (data + 1, maxBytes - 1);
+        return juce::jmin (maxBytes, length.value + 2 + length.bytesUsed);
+    }
+
+    if (first >= 0x80)
+        return juce::jmin (maxBytes, juce::MidiMessage::getMessageLengthFromFirstByte (first));
+
+    return 0;
+}
+} // namespace
+
+void MidiIntake::prepare (int numCellsWanted)
+{
+    const auto wanted = (std::uint32_t) juce::jmax (0, numCellsWanted); // an index fits below none
+
+    if (wanted != numCells)
+    {
+        // Left uninitialised on purpose: a cell is written when it is first handed out.
+        cells.reset (wanted > 0 ? new Cell[wanted] : nullptr);
+        numCells = wanted;
+    }
+
+    numCellsHandedOut.store (0);
+    freeHead.store (none);
+    pendingHead.store (none);
+    dropped.store (0);
+
+    // Every cell's bytes and the header of its message fit, so a take never grows the block.
+    block.clear();
+    blockRoom = (size_t) numCells * (cellBytes + eventHeaderBytes);
+    block.ensureSize (blockRoom);
+}
+
+//==============================================================================
+std::uint32_t MidiIntake::takeFreeCell() noexcept
+{
+    auto head = freeHead.load (std::memory_order_acquire);
+
+    while ((std::uint32_t) head != none)
+    {
+        const auto index = (std::uint32_t) head;
+        const auto next = cells[index].next.load (std::memory_order_relaxed);
+        const auto changes = (head >> 32) + 1;
+
+        if (freeHead.compare_exchange_weak (head, (changes << 32) | next, std::memory_order_acquire,
+                                            std::memory_order_acquire))
+            return index;
+    }
+
+    // None given back yet: one never handed out.
+    auto fresh = numCellsHandedOut.load (std::memory_order_relaxed);
+
+    while (fresh < numCells)
+        if (numCellsHandedOut.compare_exchange_weak (fresh, fresh + 1, std::memory_order_relaxed))
+            return fresh;
+
+    return none;
+}
+
+void MidiIntake::pushFree (std::uint32_t first, std::uint32_t last) noexcept
+{
+    auto head = freeHead.load (std::memory_order_relaxed);
+
+    for (;;)
+    {
+        cells[last].next.store ((std::uint32_t) head, std::memory_order_relaxed);
+        const auto changes = (head >> 32) + 1;
+
+        if (freeHead.compare_exchange_weak (head, (changes << 32) | first, std::memory_order_release,
+                                            std::memory_order_relaxed))
+            return;
     }
 }
 
-void MidiIntake::add (const juce::uint8* data, int numBytes, int samplePosition)
+//==============================================================================
+bool MidiIntake::add (const juce::uint8* data, int numBytes, int samplePosition)
 {
-    const juce::ScopedLock sl (incomingLock);
-    const auto s = state.fetch_or (addingFlag, std::memory_order_acquire);
-    buffers[s & fillingMask].addEvent (data, numBytes, samplePosition);
-    state.fetch_and (~addingFlag, std::memory_order_release);
-}
+    const auto length = messageLength (data, numBytes);
 
-bool MidiIntake::takeInto (juce::MidiBuffer& block) noexcept
-{
-    auto s = state.load (std::memory_order_relaxed);
+    if (length == 0)
+        return true;
 
-    if ((s & addingFlag) != 0 ||
-        ! state.compare_exchange_strong (s, s ^ fillingMask, std::memory_order_acq_rel, std::memory_order_relaxed))
+    if (length > maxEventBytes)
         return false;
 
-    auto& taken = buffers[s & fillingMask];
-    block.clear();
-    block.swapWith (taken);
+    // The cells in the order of the message's bytes, linked through more.
+    const auto first = takeFreeCell();
+    auto last = first;
+
+    if (first != none)
+    {
+        auto& head = cells[first];
+        head.more = none;
+        head.samplePosition = samplePosition;
+        head.numBytes = (std::uint16_t) length;
+        std::memcpy (head.bytes, data, (size_t) juce::jmin (length, cellBytes));
+
+        for (int done = cellBytes; done < length; done += cellBytes)
+        {
+            const auto cell = takeFreeCell();
+
+            if (cell == none)
+            {
+                // Too little room: every cell taken for it goes back, linked through next.
+                for (auto c = first; c != last; c = cells[c].more)
+                    cells[c].next.store (cells[c].more, std::memory_order_relaxed);
+
+                pushFree (first, last);
+                last = none;
+                break;
+            }
+
+            cells[cell].more = none;
+            std::memcpy (cells[cell].bytes, data + done, (size_t) juce::jmin (length - done, cellBytes));
+            cells[last].more = cell;
+            last = cell;
+        }
+    }
+
+    if (first == none || last == none)
+    {
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+
+    // One step puts the whole message on the pending list, filled: the release hands its bytes over.
+    auto pending = pendingHead.load (std::memory_order_relaxed);
+
+    do
+        cells[first].next.store (pending, std::memory_order_relaxed);
+    while (! pendingHead.compare_exchange_weak (pending, first, std::memory_order_release, std::memory_order_relaxed));
+
     return true;
+}
+
+//==============================================================================
+std::uint32_t MidiIntake::sortByPosition (std::uint32_t list) noexcept
+{
+    // A merge sort of the linked cells, bottom up: no recursion, no memory, and on equal positions the
+    // earlier message stays first.
+    const auto next = [this] (std::uint32_t c) { return cells[c].next.load (std::memory_order_relaxed); };
+
+    for (size_t width = 1;; width *= 2)
+    {
+        auto p = list;
+        auto tail = none;
+        list = none;
+        int merges = 0;
+
+        while (p != none)
+        {
+            ++merges;
+            auto q = p;
+            size_t pSize = 0;
+
+            while (pSize < width && q != none)
+            {
+                ++pSize;
+                q = next (q);
+            }
+
+            auto qSize = width;
+
+            while (pSize > 0 || (qSize > 0 && q != none))
+            {
+                std::uint32_t e;
+
+                if (pSize > 0 && (qSize == 0 || q == none || cells[p].samplePosition <= cells[q].samplePosition))
+                {
+                    e = p;
+                    p = next (p);
+                    --pSize;
+                }
+                else
+                {
+                    e = q;
+                    q = next (q);
+                    --qSize;
+                }
+
+                if (tail == none)
+                    list = e;
+                else
+                    cells[tail].next.store (e, std::memory_order_relaxed);
+
+                tail = e;
+            }
+
+            p = q;
+        }
+
+        cells[tail].next.store (none, std::memory_order_relaxed);
+
+        if (merges <= 1)
+            return list;
+    }
+}
+
+juce::MidiBuffer& MidiIntake::take() noexcept
+{
+    block.clear();
+    auto newest = pendingHead.exchange (none, std::memory_order_acquire);
+
+    if (newest == none)
+        return block;
+
+    // The list runs from the newest message back: turn it round, and see whether it needs sorting.
+    auto oldest = none;
+    bool inOrder = true;
+
+    while (newest != none)
+    {
+        const auto earlier = cells[newest].next.load (std::memory_order_relaxed);
+
+        if (oldest != none && cells[newest].samplePosition > cells[oldest].samplePosition)
+            inOrder = false;
+
+        cells[newest].next.store (oldest, std::memory_order_relaxed);
+        oldest = newest;
+        newest = earlier;
+    }
+
+    if (! inOrder)
+        oldest = sortByPosition (oldest);
+
+    // The events are written in the MIDI buffer's own layout, one after another, into room made at prepare.
+    auto& bytes = block.data;
+    const auto room = blockRoom;
+    size_t used = 0;
+    auto firstFree = none, lastFree = none;
+
+    for (auto message = oldest; message != none;)
+    {
+        const auto& head = cells[message];
+        const auto nextMessage = head.next.load (std::memory_order_relaxed);
+        const auto eventBytes = eventHeaderBytes + head.numBytes;
+
+        // Room for every cell's message is made at prepare; this only keeps the promise never to grow it.
+        if (used + eventBytes <= room)
+        {
+            bytes.resize ((int) (used + eventBytes));
+            auto* out = bytes.getRawDataPointer() + used;
+            const std::int32_t position = head.samplePosition;
+            std::memcpy (out, &position, sizeof (position));
+            std::memcpy (out + sizeof (position), &head.numBytes, sizeof (head.numBytes));
+            out += eventHeaderBytes;
+            used += eventBytes;
+
+            int copied = 0;
+
+            for (auto c = message; c != none; c = cells[c].more)
+            {
+                const auto n = juce::jmin ((int) head.numBytes - copied, cellBytes);
+                std::memcpy (out + copied, cells[c].bytes, (size_t) n);
+                copied += n;
+            }
+        }
+        else
+        {
+            dropped.fetch_add (1, std::memory_order_relaxed);
+        }
+
+        // The message's cells join the ones to give back, linked through next.
+        auto c = message;
+
+        for (; cells[c].more != none; c = cells[c].more)
+            cells[c].next.store (cells[c].more, std::memory_order_relaxed);
+
+        cells[c].next.store (firstFree, std::memory_order_relaxed);
+        firstFree = message;
+
+        if (lastFree == none)
+            lastFree = c;
+
+        message = nextMessage;
+    }
+
+    pushFree (firstFree, lastFree);
+    return block;
 }

@@ -3,40 +3,94 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 /**
     Collects the host's MIDI between render cycles and hands it to the render thread.
 
-    Host threads add events under the intake lock, which only they take: an add waits at most for
-    another add, never for a render. The render thread takes everything collected without any lock: the
-    events go into one of two buffers, and the render thread flips which one the adds fill, then owns
-    the other. When an add is under way at that very moment, the render leaves the events where they are
-    for the next cycle rather than wait. Nothing is ever dropped; an add may grow its buffer (on the
-    host's thread), the render never allocates.
+    Host threads add messages without any lock, and the render thread takes them without any lock or
+    allocation. Each message is written into cells of a pool made at prepare and then pushed, with one
+    atomic step, onto a list of pending messages; the render thread takes the whole list with one atomic
+    exchange. So every message whose add returned before a take began is in that take: a message is
+    either wholly on the list or not on it at all, and nothing an add is still doing can hold a take back.
+
+    A take hands the messages over sorted by sample position; messages at the same position keep the
+    order in which their adds took effect (one thread's messages in the order it sent them). Adding and
+    taking cost time in proportion to the messages and their bytes (the sort, n log n, only for a block
+    whose positions are out of order).
+
+    The pool is bounded: prepare gives it room for a number of cells, one per short message and one per
+    cellBytes bytes of a longer one (system exclusive). A message that finds too few cells free is
+    dropped, at once, and counted (getNumDropped); nothing waits for room, so a host thread that sends
+    faster than the render takes loses the newest messages rather than hold anybody up. The cells of a
+    take are free again as soon as the take returns.
 */
 class MidiIntake final
 {
 public:
+    /** Bytes of a message that one cell carries. */
+    static constexpr int cellBytes = 18;
+
+    /** A pool of no cells: every add is dropped until prepare. */
     MidiIntake() = default;
 
-    /** Empties both buffers and gives each room for bytes of events. Not while a render may run. */
-    void prepare (int bytes);
+    /** Empties the intake and gives it room for numCells cells, and the block that take returns room for
+        them all. Not while an add or a take may run. */
+    void prepare (int numCells);
 
-    /** Appends one message at a sample position of the next block. Any thread. */
-    void add (const juce::uint8* data, int numBytes, int samplePosition);
+    /** Appends one message at a sample position of the next block. Any thread; never waits.
 
-    /** Render thread: replaces block's events with all collected ones, leaving the intake empty, unless an
-        add is under way; then block is left alone and false is returned. Never waits or allocates. */
-    bool takeInto (juce::MidiBuffer& block) noexcept;
+        As a MIDI buffer does, it keeps the message's own length: a status byte's message, a system
+        exclusive message up to its end byte; bytes that start with no status byte are ignored (true).
+        False when the message was not queued: longer than a MIDI buffer event can be (65,535 bytes), or
+        dropped and counted because the pool had no room for it. */
+    bool add (const juce::uint8* data, int numBytes, int samplePosition);
+
+    /** Render thread: takes every message queued so far into a block of the intake's own, sorted by
+        sample position, and returns that block. The block is the caller's until the next take; what is
+        added to it meanwhile is cleared then (its storage must stay: no swap). Never waits or allocates. */
+    juce::MidiBuffer& take() noexcept;
+
+    /** Messages dropped because the pool was full, since prepare. Any thread. */
+    std::uint64_t getNumDropped() const noexcept { return dropped.load (std::memory_order_relaxed); }
 
     MidiIntake (const MidiIntake&) = delete;
     MidiIntake& operator= (const MidiIntake&) = delete;
 
 private:
-    // Bit 0: the buffer that adds fill; bit 1: an add is filling it.
-    static constexpr unsigned fillingMask = 1u, addingFlag = 2u;
+    static constexpr std::uint32_t none = 0xffffffffu;
 
-    juce::CriticalSection incomingLock;
-    juce::MidiBuffer buffers[2];
-    std::atomic<unsigned> state { 0 };
+    /** A message's first cell carries its position, its length, its first bytes and the index of the cell
+        with the next bytes; a following cell carries bytes and the index of the one after it. */
+    struct Cell
+    {
+        std::atomic<std::uint32_t> next; // the free list's or the pending list's link
+        std::uint32_t more;              // the cell with the message's next bytes, or none
+        std::int32_t samplePosition;
+        std::uint16_t numBytes;
+        juce::uint8 bytes[cellBytes];
+    };
+
+    static_assert (sizeof (Cell) == 32, "a cell is half a cache line");
+
+    std::uint32_t takeFreeCell() noexcept;
+    void pushFree (std::uint32_t first, std::uint32_t last) noexcept;
+    std::uint32_t sortByPosition (std::uint32_t first) noexcept;
+
+    // Cells are not initialised until first handed out, so that room never used costs no memory.
+    std::unique_ptr<Cell[]> cells;
+    std::uint32_t numCells = 0;
+    std::atomic<std::uint32_t> numCellsHandedOut { 0 };
+
+    // The free list's head: a cell's index in the low half, a count of changes in the high half, so that a
+    // head that was taken and given back meanwhile is not mistaken for the one first read.
+    std::atomic<std::uint64_t> freeHead { none };
+
+    // The most recently added message; each links to the one added before it.
+    std::atomic<std::uint32_t> pendingHead { none };
+
+    std::atomic<std::uint64_t> dropped { 0 };
+    juce::MidiBuffer block;
+    size_t blockRoom = 0; // bytes of events the block holds without growing
 };

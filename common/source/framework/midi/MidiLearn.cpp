@@ -59,9 +59,11 @@ void MidiLearn::carryOutQueuedChoicesIfFree()
     // thread that takes the lock: the next choice, or the next tick at the latest.
     for (int round = 0; round < maxRoundsAfterRelease; ++round)
     {
-        // Pairs with the same fence on the thread that lets the lock go: either this thread finds the lock
-        // free, or that thread, looking after its exit, finds the choice queued.
-        std::atomic_thread_fence (std::memory_order_seq_cst);
+        // Every thread that queued a choice and every thread that let the lock go passes through here, and
+        // these steps on the one atomic follow each other in a single order. A later one sees all that an
+        // earlier one's thread did before it: the thread that let the lock go after a choice was queued
+        // finds the choice, and the thread that queued it after the lock was let go finds the lock free.
+        handOverSteps.fetch_add (1, std::memory_order_acq_rel);
 
         if (! choices.hasPending())
             return;

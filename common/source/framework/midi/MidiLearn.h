@@ -205,6 +205,7 @@ private:
     int lockDepth = 0; // how deeply the lock's holder has entered it; written under the lock
     BoundedRequestQueue<Choice, requestQueueSize> choices;
     std::atomic<int> droppedChoices { 0 };
+    std::atomic<unsigned> handOverSteps { 0 }; // orders a queued choice against the lock's release
     std::atomic<bool> active { false };
     std::atomic<int> pendingCC { -1 }, pendingParameter { -1 }, linkedCC { -1 }, linkedParameter { -1 };
     juce::Array<MidiLearnListener*> listeners;

@@ -1,0 +1,198 @@
+#include "../support/MidiIntakeTraffic.h"
+#include "../support/RealtimeTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+using Event = std::pair<int, Bytes>; // sample position, bytes
+
+std::vector<Event> eventsOf (const juce::MidiBuffer& block)
+{
+    std::vector<Event> events;
+
+    for (const auto metadata : block)
+        events.emplace_back (metadata.samplePosition, Bytes (metadata.data, metadata.data + metadata.numBytes));
+
+    return events;
+}
+
+Bytes sysEx (int numBytes, juce::uint8 first)
+{
+    Bytes bytes ((size_t) numBytes);
+    bytes.front() = 0xf0;
+
+    for (int i = 1; i < numBytes - 1; ++i)
+        bytes[(size_t) i] = (juce::uint8) ((first + i) & 0x7f);
+
+    bytes.back() = 0xf7;
+    return bytes;
+}
+
+bool add (MidiIntake& intake, const Bytes& bytes, int position)
+{
+    return intake.add (bytes.data(), (int) bytes.size(), position);
+}
+} // namespace
+
+TEST (MidiIntake, ATakeHoldsTheMessagesSortedByPositionSameSampleInSendingOrderEachAsAMidiBufferKeepsIt)
+{
+    const auto longSysEx = sysEx (2 * MidiIntake::cellBytes + 4, 3); // three cells
+
+    struct Case
+    {
+        Bytes sent;
+        int position;
+        bool queued;
+    };
+
+    const Case cases[] = {
+        { { 0x90, 36, 100 }, 5, true },
+        { { 0x80, 36, 0 }, 2, true },
+        { { 0xc3, 5, 0 }, 5, true },                      // a program change keeps one data byte
+        { { 0x12, 0x34 }, 0, true },                      // no status byte: nothing to queue
+        { longSysEx, 2, true },                           // over three cells, whole
+        { { 0xf0, 1, 2, 0xf7, 9, 9 }, 0, true },          // up to its end byte
+        { { 0xb0, 7, 64 }, 5, true },                     // after the earlier ones at 5
+        { { 0xff, 0x51, 0x03, 7, 0xa1, 0x20 }, 1, true }, // a meta event, by its own length
+    };
+
+    MidiIntake intake;
+    intake.prepare (16);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (add (intake, c.sent, c.position), c.queued);
+
+    const std::vector<Event> expected = {
+        { 0, { 0xf0, 1, 2, 0xf7 } }, { 1, { 0xff, 0x51, 0x03, 7, 0xa1, 0x20 } },
+        { 2, { 0x80, 36, 0 } },      { 2, longSysEx },
+        { 5, { 0x90, 36, 100 } },    { 5, { 0xc3, 5 } },
+        { 5, { 0xb0, 7, 64 } },
+    };
+
+    EXPECT_EQ (eventsOf (intake.take()), expected);
+    EXPECT_TRUE (intake.take().isEmpty());
+    EXPECT_EQ (intake.getNumDropped(), 0u);
+}
+
+TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsComeBack)
+{
+    MidiIntake unprepared;
+    EXPECT_FALSE (add (unprepared, { 0x90, 1, 1 }, 0));
+    EXPECT_EQ (unprepared.getNumDropped(), 1u);
+
+    MidiIntake intake;
+    intake.prepare (4);
+    const auto longSysEx = sysEx (2 * MidiIntake::cellBytes + 4, 0); // three cells
+
+    EXPECT_TRUE (add (intake, { 0x90, 1, 1 }, 0));
+    EXPECT_TRUE (add (intake, { 0x90, 2, 1 }, 0));
+    EXPECT_TRUE (add (intake, { 0x90, 3, 1 }, 0));
+    EXPECT_FALSE (add (intake, longSysEx, 0)); // one cell left
+    EXPECT_EQ (intake.getNumDropped(), 1u);
+    EXPECT_TRUE (add (intake, { 0x90, 4, 1 }, 0)); // that cell, given back by the sysex
+    EXPECT_FALSE (add (intake, { 0x90, 5, 1 }, 0));
+    EXPECT_EQ (intake.getNumDropped(), 2u);
+
+    // Longer than a MIDI buffer event can be: refused, not counted as dropped.
+    auto tooLong = sysEx (65536, 0);
+    EXPECT_FALSE (add (intake, tooLong, 0));
+    tooLong.back() = 0x00; // no end byte at all
+    EXPECT_FALSE (add (intake, tooLong, 0));
+    EXPECT_EQ (intake.getNumDropped(), 2u);
+
+    const std::vector<Event> firstFour = {
+        { 0, { 0x90, 1, 1 } }, { 0, { 0x90, 2, 1 } }, { 0, { 0x90, 3, 1 } }, { 0, { 0x90, 4, 1 } }
+    };
+    EXPECT_EQ (eventsOf (intake.take()), firstFour);
+
+    // A take frees its cells: the sysex fits now, with the cell it leaves.
+    EXPECT_TRUE (add (intake, longSysEx, 7));
+    EXPECT_TRUE (add (intake, { 0x90, 6, 1 }, 3));
+    EXPECT_FALSE (add (intake, { 0x90, 7, 1 }, 0));
+    EXPECT_EQ (eventsOf (intake.take()), (std::vector<Event> { { 3, { 0x90, 6, 1 } }, { 7, longSysEx } }));
+    EXPECT_EQ (intake.getNumDropped(), 3u);
+
+    // A new prepare starts the count again.
+    intake.prepare (4);
+    EXPECT_EQ (intake.getNumDropped(), 0u);
+}
+
+TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTime)
+{
+    // At one position, and in reverse order of position (the sort's worst case): each well under two
+    // seconds, where a scan per message took minutes.
+    constexpr int count = 100000;
+    MidiIntake intake;
+    intake.prepare (count);
+
+    for (const bool reversed : { false, true })
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (int i = 0; i < count; ++i)
+        {
+            const juce::uint8 noteOn[] = { (juce::uint8) (0x90 | (i % 16)), (juce::uint8) (i % 128),
+                                           (juce::uint8) (1 + i / 128 % 127) };
+            intake.add (noteOn, 3, reversed ? count - 1 - i : 0);
+        }
+
+        const auto& block = intake.take();
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_LT (elapsedMs, 2000.0) << reversed;
+
+        // Each arrives once, in the order sent at one position, by position otherwise.
+        int n = 0, misplaced = 0;
+
+        for (const auto metadata : block)
+        {
+            const int i = reversed ? count - 1 - n : n;
+            const int position = reversed ? n : 0;
+
+            if (metadata.samplePosition != position || metadata.numBytes != 3 || metadata.data[1] != i % 128 ||
+                metadata.data[0] != (0x90 | (i % 16)) || metadata.data[2] != 1 + i / 128 % 127)
+                ++misplaced;
+
+            ++n;
+        }
+
+        EXPECT_EQ (n, count) << reversed;
+        EXPECT_EQ (misplaced, 0) << reversed;
+        EXPECT_EQ (intake.getNumDropped(), 0u);
+    }
+}
+
+TEST (MidiIntake, EveryMessageSentBeforeATakeBeginsIsInItAndTheRenderSideNeitherAllocatesNorWaits)
+{
+    using std::chrono::microseconds;
+
+    struct Case
+    {
+        const char* name;
+        MidiIntakeTraffic traffic;
+    };
+
+    const Case cases[] = {
+        { "flood", { 3, 16000, microseconds (0), microseconds (0) } },
+        { "paced", { 4, 5000, microseconds (200), microseconds (1000) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiIntake intake;
+        intake.prepare (c.traffic.numSenders * c.traffic.messagesEach);
+        RealtimeTrap renderTrap;
+        const auto result = c.traffic.run (intake, [&] { return RealtimeTrap::ScopedMark (renderTrap); });
+
+        EXPECT_EQ (result.received, c.traffic.numSenders * c.traffic.messagesEach) << c.name;
+        EXPECT_EQ (result.outOfOrder, 0) << c.name;
+        EXPECT_EQ (result.late, 0) << c.name;
+        EXPECT_EQ (intake.getNumDropped(), 0u) << c.name;
+        EXPECT_GT (result.cycles, 1) << c.name;
+        EXPECT_TRUE (renderTrap.isClean()) << c.name << renderTrap.describe();
+    }
+}
