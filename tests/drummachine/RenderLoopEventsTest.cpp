@@ -23,17 +23,6 @@ struct Event
     juce::MidiMessage message;
 };
 
-std::vector<int> keysOf (DrumMachine& machine, int instrument)
-{
-    std::vector<int> keys;
-
-    for (int key = 0; key < 128; ++key)
-        if (machine.getAssignedInstrument (key) == instrument)
-            keys.push_back (key);
-
-    return keys;
-}
-
 juce::MidiMessage noteOn (int key, int velocity = 100)
 {
     return juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity);

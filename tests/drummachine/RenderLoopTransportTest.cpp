@@ -15,17 +15,6 @@ namespace
 constexpr int blockSize = 512;
 constexpr int bassDrum = 0, snare = 1, closedHiHat = 6;
 
-std::vector<int> keysOf (DrumMachine& machine, int instrument)
-{
-    std::vector<int> keys;
-
-    for (int key = 0; key < 128; ++key)
-        if (machine.getAssignedInstrument (key) == instrument)
-            keys.push_back (key);
-
-    return keys;
-}
-
 juce::AudioPlayHead::PositionInfo transport (bool playing, double bpm, double ppq)
 {
     juce::AudioPlayHead::PositionInfo info;

@@ -1,3 +1,4 @@
+#include "../support/HitFinder.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "RenderJob.h"
@@ -353,32 +354,6 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
     return samples;
-}
-
-/** Where the channel, after being quiet (below a twentieth of its peak) for a while, gets loud (above a fifth)
-    between the samples from and to: the hits, accented or not. */
-std::vector<int> findHits (const juce::AudioBuffer<float>& samples, int channel, int from, int to)
-{
-    constexpr int quietFor = 2000;
-    const auto peak = samples.getMagnitude (channel, 0, samples.getNumSamples());
-    std::vector<int> hits;
-    int quiet = quietFor;
-    bool armed = true;
-
-    for (int s = from; s < std::min (to, samples.getNumSamples()); ++s)
-    {
-        const auto level = std::abs (samples.getSample (channel, s));
-        quiet = level < 0.05f * peak ? quiet + 1 : 0;
-        armed = armed || quiet >= quietFor;
-
-        if (armed && level > 0.2f * peak)
-        {
-            hits.push_back (s);
-            armed = false;
-        }
-    }
-
-    return hits;
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "RenderJob.h"
+#include "../support/HitFinder.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 
@@ -295,36 +296,6 @@ TEST (RenderJob, AStateSavedByOneRenderRestoresItsKitInTheNext)
     EXPECT_EQ (a, b);
 }
 
-namespace
-{
-/** Where a channel, after being quiet (below a twentieth of its peak) for a while, gets loud (above a fifth):
-    the hits. */
-std::vector<int> findHits (const float* samples, int length)
-{
-    constexpr int quietFor = 2000;
-    const auto peak = std::abs (
-        *std::max_element (samples, samples + length, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
-    std::vector<int> hits;
-    int quiet = quietFor;
-    bool armed = true;
-
-    for (int s = 0; s < length; ++s)
-    {
-        const auto level = std::abs (samples[s]);
-        quiet = level < 0.05f * peak ? quiet + 1 : 0;
-        armed = armed || quiet >= quietFor;
-
-        if (armed && level > 0.2f * peak)
-        {
-            hits.push_back (s);
-            armed = false;
-        }
-    }
-
-    return hits;
-}
-} // namespace
-
 TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
 {
     // Factory pattern 14, "Techno 2", 132 beats per minute, four steps a beat: its snare plays steps 4, 12 and 14.
@@ -364,7 +335,7 @@ TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
             for (const auto step : snareSteps)
                 expected.push_back ((bar * 16 + step) * c.samplesPerStep);
 
-        const auto hits = findHits (busses.getReadPointer (2), busses.getNumSamples());
+        const auto hits = findHits (busses, 2, 0, busses.getNumSamples());
         ASSERT_EQ (hits.size(), expected.size()) << (c.tempo != nullptr ? c.tempo : "own tempo");
 
         for (size_t h = 0; h < hits.size(); ++h)

@@ -168,3 +168,15 @@ public:
 private:
     const double flam;
 };
+
+/** The keys the machine's drum map gives the instrument, lowest first. */
+inline std::vector<int> keysOf (DrumMachine& machine, int instrument)
+{
+    std::vector<int> keys;
+
+    for (int key = 0; key < 128; ++key)
+        if (machine.getAssignedInstrument (key) == instrument)
+            keys.push_back (key);
+
+    return keys;
+}
