@@ -166,6 +166,26 @@ juce::File bytesInput (const juce::File& folder, const std::string& bytes)
     return writeBytes (folder.getChildFile ("input"), bytes);
 }
 
+juce::File devZero (const juce::File&)
+{
+    return juce::File ("/dev/zero");
+}
+
+juce::File namedPipe (const juce::File& folder)
+{
+    const auto pipe = folder.getChildFile ("pipe");
+    ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600);
+    return pipe;
+}
+
+juce::File sparseFile (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("sparse");
+    file.create();
+    ::truncate (file.getFullPathName().toRawUTF8(), 1 << 30);
+    return file;
+}
+
 const HostileInput hostileInputs[] = {
     { "a state nested 100,000 deep", "--state", [] (const juce::File& f) { return bytesInput (f, nested (100000)); },
       "its elements are nested more than 100 deep", failedRender },
@@ -198,25 +218,12 @@ const HostileInput hostileInputs[] = {
     { "invalid UTF-8 in the root's name", "--state",
       [] (const juce::File& f) { return bytesInput (f, "<PluginState\xc3 application=\"Karvelon\"/>"); },
       "it is not a state of this plug-in", failedRender },
-    { "/dev/zero", "--state", [] (const juce::File&) { return juce::File ("/dev/zero"); },
-      "\"/dev/zero\" is not a regular file", failedRender },
-    { "a named pipe", "--state",
-      [] (const juce::File& f)
-      {
-          const auto pipe = f.getChildFile ("pipe");
-          ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600);
-          return pipe;
-      },
-      "pipe\" is not a regular file", failedRender },
-    { "a 1 GB sparse file", "--state",
-      [] (const juce::File& f)
-      {
-          const auto file = f.getChildFile ("sparse");
-          file.create();
-          ::truncate (file.getFullPathName().toRawUTF8(), 1 << 30);
-          return file;
-      },
-      "sparse\" is larger than 67108864 bytes", failedRender },
+    { "/dev/zero", "--state", devZero, "\"/dev/zero\" is not a regular file", failedRender },
+    { "a named pipe", "--state", namedPipe, "pipe\" is not a regular file", failedRender },
+    { "a 1 GB sparse file", "--state", sparseFile, "sparse\" is larger than 67108864 bytes", failedRender },
+    { "/dev/zero as the MIDI file", "--midi", devZero, "\"/dev/zero\" is not a regular file", failedRender },
+    { "a named pipe as the MIDI file", "--midi", namedPipe, "pipe\" is not a regular file", failedRender },
+    { "a 1 GB sparse MIDI file", "--midi", sparseFile, "sparse\" is larger than 67108864 bytes", failedRender },
     { "a folder as the state", "--state", [] (const juce::File& f) { return f; }, "\": it is a folder",
       refusedArguments },
     { "a folder as the MIDI file", "--midi", [] (const juce::File& f) { return f; }, "\": it is a folder",
