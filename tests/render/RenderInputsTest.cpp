@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,6 +39,14 @@ struct ChildRun
     long peakKilobytes = 0;
     double seconds = 0.0;
 };
+
+/** The peak resident memory of a running process, from its status; 0 when it has ended. */
+long readHighWaterKilobytes (pid_t pid)
+{
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    const auto line = status.fromFirstOccurrenceOf ("VmHWM:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return line.trim().getLargeIntValue();
+}
 
 /** Runs karvelon_render with args, its output into one text, and measures this one child's peak memory. */
 ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
@@ -74,11 +82,14 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
     }
 
     int status = 0;
-    rusage usage {};
 
     for (;;)
     {
-        if (wait4 (pid, &status, WNOHANG, &usage) == pid)
+        // The child's own high-water mark, read while it runs: the one its exit reports also holds the memory
+        // of the process it was spawned from (the test's), which is large under the address sanitizer.
+        run.peakKilobytes = std::max (run.peakKilobytes, readHighWaterKilobytes (pid));
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
             break;
 
         run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
@@ -86,17 +97,16 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
         if (run.seconds > childTimeoutSeconds)
         {
             ::kill (pid, SIGKILL);
-            wait4 (pid, &status, 0, &usage);
+            ::waitpid (pid, &status, 0);
             run.timedOut = true;
             break;
         }
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    run.peakKilobytes = usage.ru_maxrss;
     run.output = logFile.loadFileAsString();
     return run;
 }
