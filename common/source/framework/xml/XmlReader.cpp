@@ -100,6 +100,19 @@ public:
     }
 
 private:
+    /** A name from the document as a reason may quote it: printable ASCII only, and short, since the
+        reason reaches logs and terminals and the name may be as long as the document. */
+    static std::string quoted (const std::string& name)
+    {
+        constexpr size_t longest = 32;
+        std::string shown = "\"";
+
+        for (size_t i = 0; i < std::min (name.size(), longest); ++i)
+            shown += name[i] >= 0x20 && name[i] < 0x7f ? name[i] : '?';
+
+        return shown + (name.size() > longest ? "...\"" : "\"");
+    }
+
     /** Keeps the first reason given: it names the fault where the reading stopped. */
     bool refuse (const std::string& reason)
     {
@@ -318,7 +331,7 @@ private:
                 return false;
 
             if (element->hasAttribute (toString (attributeName)))
-                return refuse ("an element names its attribute \"" + attributeName + "\" twice");
+                return refuse ("an element names its attribute " + quoted (attributeName) + " twice");
 
             element->setAttribute (juce::Identifier (toString (attributeName)), toString (value));
         }
@@ -354,7 +367,7 @@ private:
         p += 2;
 
         if (readName() != open.back().name)
-            return refuse ("the closing tag of \"" + open.back().name + "\" does not match it");
+            return refuse ("the closing tag of " + quoted (open.back().name) + " does not match it");
 
         skipSpaces();
 

@@ -17,8 +17,9 @@
     elements with quoted attributes, text, CDATA sections, the five named references (in any letter
     case, as JUCE reads them) and numeric character references. Refused: any DTD or other "<!"
     declaration, nesting deeper than the limit, more attributes on one element than the limit (or one
-    name twice), more distinct element and attribute names in the document than the limit, a closing tag that does not
-   match, anything but comments and processing instructions after the root element, and text that ends early.
+    name twice), more distinct element and attribute names in the document than the limit, a closing tag
+    that does not match, anything but comments and processing instructions after the root element, and
+    text that ends early.
 
     Characters that XML 1.0 does not allow (control characters other than tab, line feed and carriage
     return, whether raw or written as references) are dropped, so such a name reads back as it is
