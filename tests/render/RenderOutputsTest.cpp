@@ -16,10 +16,11 @@
 #include <filesystem>
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
+#include <linux/capability.h>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -34,10 +35,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Root may write into any folder: its children run as nobody, so that a folder without write permission
-// refuses them as it refuses a user.
-constexpr uid_t unprivilegedUser = 65534;
-constexpr gid_t unprivilegedGroup = 65534;
+// Root may write into any folder: its children lose the capabilities that let root pass over permissions
+// (from the bounding set, so that they stay lost across exec), and a folder without write permission refuses
+// them as it refuses a user. They keep root's identity, so they reach a build in a folder only root may enter.
+const int permissionOverrides[] = { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH };
 
 const juce::String oldMix = "old mix", oldBusses = "old busses", oldState = "old state";
 const juce::StringArray onePass { "--pattern", "1", "--bars", "1" };
@@ -47,50 +48,12 @@ bool runsAsRoot()
     return ::geteuid() == 0;
 }
 
-/** Whether the children can run as nobody: not when the build lies in a folder only root may enter (a
-    checkout in root's home). Then they run as root, and the rows that need a folder root may not write
-    into are skipped. */
-bool childrenRunUnprivileged()
-{
-    static const bool canDrop = []
-    {
-        if (! runsAsRoot())
-            return false;
-
-        const auto pid = ::fork();
-
-        if (pid == 0)
-        {
-            const bool reachable = ::setgroups (0, nullptr) == 0 && ::setgid (unprivilegedGroup) == 0 &&
-                                   ::setuid (unprivilegedUser) == 0 && ::access (KARVELON_RENDER_PROGRAM, X_OK) == 0;
-            ::_exit (reachable ? 0 : 1);
-        }
-
-        int status = 0;
-        return pid > 0 && ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
-    }();
-
-    return canDrop;
-}
-
 /** Where the character-device row writes the state: as root a node of the test's own with /dev/null's
     numbers, so that a broken refusal could replace nothing of the system's; else /dev/null itself, which
     no user may replace. */
 juce::String characterDevicePath (const juce::File& folder)
 {
     return runsAsRoot() ? folder.getChildFile ("null").getFullPathName() : juce::String ("/dev/null");
-}
-
-/** Hands a tree to the user the children run as. */
-void giveToChildren (const fs::path& root)
-{
-    if (! runsAsRoot())
-        return;
-
-    ::lchown (root.c_str(), unprivilegedUser, unprivilegedGroup);
-
-    for (const auto& entry : fs::recursive_directory_iterator (root))
-        ::lchown (entry.path().c_str(), unprivilegedUser, unprivilegedGroup);
 }
 
 struct Outcome
@@ -160,7 +123,7 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
     if (logFd < 0)
         return {};
 
-    const auto dropPrivileges = childrenRunUnprivileged();
+    const auto dropOverrides = runsAsRoot();
     const auto pid = ::fork();
 
     if (pid == 0)
@@ -176,9 +139,10 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
 
-        if (dropPrivileges &&
-            (::setgroups (0, nullptr) != 0 || ::setgid (unprivilegedGroup) != 0 || ::setuid (unprivilegedUser) != 0))
-            ::_exit (126);
+        if (dropOverrides)
+            for (const auto capability : permissionOverrides)
+                if (::prctl (PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    ::_exit (126);
 
         ::execve (argv[0], argv.data(), envp.data());
         ::_exit (127);
@@ -209,8 +173,8 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
     return outcome;
 }
 
-/** A folder of the test's own: out/ holds the old outputs, readOnly/ old outputs in a folder nobody but
-    root may write, tmp/ the program's temporary folder. */
+/** A folder of the test's own: out/ holds the old outputs, readOnly/ old outputs in a folder no one may
+    write into, tmp/ the program's temporary folder. */
 struct Fixture
 {
     Fixture()
@@ -234,10 +198,9 @@ struct Fixture
         root.getFile().deleteRecursively();
     }
 
-    /** Locks readOnly and hands everything to the children's user. */
+    /** Locks readOnly: the children may read it, and may not write into it. */
     void finish()
     {
-        giveToChildren (root.getFile().getFullPathName().toStdString());
         ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555);
     }
 
@@ -370,16 +333,11 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
     {
         SCOPED_TRACE (c.situation);
 
-        if (runsAsRoot() && ! childrenRunUnprivileged() && c.args.joinIntoString (" ").contains ("{readOnly}"))
-        {
-            std::cout << "[  SKIPPED ] " << c.situation << ": the program cannot run as nobody from this build folder, "
-                      << "and root may write into any folder" << std::endl;
-            continue;
-        }
-
         Fixture fixture;
 
-        if (runsAsRoot() &&
+        const bool writesToTheDevice = c.args.contains ("{device}");
+
+        if (writesToTheDevice && runsAsRoot() &&
             ::mknod (characterDevicePath (fixture.out).toRawUTF8(), S_IFCHR | 0666, ::makedev (1, 3)) != 0)
         {
             const auto why = std::strerror (errno);
@@ -428,7 +386,10 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         {
         };
 
-        EXPECT_TRUE (::stat (characterDevicePath (fixture.out).toRawUTF8(), &info) == 0 && S_ISCHR (info.st_mode));
+        if (writesToTheDevice)
+        {
+            EXPECT_TRUE (::stat (characterDevicePath (fixture.out).toRawUTF8(), &info) == 0 && S_ISCHR (info.st_mode));
+        }
     }
 }
 
