@@ -3,6 +3,7 @@
 
 #include "../support/DocumentTestPlugins.h"
 #include "../support/TestDrumMachine.h"
+#include "../support/TimeLimits.h"
 #include "KarvelonPattern.h"
 #include "files/RegularFile.h"
 #include "resources/PluginUtilities.h"
@@ -1043,6 +1044,6 @@ TEST (OutsideDocuments, AMillionDistinctNamesAreRefusedAtOnceThroughEveryChannel
         ASSERT_NE (taken, refused);
 
         EXPECT_EQ (deliver (channel.documentStart + names + channel.documentEnd, seconds), refused);
-        EXPECT_LT (seconds, 1.0);
+        EXPECT_LT (seconds, 1.0 * sanitizerSlowdown);
     }
 }

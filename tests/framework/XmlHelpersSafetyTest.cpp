@@ -1,3 +1,4 @@
+#include "../support/TimeLimits.h"
 #include "text/Utf8Text.h"
 #include "xml/XmlHelpers.h"
 
@@ -450,5 +451,6 @@ TEST (XmlHelpersSafety, ADocumentMayUseOnlySoManyDistinctNames)
     const auto million = distinctNames (500000, 0);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ (parseBytes (million), nullptr);
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 1.0);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(),
+               1.0 * sanitizerSlowdown);
 }

@@ -1,5 +1,6 @@
 #include "../support/HitFinder.h"
 #include "../support/TestDrumMachine.h"
+#include "../support/TimeLimits.h"
 #include "../support/TestPluginEntry.h"
 #include "RenderJob.h"
 #include "state/StateBlob.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -27,7 +29,7 @@ namespace
 // hold gigabytes.
 constexpr long maxPeakKilobytes = 200 * 1024;
 // A refusal comes before the unit opens; a read that blocks (a pipe) is stopped after this.
-constexpr double refusalSeconds = 5.0;
+constexpr double refusalSeconds = 5.0 * sanitizerSlowdown;
 constexpr double childTimeoutSeconds = 60.0;
 constexpr int refusedArguments = 2, failedRender = 1;
 
@@ -301,10 +303,15 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
         std::string state;
         double maxSeconds;
     } cases[] = {
-        { "100,000 elements", junk, 2.0 },
+        { "100,000 elements", junk, 2.0 * sanitizerSlowdown },
         // The value reads with U+FFFD where the byte stood, as the plug-in reads it: the state is still the plug-in's.
         { "invalid UTF-8 in a value", "<PluginState application=\"Karvelon\" note=\"caf\xe9\"/>", 30.0 },
     };
+
+    // Factory pattern 1 plays 16 steps, four a beat, at 124 beats per minute: one pass at 22050 Hz ends on the
+    // sample its last step's end falls in, and the render's tail of 1.5 s follows.
+    constexpr juce::int64 mixHeaderBytes = 104;
+    const auto onePassAndTailFrames = (juce::int64) std::floor (16.0 / 4.0 * 60.0 / 124.0 * 22050.0) + 33075;
 
     for (const auto& c : cases)
     {
@@ -318,7 +325,7 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
 
         EXPECT_EQ (run.exitCode, 0) << run.output;
         EXPECT_LT (run.seconds, c.maxSeconds) << run.output;
-        EXPECT_GT (mix.getSize(), 44);
+        EXPECT_EQ (mix.getSize(), mixHeaderBytes + onePassAndTailFrames * 2 * (juce::int64) sizeof (float));
     }
 }
 
