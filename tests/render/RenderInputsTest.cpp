@@ -1,7 +1,7 @@
 #include "../support/HitFinder.h"
 #include "../support/TestDrumMachine.h"
-#include "../support/TimeLimits.h"
 #include "../support/TestPluginEntry.h"
+#include "../support/TimeLimits.h"
 #include "RenderJob.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
@@ -222,6 +222,9 @@ const HostileInput hostileInputs[] = {
     { "a blob that announces no text", "--state",
       [] (const juce::File& f) { return bytesInput (f, std::string ("VC2!\0\0\0\0<a/>", 12)); },
       "its header announces no text", failedRender },
+    { "a blob cut inside its header", "--state",
+      [] (const juce::File& f) { return bytesInput (f, std::string ("VC2!\x05\0", 6)); }, "it ends inside its header",
+      failedRender },
     { "an empty file", "--state", [] (const juce::File& f) { return bytesInput (f, ""); }, "is empty", failedRender },
     { "another plug-in's state", "--state",
       [] (const juce::File& f) { return bytesInput (f, "<PluginState application=\"Other\"/>"); },

@@ -301,3 +301,65 @@ TEST (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
             }
         }
 }
+
+TEST (RenderTiming, AChainThatWouldPlayLongerThanADayIsRefusedBeforeItStarts)
+{
+    juce::TemporaryFile folderFile ("render");
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    auto state = savedState (folder);
+    ASSERT_NE (state, nullptr);
+
+    // The longest passes the plug-in plays: twelve patterns of 16 steps, three a beat, at 30 beats per minute,
+    // 128 s in all; a thousand of them are 35.6 hours.
+    int slot = 0;
+
+    for (auto* pattern = patternBank (*state)->getChildByName ("Pattern"); pattern != nullptr && slot < 12;
+         pattern = pattern->getNextElementWithTagName ("Pattern"), ++slot)
+    {
+        pattern->setAttribute ("length", 16);
+        pattern->setAttribute ("scale", 3);
+        pattern->setAttribute ("tempo", 30);
+        pattern->setAttribute ("shuffle", 0);
+    }
+
+    auto* chain = state->getChildByName ("KVState")->getChildByName ("ChainPatterns");
+    chain->setAttribute ("first", 0);
+    chain->setAttribute ("last", 11);
+    chain->setAttribute ("bank", 0);
+    const auto file = writeState (*state, folder.getChildFile ("day.xml"));
+
+    const struct
+    {
+        int bars;
+        const char* refusal; // nullptr: the render may start
+    } cases[] = {
+        { 1000, "1000 passes of the chain last 128000.0 s, beyond the 24 hours a render may last" },
+        { 676, "676 passes of the chain last 86528.0 s, beyond the 24 hours a render may last" },
+        { 674, nullptr }, // 86,272 s
+    };
+
+    juce::TemporaryFile support ("support");
+    const ScopedPluginFactory factory ([&] { return TestDrumMachine::start (support.getFile()).release(); });
+    const auto output = folder.getChildFile ("day.wav");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bars);
+        juce::String error;
+        const auto options = RenderOptions::parse (
+            { "--state", file.getFullPathName(), "--bars", juce::String (c.bars), output.getFullPathName() }, folder,
+            error);
+        ASSERT_TRUE (error.isEmpty()) << error;
+
+        // A render that may start is then stopped by the free space it would need, before it writes anything.
+        const auto result = RenderJob (options, [] (const juce::File&) { return (juce::int64) 0; }).run();
+
+        if (c.refusal != nullptr)
+            EXPECT_EQ (result.error, c.refusal);
+        else
+            EXPECT_TRUE (result.error.startsWith ("not enough free space")) << result.error;
+
+        EXPECT_FALSE (output.exists());
+    }
+}

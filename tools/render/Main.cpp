@@ -114,14 +114,15 @@ int main (int argc, char* argv[])
     for (const auto& warning : result.warnings)
         std::cerr << "karvelon_render: warning: " << warning << "\n";
 
+    // Said even when a later file failed: those that were replaced are new.
+    for (const auto& file : result.written)
+        std::cout << "wrote " << file << "\n";
+
     if (result.error.isNotEmpty())
     {
         std::cerr << "karvelon_render: " << result.error << "\n";
         return result.getExitCode();
     }
-
-    for (const auto& file : result.written)
-        std::cout << "wrote " << file << "\n";
 
     std::cout << juce::String (result.audioSeconds, 1) << " s of audio rendered in "
               << juce::String (result.renderSeconds, 3) << " s, "

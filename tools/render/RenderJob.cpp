@@ -8,7 +8,6 @@
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -116,11 +115,12 @@ Chain readChain (const juce::XmlElement& state)
 {
     Chain chain;
 
-    if (auto* kv = state.getChildByName ("KVState"))
-        for (auto* c : kv->getChildWithTagNameIterator ("ChainPatterns"))
-            chain = { juce::jlimit (0, slotsPerBank - 1, c->getIntAttribute ("first")),
-                      juce::jlimit (0, slotsPerBank - 1, c->getIntAttribute ("last")),
-                      juce::jlimit (0, numBanks - 1, c->getIntAttribute ("bank")) };
+    if (auto* kv = XmlHelpers::findChild (state, "KVState"))
+        for (auto* c = XmlHelpers::findChild (*kv, "ChainPatterns"); c != nullptr;
+             c = XmlHelpers::findNextSibling (*c, "ChainPatterns"))
+            chain = { juce::jlimit (0, slotsPerBank - 1, XmlHelpers::getInt (*c, "first")),
+                      juce::jlimit (0, slotsPerBank - 1, XmlHelpers::getInt (*c, "last")),
+                      juce::jlimit (0, numBanks - 1, XmlHelpers::getInt (*c, "bank")) };
 
     if (chain.first > chain.last)
         std::swap (chain.first, chain.last);
@@ -160,15 +160,15 @@ void writeChain (juce::XmlElement& state, const Chain& chain)
 /** Sets one mode flag of the state's internal sequencer, keeping the rest of what the state holds. */
 void writeSequencerFlag (juce::XmlElement& state, const juce::String& flag, bool on)
 {
-    auto* sequencer = state.getChildByName ("InternalSequencer");
+    auto* sequencer = XmlHelpers::findChild (state, "InternalSequencer");
 
     if (sequencer == nullptr)
     {
         sequencer = new juce::XmlElement ("InternalSequencer");
-        state.insertChildElement (sequencer, state.getChildByName ("KVState") != nullptr ? 1 : 0);
+        state.insertChildElement (sequencer, XmlHelpers::findChild (state, "KVState") != nullptr ? 1 : 0);
     }
 
-    auto* element = sequencer->getChildByName (flag);
+    auto* element = XmlHelpers::findChild (*sequencer, flag);
 
     if (element == nullptr)
         element = sequencer->createNewChildElement (flag);
@@ -237,12 +237,18 @@ std::optional<juce::MemoryBlock> readStateFile (const juce::File& file, juce::St
     return std::nullopt;
 }
 
+/** The document the plug-in saves now, as a host would read it back; nullptr when it saves none. */
+std::unique_ptr<juce::XmlElement> savedDocument (OfflineHost& host)
+{
+    const auto blob = host.saveState();
+    return StateBlob::decode (blob.getData(), (int) blob.getSize());
+}
+
 /** The keys the plug-in's drum map gives an instrument, as the plug-in itself saves the map in its state;
     nothing when the plug-in keeps no drum map. */
 std::optional<std::array<bool, (size_t) MidiFileReader::numKeys>> findKeysWithInstrument (OfflineHost& host)
 {
-    const auto blob = host.saveState();
-    const auto state = StateBlob::decode (blob.getData(), (int) blob.getSize());
+    const auto state = savedDocument (host);
     const auto* map = state != nullptr ? XmlHelpers::findChild (*state, "DrumMap") : nullptr;
 
     if (map == nullptr)
@@ -314,6 +320,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     }
 
     std::vector<TimedMessage> midi;
+    std::int64_t midiLength = 0;
     MidiFileReader::NoteCounts notesPerKey {};
 
     if (options.mode == RenderOptions::Mode::midiFile)
@@ -327,6 +334,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         }
 
         midi = std::move (song.messages);
+        midiLength = song.lengthInSamples;
         notesPerKey = song.notesPerKey;
     }
 
@@ -358,11 +366,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             return result;
         }
 
-    auto state = [&host]
-    {
-        const auto blob = host.saveState();
-        return StateBlob::decode (blob.getData(), (int) blob.getSize());
-    }();
+    auto state = savedDocument (host);
 
     if (state == nullptr)
     {
@@ -404,7 +408,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                          TimedMessage { 0, juce::MidiMessage::programChange (1, kitProgram (options.kit)) });
 
         host.setTempo (options.tempo.value_or (120.0));
-        playEnd = midi.empty() ? 0 : midi.back().sample + 1;
+        playEnd = midiLength;
     }
 
     juce::MemoryBlock blob;
@@ -422,15 +426,13 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                 line.isNotEmpty())
                 result.notes.add (line);
 
-
     if (usingPatterns)
     {
         // The passes are sized by what the plug-in will play, as it tells in the state it saves now.
-        const auto savedBlob = host.saveState();
-        const auto saved = StateBlob::decode (savedBlob.getData(), (int) savedBlob.getSize());
+        const auto saved = savedDocument (host);
         const auto played = saved != nullptr ? readPlayedPatterns (*saved) : PlayedPatterns();
-        const auto chain =
-            saved != nullptr && XmlHelpers::findChild (*saved, "KVState") != nullptr ? readChain (*saved) : requestedChain;
+        const auto chain = saved != nullptr && XmlHelpers::findChild (*saved, "KVState") != nullptr ? readChain (*saved)
+                                                                                                    : requestedChain;
 
         if (! played.found)
             result.warnings.add ("the plug-in's state holds no patterns: each pass lasts as long as a bar of 16 "
@@ -459,6 +461,14 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                                 ? juce::jmax (1, (int) std::ceil (demonstrationSeconds * rate / (double) passSamples))
                                 : options.bars;
 
+        if ((long double) passes * passSamples > (long double) (MidiFileReader::maxAudioSeconds * rate))
+        {
+            result.error = juce::String (passes) + " passes of the chain last " +
+                           juce::String ((double) ((long double) passes * passSamples / rate), 1) +
+                           " s, beyond the 24 hours a render may last";
+            return result;
+        }
+
         // A pass begins on the sample its moment falls in, as the plug-in's step clock counts: the play ends
         // just before the step that would begin the pass after the last.
         const auto passStart = [passSamples] (int pass)
@@ -479,9 +489,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         playEnd = passStart (passes);
     }
 
-    // Render: every cycle the due MIDI goes in first, then all eight busses are pulled. A cycle ends early
-    // where the transport stops, as a host shortens a cycle at a stop or a loop: the render is the same
-    // sample for sample whatever the block size.
     const auto length = playEnd + toSample (tailSeconds);
 
     // Everything that is to be written is checked before the render starts, so that no output is replaced
@@ -524,6 +531,9 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     size_t nextMidi = 0;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
+    // Render: every cycle the due MIDI goes in first, then all eight busses are pulled. A cycle ends early
+    // where the transport stops, as a host shortens a cycle at a stop or a loop: the render is the same
+    // sample for sample whatever the block size.
     host.setPlaying (playEnd > 0);
 
     while (host.getPosition() < length)
@@ -627,6 +637,8 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             result.error = written.getErrorMessage();
             return result;
         }
+
+        result.written.add (options.saveStateFile.getFullPathName());
     }
 
     for (auto [out, file] : { std::pair { &mixOut, options.mixFile }, std::pair { &bussesOut, options.bussesFile } })
@@ -639,9 +651,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
 
         result.written.add (file.getFullPathName());
     }
-
-    if (options.saveStateFile != juce::File())
-        result.written.add (options.saveStateFile.getFullPathName());
 
     if (result.peak < silenceLevel)
         result.warnings.add ("the mix is silent");

@@ -6,7 +6,7 @@
 
 /**
     Writes one WAV file of 32-bit float samples to a temporary file beside its target, which replaces the
-    target only when every byte is on disk.
+    target only when every byte is written (it is not forced onto the disk first).
 
     Every write, the final flush, the header and the close are checked, so a full disk or a file-size limit
     fails the render instead of leaving a short file whose header claims the full length. Above two

@@ -99,7 +99,7 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
     };
 
     if (::stat (path.toRawUTF8(), &info) != 0)
-        return failure (file, "cannot be found (" + juce::String (std::strerror (errno)) + ")");
+        return failure (file, "cannot be found (" + systemReason() + ")");
 
     if (! S_ISREG (info.st_mode))
         return failure (file, "is not a regular file");
@@ -112,7 +112,7 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
     const Descriptor descriptor (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
     if (descriptor.fd < 0)
-        return failure (file, "cannot be opened (" + juce::String (std::strerror (errno)) + ")");
+        return failure (file, "cannot be opened (" + systemReason() + ")");
 
     if (::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
         return failure (file, "is not a regular file");
@@ -140,7 +140,7 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
             continue;
 
         if (got < 0)
-            return failure (file, "cannot be read (" + juce::String (std::strerror (errno)) + ")");
+            return failure (file, "cannot be read (" + systemReason() + ")");
 
         if (got == 0)
             break;

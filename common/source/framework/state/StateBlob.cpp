@@ -32,8 +32,13 @@ std::unique_ptr<juce::XmlElement> StateBlob::decode (const void* data, int sizeI
         return nullptr;
     }
 
-    const auto textBytes =
-        sizeInBytes > headerBytes ? (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)) : 0;
+    if (sizeInBytes <= headerBytes)
+    {
+        whyRefused = "it ends inside its header";
+        return nullptr;
+    }
+
+    const auto textBytes = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
     if (textBytes <= 0)
     {

@@ -207,7 +207,7 @@ juce::String XmlHelpers::toText (const juce::XmlElement& element)
 
 bool XmlHelpers::writeToFile (const juce::XmlElement& element, const juce::File& file)
 {
-    // Through a temporary file beside the target, which replaces it only when the whole text is on disk:
+    // Through a temporary file beside the target, which replaces it only when the whole text is written:
     // JUCE's own writer misses a write cut short (a full disk, a file-size limit) and would then replace a
     // good file with the truncated one.
     const auto text = toText (element);

@@ -67,7 +67,7 @@ struct XmlHelpers
         walking those already there, so a hostile element with millions would take hours to read. */
     static constexpr int maxAttributesPerElement = 64;
 
-    /** The most distinct element and attribute names (compared by case) one document may use. Our
+    /** The most distinct element and attribute names (compared case-sensitively) one document may use. Our
         formats use a few dozen; JUCE keeps every name in a global pool whose cost grows with the square
         of their number, so a hostile document with a million names would take minutes to read. */
     static constexpr int maxDistinctNames = 1024;
