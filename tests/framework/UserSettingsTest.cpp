@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -371,4 +373,26 @@ TEST_F (UserSettingsTest, SettingsThatCannotBeReadAreKeptAndALinkIsWrittenThroug
     EXPECT_EQ (kept.getNativeLinkedTarget(), "/dev/null");
     EXPECT_EQ (support().getChildFile ("TestPlugin.refused(2).ini").loadFileAsString(), "<UserSettings");
     EXPECT_EQ (settings.loadFileAsString(), expected);
+}
+
+TEST_F (UserSettingsTest, SettingsThatCannotBeReadStayInPlaceWhenNewOnesCannotBeWritten)
+{
+    const auto settings = plugin->getUserSettingsFile();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<UserSettings"));
+
+    // Under a file-size limit of 8 bytes the new settings cannot be written once the old ones are aside.
+    rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 8;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const auto written = plugin->saveUserSettings (juce::File());
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (settings.loadFileAsString(), "<UserSettings");
+    EXPECT_EQ (support().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
 }

@@ -60,8 +60,8 @@ juce::File linkTargetOf (const juce::File& link)
     what is there now reads as this plug-in's settings; no file when nothing may be written. A link is
     written through to its target. A file (or link) whose settings cannot be read (a typo made by hand,
     another plug-in's root) would lose them under the defaults, so it is first moved aside to
-    "<name>.refused.ini" (numbered when that is taken), and the log says where. */
-juce::File whereToWriteSettings (const juce::File& settings, bool readable)
+    "<name>.refused.ini" (numbered when that is taken), which keptAside then names. */
+juce::File whereToWriteSettings (const juce::File& settings, bool readable, juce::File& keptAside)
 {
     const auto path = settings.getFullPathName();
 
@@ -93,8 +93,7 @@ juce::File whereToWriteSettings (const juce::File& settings, bool readable)
     if (::rename (path.toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
         return {};
 
-    juce::Logger::writeToLog ("The settings in " + path + " could not be read: the file is kept as " +
-                              kept.getFullPathName() + ", and new settings are written in its place.");
+    keptAside = kept;
     return settings;
 }
 } // namespace
@@ -128,8 +127,28 @@ bool BasePlugin::saveUserSettings (const juce::File& file)
         return false;
 
     const auto present = XmlHelpers::parse (settings);
-    const auto target = whereToWriteSettings (settings, present != nullptr && isXmlTagOfUserSettings (*present));
-    return target != juce::File() && writeDocument (exportUserSettingsToXml(), target);
+    juce::File keptAside;
+    const auto target =
+        whereToWriteSettings (settings, present != nullptr && isXmlTagOfUserSettings (*present), keptAside);
+
+    if (target == juce::File())
+        return false;
+
+    if (! writeDocument (exportUserSettingsToXml(), target))
+    {
+        // Nothing new took its place: the user's file goes back where it was.
+        if (keptAside != juce::File())
+            ::rename (keptAside.getFullPathName().toRawUTF8(), settings.getFullPathName().toRawUTF8());
+
+        return false;
+    }
+
+    if (keptAside != juce::File())
+        juce::Logger::writeToLog ("The settings in " + settings.getFullPathName() +
+                                  " could not be read: the file is kept as " + keptAside.getFullPathName() +
+                                  ", and new settings are written in its place.");
+
+    return true;
 }
 
 //==============================================================================
