@@ -192,7 +192,7 @@ TEST (MidiIntake, EveryMessageSentBeforeATakeBeginsIsInItAndTheRenderSideNeither
         EXPECT_EQ (result.outOfOrder, 0) << c.name;
         EXPECT_EQ (result.late, 0) << c.name;
         EXPECT_EQ (intake.getNumDropped(), 0u) << c.name;
-        EXPECT_GT (result.cycles, 1) << c.name;
+        EXPECT_GT (result.takesWithMessages, 1) << c.name; // the messages came while takes went on
         EXPECT_TRUE (renderTrap.isClean()) << c.name << renderTrap.describe();
     }
 }

@@ -39,7 +39,11 @@ struct ChoiceRecorder final : MidiLearnListener
 
     void midiLearnUnsetAssignment (int, int) override {}
 
-    void midiLearnSetMidiCC (int cc) override { controllers.push_back (cc); }
+    void midiLearnSetMidiCC (int cc) override
+    {
+        controllers.push_back (cc);
+        carriedOut.fetch_add (1, std::memory_order_release);
+    }
 
     void midiLearnSetParameter (int) override {}
 
@@ -49,6 +53,7 @@ struct ChoiceRecorder final : MidiLearnListener
     int assignments = 0;
     std::atomic<int> lingering { 0 };
     std::atomic<bool> holding { false };
+    std::atomic<int> made { 0 }, carriedOut { 0 }; // choices handed to MIDI learn, and those recorded
 };
 
 thread_local bool ChoiceRecorder::lingerNow = false;
@@ -64,6 +69,7 @@ TEST (MidiLearnConcurrency, ChoicesFromThreadsThatNeverWaitAreAllCarriedOutInThe
     // all left to it. Once all threads are done every choice must have been carried out, each thread's
     // in its order.
     constexpr int numChoosers = 3, choicesEach = 3000, range = 40;
+    constexpr int maxOutstanding = (int) MidiLearn::requestQueueSize / 4; // well short of a full queue
 
     MidiLearn learn;
     ChoiceRecorder recorder;
@@ -102,9 +108,16 @@ TEST (MidiLearnConcurrency, ChoicesFromThreadsThatNeverWaitAreAllCarriedOutInThe
                             std::this_thread::yield();
                     }
 
-                    learn.setMidiCC (t * range + i % range);
+                    // A controller stream, not a flood that outruns the queue (that drops, by design): a
+                    // lock holder that is preempted for long would otherwise let the queue fill however
+                    // slowly the choices come. A drop ends the wait, so that it fails below, not hangs.
+                    while (recorder.made.load() - recorder.carriedOut.load (std::memory_order_acquire) >
+                               maxOutstanding &&
+                           learn.getNumDroppedChoices() == 0)
+                        std::this_thread::yield();
 
-                    // A controller stream, not a flood that outruns the queue (that drops, by design).
+                    recorder.made.fetch_add (1);
+                    learn.setMidiCC (t * range + i % range);
                     std::this_thread::sleep_for (std::chrono::microseconds (20));
                 }
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -167,6 +168,15 @@ void parseRenderArguments (const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     harness = new Harness();
+
+    // The fuzzer ends the process with exit(): the harness goes then, and its temporary files with it.
+    std::atexit (
+        []
+        {
+            delete harness;
+            harness = nullptr;
+        });
+
     return 0;
 }
 

@@ -19,7 +19,8 @@
     as late. Every sender's messages must also arrive once each, in order.
 
     A flood sends as fast as it can and takes as fast as it can; a paced stream sends one message per
-    interval and takes once per cycle interval, as a MIDI input and an audio device would.
+    interval and takes once per cycle interval, as a MIDI input and an audio device would. Senders begin
+    only after the render thread's first take, so that sending and taking always overlap.
 */
 struct MidiIntakeTraffic
 {
@@ -32,6 +33,7 @@ struct MidiIntakeTraffic
     struct Result
     {
         int received = 0, late = 0, outOfOrder = 0, cycles = 0;
+        int takesWithMessages = 0; // more than one: the messages came while takes went on
     };
 
     /** Runs the traffic; markRender() is called around each take and returns what lives while it runs. */
@@ -41,6 +43,7 @@ struct MidiIntakeTraffic
         using Clock = std::chrono::steady_clock;
         std::array<std::atomic<int>, maxSenders> sentBefore {}; // messages whose add has returned
         std::atomic<int> sendersDone { 0 };
+        std::atomic<bool> firstTakeDone { false }; // senders start after it, so that they overlap the takes
         Result result;
 
         std::thread render (
@@ -74,6 +77,10 @@ struct MidiIntakeTraffic
                     }
 
                     ++result.cycles;
+                    firstTakeDone.store (true, std::memory_order_release);
+
+                    if (! block->isEmpty())
+                        ++result.takesWithMessages;
 
                     for (const auto metadata : *block)
                     {
@@ -97,6 +104,11 @@ struct MidiIntakeTraffic
             senders.emplace_back (
                 [&, s]
                 {
+                    // On a busy machine with few cores, senders that started at once could be done before
+                    // the render thread ran at all, and one take would see everything.
+                    while (! firstTakeDone.load (std::memory_order_acquire))
+                        std::this_thread::yield();
+
                     auto nextSend = Clock::now();
 
                     for (int i = 0; i < messagesEach; ++i)

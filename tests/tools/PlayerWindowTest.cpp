@@ -13,11 +13,12 @@ using PlayerWindowFrame = XvfbTest;
 
 TEST_F (PlayerWindowFrame, TheTitleBarHoldsOnlyTheCloseButtonAtItsRightEnd)
 {
-    const auto support = juce::File::createTempFile ("-karvelon-window");
-    ASSERT_TRUE (support.createDirectory());
+    // Goes with the test however it ends.
+    const juce::TemporaryFile support { "-karvelon-window" };
+    ASSERT_TRUE (support.getFile().createDirectory());
 
     {
-        const auto machine = TestDrumMachine::start (support);
+        const auto machine = TestDrumMachine::start (support.getFile());
         HostTransport transport;
         PlayerWindow window (*machine, nullptr, transport, {});
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
@@ -39,7 +40,5 @@ TEST_F (PlayerWindowFrame, TheTitleBarHoldsOnlyTheCloseButtonAtItsRightEnd)
         EXPECT_TRUE (window.getTitleBarArea().contains (buttons[0]->getBounds())) << buttons[0]->getBounds().toString();
         EXPECT_GT (buttons[0]->getX(), window.getWidth() / 2) << buttons[0]->getBounds().toString();
     }
-
-    support.deleteRecursively();
 }
 } // namespace

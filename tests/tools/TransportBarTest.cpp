@@ -85,9 +85,32 @@ std::vector<TextReading> readTexts (juce::Component& bar)
     return readings;
 }
 
-void pumpMessages()
+/** Runs the message loop in short steps until every visible label in the component's tree has its text,
+    or for ten seconds at most: on a busy machine a timer may take far longer than its interval. */
+void pumpUntilEveryLabelHasText (juce::Component& root)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    const auto everyLabelHasText = [&root]
+    {
+        std::vector<juce::Component*> tree { &root };
+
+        for (size_t i = 0; i < tree.size(); ++i)
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (tree[i]); label != nullptr && label->getText().isEmpty())
+                return false;
+
+            for (auto* child : tree[i]->getChildren())
+                if (child->isVisible())
+                    tree.push_back (child);
+        }
+
+        return true;
+    };
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    do
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    while (! everyLabelHasText() && juce::Time::getMillisecondCounter() < deadline);
 }
 
 TEST (TransportBar, EveryTextReadsOnItsBackgroundInEitherLookAndEitherState)
@@ -120,7 +143,7 @@ TEST (TransportBar, EveryTextReadsOnItsBackgroundInEitherLookAndEitherState)
         bar.setLookAndFeel (c.lookAndFeel);
         bar.setSize (720, TransportBar::height);
         bar.setPlaying (c.playing);
-        pumpMessages(); // the position is shown from the bar's timer
+        pumpUntilEveryLabelHasText (bar); // the position is shown from the bar's timer
 
         juce::StringArray found;
 
