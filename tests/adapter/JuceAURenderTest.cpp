@@ -1,5 +1,6 @@
 #include "../support/RealtimeTrap.h"
 #include "HostedProbe.h"
+#include "host/JuceAU.h"
 
 #include <thread>
 
@@ -461,4 +462,37 @@ TEST (JuceAURender, MidiFromAnotherThreadIsDeliveredOnceInOrderWhileRenderingNei
 
     for (int i = 0; i < numMessages; ++i)
         ASSERT_EQ (delivered[(size_t) i], i) << "message " << i;
+}
+
+TEST (JuceAURender, AMessageThatCannotBeQueuedIsRefusedToTheHost)
+{
+    HostedProbe host;
+    ASSERT_EQ (host.openStatus, AudioUnitStatus::noErr);
+    std::vector<ReceivedMessage> received;
+    recordMidi (*host.plugin, received);
+    ASSERT_EQ (host.configure (sampleRate, maxFrames), AudioUnitStatus::noErr);
+    ASSERT_EQ (host.unit.initialize(), AudioUnitStatus::noErr);
+
+    // Longer than an event can be.
+    std::vector<juce::uint8> tooLong (65536, 0x11);
+    tooLong.front() = 0xf0;
+    tooLong.back() = 0xf7;
+    EXPECT_EQ (host.unit.sendSysEx (tooLong.data(), (std::uint32_t) tooLong.size()), JuceAU::midiNotQueued);
+
+    // Every cell taken: the next note and a short system exclusive message find no room.
+    int queued = 0;
+
+    while (queued < JuceAU::midiIntakeCells + 1 && host.unit.sendMidi (0x90, 36, 100, 0) == AudioUnitStatus::noErr)
+        ++queued;
+
+    EXPECT_EQ (queued, JuceAU::midiIntakeCells);
+    EXPECT_EQ (host.unit.sendMidi (0x80, 36, 0, 0), JuceAU::midiNotQueued);
+    const juce::uint8 sysEx[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
+    EXPECT_EQ (host.unit.sendSysEx (sysEx, sizeof (sysEx)), JuceAU::midiNotQueued);
+    EXPECT_NE (JuceAU::midiNotQueued, AudioUnitStatus::noErr);
+
+    // A cycle takes them and makes room again.
+    host.render (0, 0.0, frames);
+    EXPECT_EQ (received.size(), (size_t) JuceAU::midiIntakeCells);
+    EXPECT_EQ (host.unit.sendMidi (0x80, 36, 0, 3), AudioUnitStatus::noErr);
 }

@@ -61,8 +61,7 @@ TEST (MidiIntake, ATakeHoldsTheMessagesSortedByPositionSameSampleInSendingOrderE
         { { 0xff, 0x51, 0x03, 7, 0xa1, 0x20 }, 1, true }, // a meta event, by its own length
     };
 
-    MidiIntake intake;
-    intake.prepare (16);
+    MidiIntake intake { 16 };
 
     for (const auto& c : cases)
         EXPECT_EQ (add (intake, c.sent, c.position), c.queued);
@@ -81,12 +80,11 @@ TEST (MidiIntake, ATakeHoldsTheMessagesSortedByPositionSameSampleInSendingOrderE
 
 TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsComeBack)
 {
-    MidiIntake unprepared;
-    EXPECT_FALSE (add (unprepared, { 0x90, 1, 1 }, 0));
-    EXPECT_EQ (unprepared.getNumDropped(), 1u);
+    MidiIntake noRoom { 0 };
+    EXPECT_FALSE (add (noRoom, { 0x90, 1, 1 }, 0));
+    EXPECT_EQ (noRoom.getNumDropped(), 1u);
 
-    MidiIntake intake;
-    intake.prepare (4);
+    MidiIntake intake { 4 };
     const auto longSysEx = sysEx (2 * MidiIntake::cellBytes + 4, 0); // three cells
 
     EXPECT_TRUE (add (intake, { 0x90, 1, 1 }, 0));
@@ -117,9 +115,15 @@ TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsCome
     EXPECT_EQ (eventsOf (intake.take()), (std::vector<Event> { { 3, { 0x90, 6, 1 } }, { 7, longSysEx } }));
     EXPECT_EQ (intake.getNumDropped(), 3u);
 
-    // A new prepare starts the count again.
-    intake.prepare (4);
-    EXPECT_EQ (intake.getNumDropped(), 0u);
+    // A drain throws the queued messages away and gives all their cells back.
+    EXPECT_TRUE (add (intake, longSysEx, 1));
+    EXPECT_TRUE (add (intake, { 0x90, 8, 1 }, 0));
+    EXPECT_EQ (intake.drain(), 2);
+    EXPECT_TRUE (intake.take().isEmpty());
+    EXPECT_TRUE (add (intake, longSysEx, 2));
+    EXPECT_TRUE (add (intake, { 0x90, 9, 1 }, 0));
+    EXPECT_EQ (eventsOf (intake.take()), (std::vector<Event> { { 0, { 0x90, 9, 1 } }, { 2, longSysEx } }));
+    EXPECT_EQ (intake.getNumDropped(), 3u);
 }
 
 TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTime)
@@ -127,8 +131,7 @@ TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTim
     // At one position, and in reverse order of position (the sort's worst case): each well under two
     // seconds, where a scan per message took minutes.
     constexpr int count = 100000;
-    MidiIntake intake;
-    intake.prepare (count);
+    MidiIntake intake { count };
 
     for (const bool reversed : { false, true })
     {
@@ -183,8 +186,7 @@ TEST (MidiIntake, EveryMessageSentBeforeATakeBeginsIsInItAndTheRenderSideNeither
 
     for (const auto& c : cases)
     {
-        MidiIntake intake;
-        intake.prepare (c.traffic.numSenders * c.traffic.messagesEach);
+        MidiIntake intake { c.traffic.numSenders * c.traffic.messagesEach };
         RealtimeTrap renderTrap;
         const auto result = c.traffic.run (intake, [&] { return RealtimeTrap::ScopedMark (renderTrap); });
 

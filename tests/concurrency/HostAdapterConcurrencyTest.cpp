@@ -2,6 +2,7 @@
 #include "../support/TestPluginEntry.h"
 #include "audiounit/AudioUnitEventNotify.h"
 #include "audiounit/HostedUnit.h"
+#include "host/JuceAU.h"
 #include "host/KarvelonAUEntry.h"
 
 #include <gtest/gtest.h>
@@ -164,5 +165,86 @@ TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThread
     EXPECT_GT (plugin->blocks.load(), 100);
     EXPECT_EQ (plugin->messages.load(), sentMessages.load());
     EXPECT_GT (events.load(), 0);
+    EXPECT_EQ (unit.close(), AudioUnitStatus::noErr);
+}
+
+TEST (HostAdapterConcurrency, MidiKeepsArrivingWhileTheUnitIsMadeReadyAndPutAwayAgainAndAgain)
+{
+    // A host may send MIDI from its own threads at any time, also while another thread initialises the
+    // unit or cleans it up: each message is queued or refused, nothing touches memory that went away, and
+    // what came before the unit was made ready is not played.
+    constexpr std::uint32_t frames = 128;
+    ReadingPlugin* plugin = nullptr;
+    const ScopedPluginFactory factory (
+        [&]
+        {
+            const PluginBundle::ScopedResourcesFolder resources (
+                juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
+            plugin = new ReadingPlugin (8, 2);
+            return plugin;
+        });
+
+    HostedUnit unit (KarvelonAUEntry);
+    ASSERT_EQ (unit.open(), AudioUnitStatus::noErr);
+
+    for (std::uint32_t bus = 0; bus < 8; ++bus)
+        ASSERT_EQ (unit.setProperty (AudioUnitProperties::streamFormat, AudioUnitScopes::output, bus,
+                                     AudioStreamBasicDescription::floats (44100.0, 2)),
+                   AudioUnitStatus::noErr);
+
+    ASSERT_EQ (unit.setProperty (AudioUnitProperties::maximumFramesPerSlice, AudioUnitScopes::global, 0, frames),
+               AudioUnitStatus::noErr);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> otherStatuses { 0 }, cycles { 0 };
+    std::vector<std::thread> threads;
+
+    for (int s = 0; s < 2; ++s)
+        threads.emplace_back (
+            [&, s]
+            {
+                const juce::uint8 sysEx[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
+
+                for (int i = 0; ! stop.load(); ++i)
+                {
+                    const auto status = i % 8 == 0 ? unit.sendSysEx (sysEx, sizeof (sysEx))
+                                                   : unit.sendMidi ((std::uint8_t) (0x90 | s), 36, 100, 0);
+                    otherStatuses += status == AudioUnitStatus::noErr || status == JuceAU::midiNotQueued ? 0 : 1;
+                }
+            });
+
+    threads.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                EXPECT_EQ (unit.initialize(), AudioUnitStatus::noErr);
+                EXPECT_EQ (unit.uninitialize(), AudioUnitStatus::noErr);
+                ++cycles;
+            }
+
+            stop = true;
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (cycles.load(), 200);
+    EXPECT_EQ (otherStatuses.load(), 0);
+
+    // Made ready once more, the unit plays only what is sent after.
+    ASSERT_EQ (unit.initialize(), AudioUnitStatus::noErr);
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ (unit.sendMidi (0x90, (std::uint8_t) (40 + i), 100, 0), AudioUnitStatus::noErr);
+
+    AudioTimeStamp timeStamp;
+    std::vector<float> left (frames), right (frames);
+    AudioBufferList list;
+    list.numberBuffers = 2;
+    list.buffers[0] = { 1, frames * (std::uint32_t) sizeof (float), left.data() };
+    list.buffers[1] = { 1, frames * (std::uint32_t) sizeof (float), right.data() };
+    EXPECT_EQ (unit.render (timeStamp, 0, frames, list), AudioUnitStatus::noErr);
+    EXPECT_EQ (plugin->messages.load(), 5);
     EXPECT_EQ (unit.close(), AudioUnitStatus::noErr);
 }

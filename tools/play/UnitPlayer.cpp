@@ -79,7 +79,7 @@ juce::String UnitPlayer::start (bool useAudioDevice)
         devices.setMidiInputDeviceEnabled (input.identifier, true);
         openedMidiInputs.add (input.name);
     }
-    devices.addMidiInputDeviceCallback ({}, this);
+
     const auto midi = ! openedMidiInputs.isEmpty()     ? "MIDI from " + openedMidiInputs.joinIntoString (", ")
                       : QuietAlsaErrors::wasReported() ? juce::String (noMidiSequencer)
                                                        : juce::String ("no MIDI input");
@@ -89,11 +89,14 @@ juce::String UnitPlayer::start (bool useAudioDevice)
     {
         devices.addAudioCallback (this);
         usingDevice = true;
+        // Only now: opening the device prepares the unit again.
+        devices.addMidiInputDeviceCallback ({}, this);
         return devices.getCurrentAudioDevice()->getName() + " at " + juce::String (sampleRate, 0) + " Hz, " + midi;
     }
 
     prepare (silentSampleRate, silentBlockSize);
     startThread (juce::Thread::Priority::high);
+    devices.addMidiInputDeviceCallback ({}, this);
     return "no audio device, rendering silently at " + juce::String (silentSampleRate, 0) + " Hz, " + midi;
 }
 

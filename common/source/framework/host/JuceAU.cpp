@@ -12,7 +12,6 @@ namespace
 {
 // Room for this many short messages between two cycles (more than a dense song's worth on one tick); more
 // are dropped and counted. Cells are only paid for in memory once a flood has used them.
-constexpr int midiIntakeCells = 131072;
 // The render buffer is a little longer than the longest slice, as slack for plug-ins that look ahead.
 constexpr int renderBufferSlackSamples = 32;
 constexpr std::uint32_t customViewFlags = 0;
@@ -37,7 +36,8 @@ juce::AudioPlayHead::FrameRate frameRateOfSmpteType (std::uint32_t type)
 }
 } // namespace
 
-JuceAU::JuceAU (ComponentInstance instance) : MusicDeviceBase (instance, 0, numOutputBusses, 0, 0)
+JuceAU::JuceAU (ComponentInstance instance)
+    : MusicDeviceBase (instance, 0, numOutputBusses, 0, 0), incomingMidi (midiIntakeCells)
 {
     CreateElements();
 
@@ -105,7 +105,8 @@ void JuceAU::prepare()
     renderBuffer.setSize (numInputs + numOutputs, maxFrames + renderBufferSlackSamples);
     plugin->prepareToPlay (sampleRate, maxFrames);
 
-    incomingMidi.prepare (midiIntakeCells);
+    // What came while the unit was not ready is not for the blocks to come.
+    incomingMidi.drain();
 
     channelPointers.free();
     channelPointers.calloc ((size_t) juce::jmax (numInputs, numOutputs) + 1);
@@ -117,7 +118,8 @@ void JuceAU::Cleanup()
     MusicDeviceBase::Cleanup();
     plugin->releaseResources();
     renderBuffer.setSize (2, 16);
-    incomingMidi.prepare (0);
+    // MIDI may still arrive: it fills the pool, which stays, and is dropped; Initialize throws it away.
+    incomingMidi.drain();
     prepared = false;
 }
 
@@ -298,8 +300,7 @@ OSStatus JuceAU::HandleMidiEvent (std::uint8_t status, std::uint8_t channel, std
                                   std::uint32_t startFrame)
 {
     const juce::uint8 bytes[] = { (juce::uint8) (status | channel), data1, data2 };
-    incomingMidi.add (bytes, (int) sizeof (bytes), (int) startFrame);
-    return AudioUnitStatus::noErr;
+    return incomingMidi.add (bytes, (int) sizeof (bytes), (int) startFrame) ? AudioUnitStatus::noErr : midiNotQueued;
 }
 
 OSStatus JuceAU::HandleSysEx (const std::uint8_t* data, std::uint32_t length)
@@ -308,8 +309,7 @@ OSStatus JuceAU::HandleSysEx (const std::uint8_t* data, std::uint32_t length)
     if (length > (std::uint32_t) std::numeric_limits<int>::max())
         return AudioUnitStatus::paramErr;
 
-    incomingMidi.add (data, (int) length, 0);
-    return AudioUnitStatus::noErr;
+    return incomingMidi.add (data, (int) length, 0) ? AudioUnitStatus::noErr : midiNotQueued;
 }
 
 //==============================================================================

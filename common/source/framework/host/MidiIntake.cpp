@@ -27,7 +27,7 @@ int messageLength (const juce::uint8* data, int maxBytes) noexcept
             if (data[i++] == 0xf7)
                 return i;
 
-        return i < maxBytes ? maxEventBytes + 1 : i;
+        return i; // maxEventBytes + 1 when it stopped there, short of the bytes given
     }
 
     if (first == 0xff)
@@ -46,26 +46,57 @@ int messageLength (const juce::uint8* data, int maxBytes) noexcept
 }
 } // namespace
 
-void MidiIntake::prepare (int numCellsWanted)
+namespace
 {
-    const auto wanted = (std::uint32_t) juce::jmax (0, numCellsWanted); // an index fits below none
+std::uint32_t cellCount (int numCells) noexcept
+{
+    return (std::uint32_t) juce::jmax (0, numCells); // an index fits below none
+}
+} // namespace
 
-    if (wanted != numCells)
+MidiIntake::MidiIntake (int numCellsWanted)
+    // Left uninitialised on purpose: a cell is written when it is first handed out.
+    : cells (cellCount (numCellsWanted) > 0 ? new Cell[cellCount (numCellsWanted)] : nullptr),
+      numCells (cellCount (numCellsWanted)),
+      // Every cell's bytes and the header of its message fit, so a take never grows the block.
+      blockRoom ((size_t) numCells * (cellBytes + eventHeaderBytes))
+{
+    block.ensureSize (blockRoom);
+}
+
+int MidiIntake::drain() noexcept
+{
+    // Taken with one exchange, as a take does: an add either made it onto this list or lands on the next.
+    auto message = pendingHead.exchange (none, std::memory_order_acquire);
+    auto firstFree = none, lastFree = none;
+    int count = 0;
+
+    for (; message != none; ++count)
     {
-        // Left uninitialised on purpose: a cell is written when it is first handed out.
-        cells.reset (wanted > 0 ? new Cell[wanted] : nullptr);
-        numCells = wanted;
+        const auto earlier = cells[message].next.load (std::memory_order_relaxed);
+        chainToFree (message, firstFree, lastFree);
+        message = earlier;
     }
 
-    numCellsHandedOut.store (0);
-    freeHead.store (none);
-    pendingHead.store (none);
-    dropped.store (0);
+    if (firstFree != none)
+        pushFree (firstFree, lastFree);
 
-    // Every cell's bytes and the header of its message fit, so a take never grows the block.
-    block.clear();
-    blockRoom = (size_t) numCells * (cellBytes + eventHeaderBytes);
-    block.ensureSize (blockRoom);
+    return count;
+}
+
+void MidiIntake::chainToFree (std::uint32_t message, std::uint32_t& firstFree, std::uint32_t& lastFree) noexcept
+{
+    // The message's cells join the ones to give back, linked through next.
+    auto c = message;
+
+    for (; cells[c].more != none; c = cells[c].more)
+        cells[c].next.store (cells[c].more, std::memory_order_relaxed);
+
+    cells[c].next.store (firstFree, std::memory_order_relaxed);
+    firstFree = message;
+
+    if (lastFree == none)
+        lastFree = c;
 }
 
 //==============================================================================
@@ -241,9 +272,11 @@ juce::MidiBuffer& MidiIntake::take() noexcept
     if (newest == none)
         return block;
 
-    // The list runs from the newest message back: turn it round, and see whether it needs sorting.
+    // The list runs from the newest message back: turn it round, see whether it needs sorting, and add up
+    // the bytes of the events it makes.
     auto oldest = none;
     bool inOrder = true;
+    size_t total = 0;
 
     while (newest != none)
     {
@@ -252,6 +285,7 @@ juce::MidiBuffer& MidiIntake::take() noexcept
         if (oldest != none && cells[newest].samplePosition > cells[oldest].samplePosition)
             inOrder = false;
 
+        total += eventHeaderBytes + cells[newest].numBytes;
         cells[newest].next.store (oldest, std::memory_order_relaxed);
         oldest = newest;
         newest = earlier;
@@ -260,55 +294,34 @@ juce::MidiBuffer& MidiIntake::take() noexcept
     if (! inOrder)
         oldest = sortByPosition (oldest);
 
-    // The events are written in the MIDI buffer's own layout, one after another, into room made at prepare.
+    // The events are written in the MIDI buffer's own layout, one after another, into room made with the
+    // intake: a message holds a cell for every cellBytes of its bytes, so they always fit.
+    jassert (total <= blockRoom);
     auto& bytes = block.data;
-    const auto room = blockRoom;
-    size_t used = 0;
+    bytes.resize ((int) total);
+    auto* out = bytes.getRawDataPointer();
     auto firstFree = none, lastFree = none;
 
     for (auto message = oldest; message != none;)
     {
         const auto& head = cells[message];
         const auto nextMessage = head.next.load (std::memory_order_relaxed);
-        const auto eventBytes = eventHeaderBytes + head.numBytes;
+        const std::int32_t position = head.samplePosition;
+        std::memcpy (out, &position, sizeof (position));
+        std::memcpy (out + sizeof (position), &head.numBytes, sizeof (head.numBytes));
+        out += eventHeaderBytes;
 
-        // Room for every cell's message is made at prepare; this only keeps the promise never to grow it.
-        if (used + eventBytes <= room)
+        int copied = 0;
+
+        for (auto c = message; c != none; c = cells[c].more)
         {
-            bytes.resize ((int) (used + eventBytes));
-            auto* out = bytes.getRawDataPointer() + used;
-            const std::int32_t position = head.samplePosition;
-            std::memcpy (out, &position, sizeof (position));
-            std::memcpy (out + sizeof (position), &head.numBytes, sizeof (head.numBytes));
-            out += eventHeaderBytes;
-            used += eventBytes;
-
-            int copied = 0;
-
-            for (auto c = message; c != none; c = cells[c].more)
-            {
-                const auto n = juce::jmin ((int) head.numBytes - copied, cellBytes);
-                std::memcpy (out + copied, cells[c].bytes, (size_t) n);
-                copied += n;
-            }
-        }
-        else
-        {
-            dropped.fetch_add (1, std::memory_order_relaxed);
+            const auto n = juce::jmin ((int) head.numBytes - copied, cellBytes);
+            std::memcpy (out + copied, cells[c].bytes, (size_t) n);
+            copied += n;
         }
 
-        // The message's cells join the ones to give back, linked through next.
-        auto c = message;
-
-        for (; cells[c].more != none; c = cells[c].more)
-            cells[c].next.store (cells[c].more, std::memory_order_relaxed);
-
-        cells[c].next.store (firstFree, std::memory_order_relaxed);
-        firstFree = message;
-
-        if (lastFree == none)
-            lastFree = c;
-
+        out += head.numBytes;
+        chainToFree (message, firstFree, lastFree);
         message = nextMessage;
     }
 

@@ -5,12 +5,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 /**
     Collects the host's MIDI between render cycles and hands it to the render thread.
 
     Host threads add messages without any lock, and the render thread takes them without any lock or
-    allocation. Each message is written into cells of a pool made at prepare and then pushed, with one
+    allocation. Each message is written into cells of a pool made with the intake and then pushed, with one
     atomic step, onto a list of pending messages; the render thread takes the whole list with one atomic
     exchange. So every message whose add returned before a take began is in that take: a message is
     either wholly on the list or not on it at all, and nothing an add is still doing can hold a take back.
@@ -20,8 +21,9 @@
     taking cost time in proportion to the messages and their bytes (the sort, n log n, only for a block
     whose positions are out of order).
 
-    The pool is bounded: prepare gives it room for a number of cells, one per short message and one per
-    cellBytes bytes of a longer one (system exclusive). A message that finds too few cells free is
+    The pool is bounded, made once with room for a number of cells (one per short message and one per
+    cellBytes bytes of a longer one, system exclusive) and kept while the intake lives, so that no add,
+    whenever it runs, can find its cells gone. A message that finds too few cells free is
     dropped, at once, and counted (getNumDropped); nothing waits for room, so a host thread that sends
     faster than the render takes loses the newest messages rather than hold anybody up. The cells of a
     take are free again as soon as the take returns.
@@ -32,12 +34,13 @@ public:
     /** Bytes of a message that one cell carries. */
     static constexpr int cellBytes = 18;
 
-    /** A pool of no cells: every add is dropped until prepare. */
-    MidiIntake() = default;
+    /** Gives the intake room for numCells cells, and the block that take returns room for them all. */
+    explicit MidiIntake (int numCells);
 
-    /** Empties the intake and gives it room for numCells cells, and the block that take returns room for
-        them all. Not while an add or a take may run. */
-    void prepare (int numCells);
+    /** Throws away every message queued so far, unread, and gives its cells back. Any thread; never waits
+        or allocates. An add that races with it is either thrown away too or stays for the next take.
+        Returns the number of messages thrown away. */
+    int drain() noexcept;
 
     /** Appends one message at a sample position of the next block. Any thread; never waits.
 
@@ -52,7 +55,7 @@ public:
         added to it meanwhile is cleared then (its storage must stay: no swap). Never waits or allocates. */
     juce::MidiBuffer& take() noexcept;
 
-    /** Messages dropped because the pool was full, since prepare. Any thread. */
+    /** Messages dropped because the pool was full, since the intake was made. Any thread. */
     std::uint64_t getNumDropped() const noexcept { return dropped.load (std::memory_order_relaxed); }
 
     MidiIntake (const MidiIntake&) = delete;
@@ -73,14 +76,16 @@ private:
     };
 
     static_assert (sizeof (Cell) == 32, "a cell is half a cache line");
+    static_assert (std::is_trivially_default_constructible_v<Cell>, "a new pool must not write its cells");
 
     std::uint32_t takeFreeCell() noexcept;
     void pushFree (std::uint32_t first, std::uint32_t last) noexcept;
     std::uint32_t sortByPosition (std::uint32_t first) noexcept;
+    void chainToFree (std::uint32_t message, std::uint32_t& firstFree, std::uint32_t& lastFree) noexcept;
 
     // Cells are not initialised until first handed out, so that room never used costs no memory.
-    std::unique_ptr<Cell[]> cells;
-    std::uint32_t numCells = 0;
+    const std::unique_ptr<Cell[]> cells;
+    const std::uint32_t numCells;
     std::atomic<std::uint32_t> numCellsHandedOut { 0 };
 
     // The free list's head: a cell's index in the low half, a count of changes in the high half, so that a
@@ -92,5 +97,5 @@ private:
 
     std::atomic<std::uint64_t> dropped { 0 };
     juce::MidiBuffer block;
-    size_t blockRoom = 0; // bytes of events the block holds without growing
+    const size_t blockRoom; // bytes of events the block holds without growing
 };
