@@ -5,6 +5,7 @@
 #include "dsp/DenormalFlushGuard.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -164,6 +165,7 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 //==============================================================================
 double DrumMachine::followHostTransport (const ModeSnapshot& modes)
 {
+    const bool followedBefore = std::exchange (nativeFollowedHost, false);
     auto* playHead = getPlayHead();
 
     if (playHead == nullptr)
@@ -215,8 +217,16 @@ double DrumMachine::followHostTransport (const ModeSnapshot& modes)
         const bool followsHost = (hostPlaying && modes.detection == byTransportChange) ||
                                  (nativeStartedByNote && modes.detection == byLowestCNoteOn);
 
-        if (followsHost && ppq.hasValue())
+        const bool follows = followsHost && ppq.hasValue();
+
+        // Pattern ends passed while the clock ran free are no points of the host's timeline.
+        if (follows && ! followedBefore)
+            nativeClock.forgetRestartPoint();
+
+        if (follows)
             nativeClock.setPpqPosition (hostPpqPosition);
+
+        nativeFollowedHost = follows;
     }
 
     return ppqPerSample;
