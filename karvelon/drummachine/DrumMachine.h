@@ -902,6 +902,9 @@ private:
     double currentSampleRate = 0.0;
     bool hostPlaying = false;
     bool nativeStartedByNote = false;
+
+    /** Whether the native clock was given the host's position in the last block. */
+    bool nativeFollowedHost = false;
     double hostTempo = 0.0;
     double hostPpqPosition = 0.0;
 

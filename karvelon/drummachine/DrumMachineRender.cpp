@@ -4,6 +4,9 @@
 
 #include "dsp/DenormalFlushGuard.h"
 
+#include <cstring>
+#include <utility>
+
 namespace
 {
 constexpr int startRequest = 1;
@@ -11,6 +14,36 @@ constexpr int stopRequest = 2;
 
 /** The key that starts native playback when host play is detected by the lowest C. */
 constexpr int lowestCKey = 0;
+
+/** Puts every event of notes into midi ahead of midi's own events on the same sample. Both are sorted, so
+    one forward pass finds every place; midi is not copied, and it grows only by the inserted events' bytes
+    (within the storage the host gave it, when that has room). A buffer's event is stored as an int32
+    sample position, a uint16 size and then its bytes. */
+void insertAheadOnTheirSamples (const juce::MidiBuffer& notes, juce::MidiBuffer& midi) noexcept
+{
+    constexpr int headerBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    int offset = 0;
+
+    for (const auto meta : notes)
+    {
+        while (offset < midi.data.size())
+        {
+            const auto* event = midi.data.begin() + offset;
+
+            if (juce::readUnaligned<juce::int32> (event) >= meta.samplePosition)
+                break;
+
+            offset += headerBytes + (int) juce::readUnaligned<juce::uint16> (event + sizeof (juce::int32));
+        }
+
+        midi.data.insertMultiple (offset, 0, headerBytes + meta.numBytes);
+        auto* d = midi.data.begin() + offset;
+        juce::writeUnaligned<juce::int32> (d, meta.samplePosition);
+        juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) meta.numBytes);
+        std::memcpy (d + headerBytes, meta.data, (size_t) meta.numBytes);
+        offset += headerBytes + meta.numBytes;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -114,10 +147,9 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         // The sequencer was switched off: all it writes now are the note-offs of notes it handed the
         // host before, and the host must get them. They go ahead of incoming events on the same sample,
-        // so that an incoming note on the same key is not ended as it begins.
-        midiOut.addEvents (midi, 0, -1, 0);
-        midi.clear();
-        midi.addEvents (midiOut, 0, -1, 0);
+        // so that an incoming note on the same key is not ended as it begins. They are few, and the
+        // incoming block may be long: they go into it in place.
+        insertAheadOnTheirSamples (midiOut, midi);
     }
 
     followPlayingPatternWithEditedOne (modes);
@@ -133,6 +165,7 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 //==============================================================================
 double DrumMachine::followHostTransport (const ModeSnapshot& modes)
 {
+    const bool followedBefore = std::exchange (nativeFollowedHost, false);
     auto* playHead = getPlayHead();
 
     if (playHead == nullptr)
@@ -184,8 +217,16 @@ double DrumMachine::followHostTransport (const ModeSnapshot& modes)
         const bool followsHost = (hostPlaying && modes.detection == byTransportChange) ||
                                  (nativeStartedByNote && modes.detection == byLowestCNoteOn);
 
-        if (followsHost && ppq.hasValue())
+        const bool follows = followsHost && ppq.hasValue();
+
+        // Pattern ends passed while the clock ran free are no points of the host's timeline.
+        if (follows && ! followedBefore)
+            nativeClock.forgetRestartPoint();
+
+        if (follows)
             nativeClock.setPpqPosition (hostPpqPosition);
+
+        nativeFollowedHost = follows;
     }
 
     return ppqPerSample;

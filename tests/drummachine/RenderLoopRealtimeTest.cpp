@@ -3,6 +3,7 @@
 
 #include "../support/MessageLoop.h"
 #include "../support/RealtimeTrap.h"
+#include "../support/RenderTestMachine.h"
 #include "../support/SlowMessageThread.h"
 #include "../support/TestDrumMachine.h"
 
@@ -12,6 +13,8 @@
 #include <array>
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -238,4 +241,69 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
 
     for (size_t l = 0; l < listeners.size(); ++l)
         registry.removeListenerFromParameter (listened[l], &listeners[l]);
+}
+
+TEST (RenderLoopRealtime, ASwitchedOffSequencersNoteOffsJoinALongIncomingBlockInPlaceAndAheadOfItsEvents)
+{
+    constexpr int numIncoming = 20000, bassDrum = 0;
+    juce::TemporaryFile support ("support");
+    auto m = RenderTestMachine::start (support.getFile());
+    m->setIntSeqState (true);
+    auto& pattern = m->sequencer().getPattern (0);
+    pattern.setTempo (120.0);
+    pattern.setStepValue (bassDrum, 0, KarvelonStep::normalValue);
+    m->setStartStopRequest (1);
+    m->renderBlock (blockSize);
+    const auto keys = keysOf (*m, bassDrum);
+    ASSERT_FALSE (keys.empty());
+    ASSERT_EQ (m->midiOutLog.size(), keys.size()) << "the bass drum's notes sound when the sequencer goes off";
+
+    // A long block of aftertouch, which plays nothing, a few events on every sample from the first on.
+    // The host's buffer has room for a few more events, as hosts leave it.
+    std::vector<std::pair<std::vector<juce::uint8>, int>> expected;
+
+    for (const int key : keys)
+    {
+        const auto off = juce::MidiMessage::noteOff (1, key);
+        expected.push_back ({ { off.getRawData(), off.getRawData() + off.getRawDataSize() }, 0 });
+    }
+
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < numIncoming; ++i)
+    {
+        const auto touch = juce::MidiMessage::aftertouchChange (1 + i % 16, i % 128, (i / 128) % 128);
+        const int sample = i * blockSize / numIncoming;
+        midi.addEvent (touch, sample);
+        expected.push_back ({ { touch.getRawData(), touch.getRawData() + touch.getRawDataSize() }, sample });
+    }
+
+    midi.ensureSize ((size_t) midi.data.size() + 1024);
+    juce::AudioBuffer<float> buffer (16, blockSize);
+
+    // The reader of incoming MIDI grows its two buffers once to the longest block it is fed and keeps
+    // them: two such blocks beforehand, while the sequencer still plays and replaces them.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+    {
+        auto copy = midi;
+        m->processBlock (buffer, copy);
+    }
+
+    m->setIntSeqState (false);
+    RealtimeTrap trap;
+
+    {
+        const RealtimeTrap::ScopedMark renderThread (trap);
+        m->processBlock (buffer, midi);
+    }
+
+    EXPECT_TRUE (trap.isClean()) << trap.describe();
+
+    std::vector<std::pair<std::vector<juce::uint8>, int>> handedToHost;
+
+    for (const auto meta : midi)
+        handedToHost.push_back ({ { meta.data, meta.data + meta.numBytes }, meta.samplePosition });
+
+    ASSERT_EQ (handedToHost.size(), expected.size());
+    EXPECT_TRUE (handedToHost == expected);
 }

@@ -461,3 +461,46 @@ TEST (RenderLoopTransport, TheNoteOffsOfASequencerSwitchedOffGoAheadOfIncomingNo
     expected.emplace_back (false, keys.front(), blockSize + 100);
     EXPECT_EQ (handedToHost, expected);
 }
+
+TEST (RenderLoopTransport, NativePlaybackThatRanFreeTakesTheHostsGridWhenTheHostStarts)
+{
+    juce::TemporaryFile support ("support");
+    auto m = RenderTestMachine::start (support.getFile());
+    m->setIntSeqState (true);
+    m->setIntSyncState (false);
+    m->setHostPlayDetectionType (DrumMachine::byTransportChange);
+
+    // Fifteen steps with half a step of shuffle: every pass ends on a delayed odd step, 3.875 beats on,
+    // off the grid of the host's beats.
+    lay (*m, 0, 97.0, 4, { { bassDrum, range (0, 14) } });
+    m->sequencer().getPattern (0).setLength (15);
+    m->sequencer().getPattern (0).setShuffle (0.5);
+    m->setPlayHead (&m->playHead);
+    m->playHead.position = transport (false, 120.0, 0.0);
+
+    // The user starts playback while the host stands; it runs two passes and a beat on its own.
+    m->setStartStopRequest (1);
+    constexpr int hostStartBlock = 377;
+    renderBlocks (*m, 0, hostStartBlock);
+    ASSERT_EQ (m->triggerSamples (bassDrum).size(), 35u);
+
+    // The host starts at beat 8.1, 22050 samples a beat: its next steps are the odd one at 8.375 and the
+    // even one at 8.5, 6063.75 and 8820 samples on.
+    constexpr double startPpq = 8.1, samplesPerBeat = 22050.0;
+    renderBlocks (*m, hostStartBlock, hostStartBlock + 18,
+                  [&] (int b)
+                  {
+                      m->playHead.position =
+                          transport (true, 120.0, startPpq + (b - hostStartBlock) * blockSize / samplesPerBeat);
+                  });
+    m->setPlayHead (nullptr);
+
+    const long hostStart = hostStartBlock * blockSize;
+    std::vector<long> afterHostStart;
+
+    for (const long s : m->triggerSamples (bassDrum))
+        if (s >= hostStart)
+            afterHostStart.push_back (s - hostStart);
+
+    EXPECT_EQ (afterHostStart, (std::vector<long> { 6063, 8820 }));
+}

@@ -44,6 +44,10 @@ public:
         that step: then its own grid counts again. A value that is not finite is ignored. */
     void setPpqPosition (double newPpqPosition);
 
+    /** Forgets the steps the clock restarted from: the next position given is on the timeline's own grid.
+        For a clock that ran free and now begins to follow a timeline. */
+    void forgetRestartPoint() noexcept { ppqOrigin = 0.0; }
+
     /** Sets the sample rate in Hz. A value that is not a positive finite number is ignored: the clock
         keeps the last usable rate. */
     void setSampleRate (double newSampleRate);
