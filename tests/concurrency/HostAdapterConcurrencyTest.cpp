@@ -40,6 +40,17 @@ void countEvent (void* context, const AudioUnitEvent&)
 {
     ++*static_cast<std::atomic<int>*> (context);
 }
+/** Gives the unit's eight busses stereo floats at 44.1 kHz and blocks of up to frames. */
+void configureBusses (HostedUnit& unit, std::uint32_t frames)
+{
+    for (std::uint32_t bus = 0; bus < 8; ++bus)
+        ASSERT_EQ (unit.setProperty (AudioUnitProperties::streamFormat, AudioUnitScopes::output, bus,
+                                     AudioStreamBasicDescription::floats (44100.0, 2)),
+                   AudioUnitStatus::noErr);
+
+    ASSERT_EQ (unit.setProperty (AudioUnitProperties::maximumFramesPerSlice, AudioUnitScopes::global, 0, frames),
+               AudioUnitStatus::noErr);
+}
 } // namespace
 
 TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThreads)
@@ -63,13 +74,7 @@ TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThread
     HostedUnit unit (KarvelonAUEntry);
     ASSERT_EQ (unit.open(), AudioUnitStatus::noErr);
 
-    for (std::uint32_t bus = 0; bus < 8; ++bus)
-        ASSERT_EQ (unit.setProperty (AudioUnitProperties::streamFormat, AudioUnitScopes::output, bus,
-                                     AudioStreamBasicDescription::floats (44100.0, 2)),
-                   AudioUnitStatus::noErr);
-
-    ASSERT_EQ (unit.setProperty (AudioUnitProperties::maximumFramesPerSlice, AudioUnitScopes::global, 0, frames),
-               AudioUnitStatus::noErr);
+    configureBusses (unit, frames);
     ASSERT_EQ (unit.initialize(), AudioUnitStatus::noErr);
 
     std::atomic<int> events { 0 }, sentMessages { 0 };
@@ -187,13 +192,7 @@ TEST (HostAdapterConcurrency, MidiKeepsArrivingWhileTheUnitIsMadeReadyAndPutAway
     HostedUnit unit (KarvelonAUEntry);
     ASSERT_EQ (unit.open(), AudioUnitStatus::noErr);
 
-    for (std::uint32_t bus = 0; bus < 8; ++bus)
-        ASSERT_EQ (unit.setProperty (AudioUnitProperties::streamFormat, AudioUnitScopes::output, bus,
-                                     AudioStreamBasicDescription::floats (44100.0, 2)),
-                   AudioUnitStatus::noErr);
-
-    ASSERT_EQ (unit.setProperty (AudioUnitProperties::maximumFramesPerSlice, AudioUnitScopes::global, 0, frames),
-               AudioUnitStatus::noErr);
+    configureBusses (unit, frames);
 
     std::atomic<bool> stop { false };
     std::atomic<int> otherStatuses { 0 }, cycles { 0 };
