@@ -1,9 +1,6 @@
 #include "WavOutput.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -40,76 +37,26 @@ struct HeaderWriter
     }
 };
 
-juce::String systemReason()
-{
-    return juce::String (std::strerror (errno));
-}
 } // namespace
 
-WavOutput::WavOutput (const juce::File& t, double rate, int channels)
-    : target (t), temporary (t), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
+WavOutput::WavOutput (const juce::File& target, double rate, int channels)
+    : file (target), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
 {
-    descriptor =
-        ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-
-    if (descriptor < 0)
-    {
-        fail (systemReason());
-        return;
-    }
-
     // A header with no samples yet; the final one replaces it when the file is closed.
     fillHeader (buffer.data(), numChannels, sampleRate, 0);
     bufferUsed = headerBytes;
-}
-
-WavOutput::~WavOutput()
-{
-    if (descriptor >= 0)
-        ::close (descriptor);
-}
-
-bool WavOutput::fail (const juce::String& reason)
-{
-    if (error.isEmpty())
-        error = "cannot write \"" + target.getFullPathName() + "\": " + reason;
-
-    return false;
-}
-
-bool WavOutput::writeAll (const char* bytes, size_t numBytes)
-{
-    while (numBytes > 0)
-    {
-        const auto written = ::write (descriptor, bytes, numBytes);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        // A write cut short is followed by one that fails with the reason (a full disk, a size limit).
-        if (written < 0)
-            return fail (systemReason());
-
-        if (written == 0)
-            return fail ("nothing more could be written");
-
-        bytes += written;
-        numBytes -= (size_t) written;
-    }
-
-    return true;
 }
 
 bool WavOutput::flushBuffer()
 {
     const auto used = bufferUsed;
     bufferUsed = 0;
-    return writeAll (buffer.data(), used);
+    return file.append (buffer.data(), used);
 }
 
 bool WavOutput::write (const float* const* channels, int frames)
 {
-    if (! isOpen() || error.isNotEmpty())
+    if (! isOpen() || getError().isNotEmpty())
         return false;
 
     const auto frameBytes = (size_t) (numChannels * bytesPerSample);
@@ -141,40 +88,17 @@ bool WavOutput::close()
     if (! isOpen())
         return false;
 
-    auto ok = error.isEmpty() && flushBuffer();
+    char header[headerBytes];
+    fillHeader (header, numChannels, sampleRate, dataBytes);
 
-    if (ok)
-    {
-        char header[headerBytes];
-        fillHeader (header, numChannels, sampleRate, dataBytes);
-        size_t done = 0;
-
-        while (ok && done < sizeof (header))
-        {
-            const auto written = ::pwrite (descriptor, header + done, sizeof (header) - done, (off_t) done);
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            ok = written > 0 ? true : fail (written < 0 ? systemReason() : "the header could not be written");
-            done += written > 0 ? (size_t) written : 0;
-        }
-    }
-
-    // Some file systems report a failed write only when the file is closed.
-    if (::close (descriptor) != 0 && ok)
-        ok = fail (systemReason());
-
-    descriptor = -1;
-    return ok;
+    // Each step is tried only when those before it went well; the file is closed in any case.
+    const auto written = flushBuffer() && file.writeAt (0, header, sizeof (header));
+    return file.close() && written;
 }
 
 bool WavOutput::replaceTarget()
 {
-    if (::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return fail (systemReason());
-
-    return true;
+    return file.commit();
 }
 
 juce::int64 WavOutput::getFileBytes (int channels, juce::int64 numFrames)

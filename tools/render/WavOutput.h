@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -16,16 +18,14 @@
 class WavOutput
 {
 public:
-    /** Creates the temporary file; isOpen tells whether that worked and getError why not. */
+    /** Creates the temporary file; isOpen tells whether that worked and getError why not. The file is
+        removed unless it has replaced the target. */
     WavOutput (const juce::File& target, double sampleRate, int numChannels);
 
-    /** Removes the temporary file unless it has replaced the target. */
-    ~WavOutput();
-
-    bool isOpen() const { return descriptor >= 0; }
+    bool isOpen() const { return file.isOpen(); }
 
     /** Why the last step failed: the target's name and the system's reason. */
-    const juce::String& getError() const { return error; }
+    const juce::String& getError() const { return file.getError(); }
 
     /** Appends frames of every channel; false, with the reason in getError, when a write failed. */
     bool write (const float* const* channels, int frames);
@@ -47,19 +47,14 @@ public:
     static void fillHeader (char* header, int numChannels, double sampleRate, juce::int64 dataBytes);
 
 private:
-    bool writeAll (const char* bytes, size_t numBytes);
     bool flushBuffer();
-    bool fail (const juce::String& reason);
 
-    juce::File target;
-    juce::TemporaryFile temporary;
+    RegularFile::Replacement file;
     double sampleRate;
     int numChannels;
-    int descriptor = -1;
     std::vector<char> buffer;
     size_t bufferUsed = 0;
     juce::int64 dataBytes = 0;
-    juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (WavOutput)
 };

@@ -24,14 +24,6 @@ struct Descriptor
             ::close (fd);
     }
 
-    /** Closes now; false when the system reports a failure (some report a failed write only here). */
-    bool close()
-    {
-        const auto ok = ::close (fd) == 0;
-        fd = -1;
-        return ok;
-    }
-
     int fd;
 
     JUCE_DECLARE_NON_COPYABLE (Descriptor)
@@ -189,46 +181,118 @@ juce::Result RegularFile::checkReplaceable (const juce::File& file)
 
 juce::Result RegularFile::replace (const juce::File& file, const void* data, size_t numBytes)
 {
-    if (const auto checked = checkReplaceable (file); checked.failed())
-        return checked;
+    Replacement replacement (file);
 
-    const juce::TemporaryFile temporary (file);
-    const auto temporaryPath = temporary.getFile().getFullPathName();
+    if (replacement.append (data, numBytes) && replacement.commit())
+        return juce::Result::ok();
 
+    return juce::Result::fail (replacement.getError());
+}
+
+//==============================================================================
+RegularFile::Replacement::Replacement (const juce::File& t) : target (t), temporary (t)
+{
+    if (const auto checked = checkReplaceable (target); checked.failed())
     {
-        // O_EXCL: a link put where the temporary file goes is not followed.
-        Descriptor descriptor (
-            ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-
-        if (descriptor.fd < 0)
-            return cannotWrite (file, systemReason());
-
-        for (auto* from = static_cast<const char*> (data); numBytes > 0;)
-        {
-            const auto written = ::write (descriptor.fd, from, numBytes);
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            // A write cut short is followed by one that fails with the reason (a full disk, a size limit).
-            if (written <= 0)
-                return cannotWrite (file,
-                                    written < 0 ? systemReason() : juce::String ("nothing more could be written"));
-
-            from += written;
-            numBytes -= (size_t) written;
-        }
-
-        if (! descriptor.close())
-            return cannotWrite (file, systemReason());
+        error = checked.getErrorMessage();
+        return;
     }
 
+    // O_EXCL: a link put where the temporary file goes is not followed.
+    descriptor = ::open (temporary.getFile().getFullPathName().toRawUTF8(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+
+    if (descriptor < 0)
+        fail (systemReason());
+}
+
+RegularFile::Replacement::~Replacement()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
+
+bool RegularFile::Replacement::fail (const juce::String& reason)
+{
+    if (error.isEmpty())
+        error = cannotWrite (target, reason).getErrorMessage();
+
+    return false;
+}
+
+bool RegularFile::Replacement::append (const void* data, size_t numBytes)
+{
+    if (! isOpen() || error.isNotEmpty())
+        return false;
+
+    for (auto* from = static_cast<const char*> (data); numBytes > 0;)
+    {
+        const auto written = ::write (descriptor, from, numBytes);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        // A write cut short is followed by one that fails with the reason (a full disk, a size limit).
+        if (written <= 0)
+            return fail (written < 0 ? systemReason() : juce::String ("nothing more could be written"));
+
+        from += written;
+        numBytes -= (size_t) written;
+    }
+
+    return true;
+}
+
+bool RegularFile::Replacement::writeAt (juce::int64 offset, const void* data, size_t numBytes)
+{
+    if (! isOpen() || error.isNotEmpty())
+        return false;
+
+    for (auto* from = static_cast<const char*> (data); numBytes > 0;)
+    {
+        const auto written = ::pwrite (descriptor, from, numBytes, (off_t) offset);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return fail (written < 0 ? systemReason() : juce::String ("nothing more could be written"));
+
+        from += written;
+        offset += written;
+        numBytes -= (size_t) written;
+    }
+
+    return true;
+}
+
+bool RegularFile::Replacement::close()
+{
+    if (! isOpen())
+        return false;
+
+    const auto closed = ::close (descriptor) == 0;
+    descriptor = -1;
+    return (closed || fail (systemReason())) && error.isEmpty();
+}
+
+bool RegularFile::Replacement::commit()
+{
+    if (isOpen() && ! close())
+        return false;
+
+    if (error.isNotEmpty())
+        return false;
+
     // Whatever was put at the path while the file was written must not be replaced either.
-    if (const auto special = checkNotSpecial (file); special.failed())
-        return special;
+    if (const auto special = checkNotSpecial (target); special.failed())
+    {
+        error = special.getErrorMessage();
+        return false;
+    }
 
-    if (::rename (temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
-        return cannotWrite (file, systemReason());
+    if (::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail (systemReason());
 
-    return juce::Result::ok();
+    return true;
 }

@@ -30,4 +30,46 @@ struct RegularFile
         checked before the temporary file takes the file's place, so a failure (a full disk, a size limit)
         leaves what was there. Refuses what checkReplaceable refuses. */
     static juce::Result replace (const juce::File& file, const void* data, size_t numBytes);
+
+    /** A file written in parts beside its target, which takes the target's place only when every write,
+        the close and a last look at the target went well: what replace does, for a file that is streamed
+        (a render's WAV file). Once a step has failed, every later one returns false; getError names the
+        target and the reason. */
+    class Replacement
+    {
+    public:
+        /** Opens the temporary file beside target, after the checks of checkReplaceable. */
+        explicit Replacement (const juce::File& target);
+
+        /** Removes the temporary file unless it has taken the target's place. */
+        ~Replacement();
+
+        bool isOpen() const noexcept { return descriptor >= 0; }
+
+        /** Appends the bytes. */
+        bool append (const void* data, size_t numBytes);
+
+        /** Writes the bytes over what the file holds at offset (a header written last). */
+        bool writeAt (juce::int64 offset, const void* data, size_t numBytes);
+
+        /** Closes the temporary file: some file systems report a failed write only then. */
+        bool close();
+
+        /** Closes the file if it is open and moves it onto the target, unless something other than a
+            regular file has been put there meanwhile. */
+        bool commit();
+
+        /** Why the last step failed; empty while all went well. */
+        const juce::String& getError() const noexcept { return error; }
+
+    private:
+        bool fail (const juce::String& reason);
+
+        const juce::File target;
+        const juce::TemporaryFile temporary;
+        int descriptor = -1;
+        juce::String error;
+
+        JUCE_DECLARE_NON_COPYABLE (Replacement)
+    };
 };
