@@ -40,6 +40,18 @@ void countEvent (void* context, const AudioUnitEvent&)
 {
     ++*static_cast<std::atomic<int>*> (context);
 }
+
+/** Makes the reading plug-in with the test definitions, and tells where through made. */
+ScopedPluginFactory::Factory readingPluginFactory (ReadingPlugin*& made)
+{
+    return [&made]
+    {
+        const PluginBundle::ScopedResourcesFolder resources (juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
+        made = new ReadingPlugin (8, 2);
+        return made;
+    };
+}
+
 /** Gives the unit's eight busses stereo floats at 44.1 kHz and blocks of up to frames. */
 void configureBusses (HostedUnit& unit, std::uint32_t frames)
 {
@@ -62,14 +74,7 @@ TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThread
     constexpr std::uint32_t frames = 128;
 
     ReadingPlugin* plugin = nullptr;
-    const ScopedPluginFactory factory (
-        [&]
-        {
-            const PluginBundle::ScopedResourcesFolder resources (
-                juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
-            plugin = new ReadingPlugin (8, 2);
-            return plugin;
-        });
+    const ScopedPluginFactory factory (readingPluginFactory (plugin));
 
     HostedUnit unit (KarvelonAUEntry);
     ASSERT_EQ (unit.open(), AudioUnitStatus::noErr);
@@ -180,14 +185,7 @@ TEST (HostAdapterConcurrency, MidiKeepsArrivingWhileTheUnitIsMadeReadyAndPutAway
     // what came before the unit was made ready is not played.
     constexpr std::uint32_t frames = 128;
     ReadingPlugin* plugin = nullptr;
-    const ScopedPluginFactory factory (
-        [&]
-        {
-            const PluginBundle::ScopedResourcesFolder resources (
-                juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
-            plugin = new ReadingPlugin (8, 2);
-            return plugin;
-        });
+    const ScopedPluginFactory factory (readingPluginFactory (plugin));
 
     HostedUnit unit (KarvelonAUEntry);
     ASSERT_EQ (unit.open(), AudioUnitStatus::noErr);
