@@ -16,9 +16,9 @@
     sets the chain on the message thread, and a host thread may set the chain when it restores a state.
     The cursors are atomics; the chain's first slot, last slot and bank are one atomic word, so the render
     thread never sees the ends of one chain with the bank of another. Patterns are read through their
-    own atomics (see KarvelonPattern): every edit and load of a pattern, in this issue's work and the
-    later editing and file work alike, goes through the pattern's setters, never around them. Pattern
-    names are texts and only the message thread reads or writes them.
+    own atomics (see KarvelonPattern): every change to a pattern (edits, taps, pastes, the randomizer,
+    loads from files and states) goes through the pattern's setters, never around them. Pattern names
+    are texts and only the message thread reads or writes them.
 */
 class KarvelonSeq : public DrumMachineSeq
 {

@@ -217,6 +217,47 @@ TEST_F (DrumMachineStateTest, ModesComeBackInForceAndHostModeBringsPatternWritin
     EXPECT_FALSE (machine->getPattWriteModeState());
 }
 
+TEST_F (DrumMachineStateTest, TheStoredAutoFollowIsTheOneInForceAndOffInTheLengthMode)
+{
+    // The stored flag is auto follow in force: pattern writing (or host mode) with the internal sequencer on,
+    // the length mode off, and auto follow or tap mode on. The length mode and the tap mode switch each
+    // other off.
+    struct Case
+    {
+        const char* what;
+        bool intSeq, hostMode, pattWrite, autoFollow, tap, length;
+        const char* stored;
+    };
+
+    const Case cases[] = {
+        { "auto follow while writing", true, false, true, true, false, false, "on" },
+        { "tap mode while writing", true, false, true, false, true, false, "on" },
+        { "auto follow in host mode", true, true, false, true, false, false, "on" },
+        { "auto follow with the length mode", true, false, true, true, false, true, "off" },
+        { "auto follow and tap mode, then the length mode", true, false, true, true, true, true, "off" },
+        { "auto follow without writing", true, false, false, true, false, false, "off" },
+        { "auto follow with the sequencer off", false, false, true, true, false, false, "off" },
+        { "writing alone", true, false, true, false, false, false, "off" },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Every flag is set in every case, so what the case before left has no say.
+        SCOPED_TRACE (c.what);
+        machine->setIntSeqState (c.intSeq);
+        machine->setHostModeState (c.hostMode);
+        machine->setPattWriteModeState (c.pattWrite);
+        machine->setAutoFollowModeState (c.autoFollow);
+        machine->setTapModeState (c.tap);
+        machine->setLengthModeState (c.length);
+
+        const auto state = machine->exportPluginStateInformationToXml();
+        const auto* stored = state->getChildByName ("InternalSequencer")->getChildByName ("AutoFollow");
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getStringAttribute ("state"), c.stored);
+    }
+}
+
 TEST_F (DrumMachineStateTest, AStateOfAnotherRootOrPlugInChangesNothing)
 {
     machine->setCurrentOutputAssign (2, 5);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -462,45 +463,120 @@ TEST (RenderLoopTransport, TheNoteOffsOfASequencerSwitchedOffGoAheadOfIncomingNo
     EXPECT_EQ (handedToHost, expected);
 }
 
-TEST (RenderLoopTransport, NativePlaybackThatRanFreeTakesTheHostsGridWhenTheHostStarts)
+namespace
 {
-    juce::TemporaryFile support ("support");
-    auto m = RenderTestMachine::start (support.getFile());
+constexpr double hostSamplesPerBeat = 22050.0; // 120 beats a minute at 44.1 kHz
+
+/** Pattern 0 for the native clock to follow the host with: fifteen steps with half a step of shuffle, the
+    bass drum on every one. Every pass ends on a delayed odd step, 3.875 beats on, off the grid of the host's
+    beats. The pattern's own tempo is not the host's. */
+std::unique_ptr<RenderTestMachine> startOffTheHostsGrid (const juce::File& supportFolder)
+{
+    auto m = RenderTestMachine::start (supportFolder);
     m->setIntSeqState (true);
     m->setIntSyncState (false);
     m->setHostPlayDetectionType (DrumMachine::byTransportChange);
-
-    // Fifteen steps with half a step of shuffle: every pass ends on a delayed odd step, 3.875 beats on,
-    // off the grid of the host's beats.
     lay (*m, 0, 97.0, 4, { { bassDrum, range (0, 14) } });
     m->sequencer().getPattern (0).setLength (15);
     m->sequencer().getPattern (0).setShuffle (0.5);
     m->setPlayHead (&m->playHead);
+    return m;
+}
+
+/** The bass drum's triggers from sample first on, counted from it. */
+std::vector<long> triggersFrom (const RenderTestMachine& m, long first)
+{
+    std::vector<long> samples;
+
+    for (const long s : m.triggerSamples (bassDrum))
+        if (s >= first)
+            samples.push_back (s - first);
+
+    return samples;
+}
+
+/** The samples at which the beats fall at 120 beats a minute, counted from beat fromBeat (which falls on
+    a whole sample). Each beat is a whole number of eighths, whose sample is exact in a double. */
+std::vector<long> samplesOfBeats (const std::vector<double>& beats, double fromBeat)
+{
+    std::vector<long> samples;
+
+    for (const double beat : beats)
+        samples.push_back ((long) std::floor (beat * hostSamplesPerBeat) -
+                           (long) std::llround (fromBeat * hostSamplesPerBeat));
+
+    return samples;
+}
+
+/** A free run of two passes and a beat by the user's Start while the host stands; then the host starts at
+    beat 8.1 and plays for numHostBlocks blocks. The bass drum's triggers from the host's start on. */
+std::vector<long> stepsAfterTheHostStartsOnAFreeRun (int numHostBlocks)
+{
+    juce::TemporaryFile support ("support");
+    auto m = startOffTheHostsGrid (support.getFile());
     m->playHead.position = transport (false, 120.0, 0.0);
 
-    // The user starts playback while the host stands; it runs two passes and a beat on its own.
     m->setStartStopRequest (1);
     constexpr int hostStartBlock = 377;
     renderBlocks (*m, 0, hostStartBlock);
-    ASSERT_EQ (m->triggerSamples (bassDrum).size(), 35u);
+    EXPECT_EQ (m->triggerSamples (bassDrum).size(), 35u);
 
-    // The host starts at beat 8.1, 22050 samples a beat: its next steps are the odd one at 8.375 and the
-    // even one at 8.5, 6063.75 and 8820 samples on.
-    constexpr double startPpq = 8.1, samplesPerBeat = 22050.0;
-    renderBlocks (*m, hostStartBlock, hostStartBlock + 18,
+    constexpr double startPpq = 8.1;
+    renderBlocks (*m, hostStartBlock, hostStartBlock + numHostBlocks,
+                  [&] (int b) {
+                      m->playHead.position =
+                          transport (true, 120.0, startPpq + (b - hostStartBlock) * blockSize / hostSamplesPerBeat);
+                  });
+    m->setPlayHead (nullptr);
+    return triggersFrom (*m, hostStartBlock * blockSize);
+}
+} // namespace
+
+TEST (RenderLoopTransport, NativePlaybackThatRanFreeTakesTheHostsGridWhenTheHostStarts)
+{
+    // Step 4 of the third pass has just played. The host's next steps are the odd one at 8.375 and the even
+    // one at 8.5, 6063.75 and 8820 samples on.
+    EXPECT_EQ (stepsAfterTheHostStartsOnAFreeRun (18), (std::vector<long> { 6063, 8820 }));
+}
+
+TEST (RenderLoopTransport, NativePlaybackOnTheHostsGridCountsEachLaterPassFromItsEnd)
+{
+    // The rest of the third pass, steps 5 to 14, falls on the host's grid; its end, the odd step at 10.875,
+    // begins the fourth pass, whose steps fall 0.25 beats apart from there, the odd ones 0.125 later; the
+    // fifth pass begins 3.875 beats on, at 14.75. On the host's own grid the fourth pass would go on at 11.0.
+    const std::vector<double> beats { 8.375,  8.5,    8.875,  9.0,    9.375,  9.5,    9.875,  10.0,   10.375,
+                                      10.5,   10.875, 11.25,  11.375, 11.75,  11.875, 12.25,  12.375, 12.75,
+                                      12.875, 13.25,  13.375, 13.75,  13.875, 14.25,  14.375, 14.75,  15.125 };
+
+    // Up to beat 15.205, before the fifth pass's step 2.
+    EXPECT_EQ (stepsAfterTheHostStartsOnAFreeRun (306), samplesOfBeats (beats, 8.1));
+}
+
+TEST (RenderLoopTransport, NativePlaybackTakesTheHostsGridAgainWhenInternalSyncIsSwitchedOff)
+{
+    juce::TemporaryFile support ("support");
+    auto m = startOffTheHostsGrid (support.getFile());
+
+    // The host plays from beat 0 and the pattern follows it; from block 20 (beat 0.464) internal sync lets it
+    // run at its own 97 beats a minute, on which its first pass ends at beat 3.875 of its own count; at
+    // block 262 (the host's beat 6.084, after 5.007 beats of the pattern) internal sync goes off again.
+    constexpr int syncOnBlock = 20, syncOffBlock = 262;
+    renderBlocks (*m, 0, syncOffBlock + 40,
                   [&] (int b)
                   {
-                      m->playHead.position =
-                          transport (true, 120.0, startPpq + (b - hostStartBlock) * blockSize / samplesPerBeat);
+                      if (b == syncOnBlock)
+                          m->setIntSyncState (true);
+
+                      if (b == syncOffBlock)
+                          m->setIntSyncState (false);
+
+                      m->playHead.position = transport (true, 120.0, b * blockSize / hostSamplesPerBeat);
                   });
     m->setPlayHead (nullptr);
 
-    const long hostStart = hostStartBlock * blockSize;
-    std::vector<long> afterHostStart;
-
-    for (const long s : m->triggerSamples (bassDrum))
-        if (s >= hostStart)
-            afterHostStart.push_back (s - hostStart);
-
-    EXPECT_EQ (afterHostStart, (std::vector<long> { 6063, 8820 }));
+    // Step 4 of the second pass has just played: steps 5 to 8 fall on the host's grid, at 6.375, 6.5, 6.875
+    // and 7. Counted on from the end of the pass that ran at its own tempo (3.875 beats), the host's 6.084
+    // would read 2.209 and the odd step would come at the host's 6.25.
+    const double syncOffBeat = syncOffBlock * blockSize / hostSamplesPerBeat;
+    EXPECT_EQ (triggersFrom (*m, syncOffBlock * blockSize), samplesOfBeats ({ 6.375, 6.5, 6.875, 7.0 }, syncOffBeat));
 }

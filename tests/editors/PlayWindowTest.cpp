@@ -1,5 +1,6 @@
 // The play window's program, run as a user runs it, on a private X display and with no audio device.
 
+#include "PlayOptions.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -56,17 +57,18 @@ private:
 struct Run
 {
     juce::uint32 exitCode = 0;
-    juce::String output; // standard output and error together
+    juce::String output; // the streams asked for: standard output and error together unless told
 };
 
-Run runPlayer (const juce::StringArray& arguments)
+Run runPlayer (const juce::StringArray& arguments,
+               int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
 {
     const ScopedSettingsHome settings;
     juce::ChildProcess program;
     juce::StringArray command { KARVELON_PLAY_PROGRAM };
     command.addArray (arguments);
 
-    if (! program.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! program.start (command, streams))
     {
         ADD_FAILURE() << "karvelon_play did not start";
         return {};
@@ -111,6 +113,47 @@ TEST_F (PlayWindow, TheSmokeTestFailsWhenThePatternPlaysInSilence)
     EXPECT_EQ (run.exitCode, 1u) << run.output;
     EXPECT_TRUE (run.output.contains ("pattern played")) << run.output;
     EXPECT_TRUE (run.output.contains ("silent (below -60 dBFS)")) << run.output;
+}
+
+TEST (PlayWindowWithoutADisplay, AnswersHelpAndRefusesABadArgumentBeforeLookingForADisplay)
+{
+    // Without a display the program would stop at once with 1: these answers come before it looks.
+    const ScopedVariable noDisplay ("DISPLAY", std::nullopt);
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::uint32 exitCode;
+        const char* reason; // on standard error, before the usage; nothing for --help
+    };
+
+    const Case cases[] = {
+        { { "--help" }, 0, nullptr },
+        { { "--smoke-test", "abc" }, 2, "karvelon_play: --smoke-test takes a positive number of seconds, not \"abc\"" },
+        { { "--no-adio", "--smoke-test", "1" }, 2, "karvelon_play: unknown option \"--no-adio\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto out = runPlayer (c.args, juce::ChildProcess::wantStdOut);
+        const auto err = runPlayer (c.args, juce::ChildProcess::wantStdErr);
+
+        EXPECT_EQ (out.exitCode, c.exitCode) << out.output;
+        EXPECT_EQ (err.exitCode, c.exitCode) << err.output;
+
+        // The usage goes where it was asked for: standard output for --help, standard error with a refusal.
+        if (c.reason == nullptr)
+        {
+            EXPECT_EQ (out.output, PlayOptions::usage());
+            EXPECT_EQ (err.output, "");
+        }
+        else
+        {
+            EXPECT_EQ (out.output, "");
+            EXPECT_EQ (err.output, juce::String (c.reason) + "\n\n" + PlayOptions::usage());
+        }
+    }
 }
 
 TEST (PlayWindowWithoutADisplay, SaysSoAndHowToGetOneAndFails)

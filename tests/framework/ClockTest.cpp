@@ -112,6 +112,25 @@ TEST (Clock, StaysOnTheGridOverManySteps)
     }
 }
 
+TEST (Clock, ALongRunKeepsEveryStepOnItsExactSample)
+{
+    // 8 beats a minute at 44.1 kHz, four steps a beat: a step lasts 82687.5 samples, so every even step is
+    // due on a whole sample and lands on it, every odd one on the half before it. Over 2^24 samples (203
+    // steps) the position is worked out from the last recomputation and the samples since: summed sample by
+    // sample it runs ahead by its rounding, and from step 24 on the steps due on a whole sample land one
+    // sample early.
+    Clock clock;
+    configure (clock, { 44100.0, 8.0, 4.0, 0.0, 0.0 });
+    clock.start (false);
+
+    constexpr long numSamples = 1L << 24;
+    const auto run = runFor (clock, numSamples);
+    ASSERT_EQ (run.steps.size(), 203u);
+
+    for (size_t k = 0; k < run.steps.size(); ++k)
+        ASSERT_EQ (run.steps[k], (long) k * 165375L / 2L) << "step " << k; // k x 82687.5, truncated
+}
+
 TEST (Clock, GracePointsFollowTheStepsByTheFlam)
 {
     struct Case
@@ -220,6 +239,30 @@ TEST (Clock, AFollowedTimelineCountsFromTheRestartUntilItGoesBackBeforeIt)
         clock.setPpqPosition (host);
         EXPECT_EQ (runFor (clock, 8000).steps, std::vector<long> ({ 7166 })) << host;
     }
+}
+
+TEST (Clock, AFollowedTimelineCountsFromTheSumOfEveryPassItRestartedFrom)
+{
+    // 120 BPM at 44.1 kHz, 22050 samples a beat, half a step of shuffle. Passes of 3, 5 and 4 steps end on
+    // the steps at 0.875, 1.375 and 1 beat of their counts, so the fourth count begins at the timeline's 3.25.
+    // At the timeline's 3.3, the count's 0.05, its odd step at 0.375 is 7166.25 samples on and its even step
+    // at 0.5 is 9922.5. Counted from the last pass's end alone (1 beat), or from none, the count would read
+    // 2.3 or 3.3 and its odd step would come 1653.75 samples on.
+    Clock clock;
+    configure (clock, { 44100.0, 120.0, 4.0, 0.5, 0.0 });
+    clock.start (false);
+
+    for (const int passLength : { 3, 5, 4 })
+    {
+        // The step that fires after the pass's last one begins the next pass.
+        while (clock.getStepCounter() < passLength + 1)
+            clock.tick();
+
+        clock.restartFromStep();
+    }
+
+    clock.setPpqPosition (3.3);
+    EXPECT_EQ (runFor (clock, 10000).steps, std::vector<long> ({ 7166, 9922 }));
 }
 
 TEST (Clock, StartRestartsOnlyWhenAsked)

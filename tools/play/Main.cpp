@@ -2,15 +2,18 @@
 // editor in the window, its eight busses mixed to the default audio device, MIDI from every MIDI input of
 // the system, and a transport of the window's own for its play head.
 //
-//     karvelon_play [--no-audio] [--smoke-test seconds]
+//     karvelon_play [--no-audio] [--smoke-test [seconds]] [--help]
 //
 // --no-audio renders silently even where a device exists. --smoke-test presses Play, quits after the given
 // seconds (3 when none is given) and says whether the window showed, the plug-in played and its mix sounded
 // (a peak above -60 dBFS); the exit status says the same. Without a display it says so and exits with 1.
+// The arguments are checked first, display or none: --help prints the usage (PlayOptions) and exits with 0,
+// a bad argument is refused with the reason and the usage and exit status 2.
 //
 // KARVELON_PLAY_MUTE_VOICES=1 in the environment mutes every voice, as the mixer's mute buttons do, before
 // anything plays: the smoke test's own test uses it to see the smoke test fail on silence.
 
+#include "PlayOptions.h"
 #include "PlayerWindow.h"
 #include "UnitPlayer.h"
 #include "host/JuceAU.h"
@@ -96,6 +99,8 @@ private:
 class PlayerApplication final : public juce::JUCEApplication
 {
 public:
+    explicit PlayerApplication (const PlayOptions& optionsToUse) : options (optionsToUse) {}
+
     const juce::String getApplicationName() override { return "Karvelon Player"; }
 
     const juce::String getApplicationVersion() override { return "1.0"; }
@@ -104,10 +109,6 @@ public:
 
     void initialise (const juce::String&) override
     {
-        const auto arguments = getCommandLineParameterArray();
-        const bool silent = arguments.contains ("--no-audio");
-        const auto smokeIndex = arguments.indexOf ("--smoke-test");
-
         // Without a display there is nowhere to put the window; say how to get one rather than fail later.
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         {
@@ -139,13 +140,10 @@ public:
 
         window = std::make_unique<PlayerWindow> (*player->getPlugin(), player->getAdapter(), *transport,
                                                  [this] { systemRequestedQuit(); });
-        std::cout << "Playing through " << player->start (! silent) << std::endl;
+        std::cout << "Playing through " << player->start (options.useAudioDevice) << std::endl;
 
-        if (smokeIndex >= 0)
-        {
-            const auto seconds = arguments[smokeIndex + 1].getDoubleValue();
-            smokeTest = std::make_unique<SmokeTest> (*window, *player, seconds > 0.0 ? seconds : 3.0);
-        }
+        if (options.smokeTestSeconds)
+            smokeTest = std::make_unique<SmokeTest> (*window, *player, *options.smokeTestSeconds);
     }
 
     void shutdown() override
@@ -169,20 +167,39 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
+    const PlayOptions options;
     std::unique_ptr<HostTransport> transport;
     std::unique_ptr<UnitPlayer> player;
     std::unique_ptr<PlayerWindow> window;
     std::unique_ptr<SmokeTest> smokeTest;
 };
 
+/** What main() read from the command line, for the application it creates. */
+PlayOptions parsedOptions;
+
 juce::JUCEApplicationBase* createPlayerApplication()
 {
-    return new PlayerApplication();
+    return new PlayerApplication (parsedOptions);
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    juce::String error;
+    parsedOptions = PlayOptions::parse (PlayOptions::argumentsFromCommandLine (argc, argv), error);
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "karvelon_play: " << error << "\n\n" << PlayOptions::usage();
+        return 2;
+    }
+
+    if (parsedOptions.helpAsked)
+    {
+        std::cout << PlayOptions::usage();
+        return 0;
+    }
+
     juce::JUCEApplicationBase::createInstance = &createPlayerApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

@@ -161,13 +161,7 @@ void UnitPlayer::renderCycle (float* left, float* right, int frames)
         juce::FloatVectorOperations::add (right, busRight.data(), frames);
     }
 
-    // One thread renders at a time, so a plain load and store keep the running maximum.
-    const auto l = juce::FloatVectorOperations::findMinAndMax (left, frames);
-    const auto r = juce::FloatVectorOperations::findMinAndMax (right, frames);
-    const auto cyclePeak = juce::jmax (-l.getStart(), l.getEnd(), -r.getStart(), r.getEnd());
-
-    if (cyclePeak > mixPeak.load (std::memory_order_relaxed))
-        mixPeak.store (cyclePeak, std::memory_order_relaxed);
+    mixPeak.add (left, right, frames);
 
     transport.advance (frames, sampleRate);
     sampleTime += frames;

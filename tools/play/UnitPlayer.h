@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostTransport.h"
+#include "MixPeak.h"
 #include "audiounit/HostedUnit.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -54,7 +55,7 @@ public:
     std::int64_t getRenderedBlocks() const noexcept { return renderedBlocks.load(); }
 
     /** The largest magnitude of the mixed pair so far, over every cycle rendered (1 is full scale). */
-    float getMixPeak() const noexcept { return mixPeak.load(); }
+    float getMixPeak() const noexcept { return mixPeak.get(); }
 
     /** Sets one of the unit's parameters as a host does; the unit's status. */
     OSStatus setParameter (AudioUnitParameterID id, float value);
@@ -94,7 +95,7 @@ private:
     std::vector<float> spareLeft, spareRight; // the silent thread's output, and a device's missing channels
     double sampleTime = 0.0;
     std::atomic<std::int64_t> renderedBlocks { 0 };
-    std::atomic<float> mixPeak { 0.0f }; // written by the rendering thread only
+    MixPeak mixPeak;
 
     JUCE_DECLARE_NON_COPYABLE (UnitPlayer)
 };
