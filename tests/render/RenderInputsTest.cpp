@@ -313,7 +313,7 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
 
     // Factory pattern 1 plays 16 steps, four a beat, at 124 beats per minute: one pass at 22050 Hz ends on the
     // sample its last step's end falls in, and the render's tail of 1.5 s follows.
-    constexpr juce::int64 mixHeaderBytes = 104;
+    constexpr juce::int64 mixHeaderBytes = 116;
     const auto onePassAndTailFrames = (juce::int64) std::floor (16.0 / 4.0 * 60.0 / 124.0 * 22050.0) + 33075;
 
     for (const auto& c : cases)

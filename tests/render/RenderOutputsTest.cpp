@@ -217,6 +217,9 @@ struct Fixture
                tmp = root.getFile().getChildFile ("tmp");
 };
 
+/** The bytes before the samples: RIFF 12, padding (or ds64) and fmt 84, fact 12, the data chunk's header 8. */
+constexpr int headerBytes = 116;
+
 /** The sizes of the two files of one pass of pattern 1 at 48 kHz, as the program writes them. */
 struct Reference
 {
@@ -239,8 +242,8 @@ struct Reference
             const auto busses = fixture.out.getChildFile ("reference-busses.wav");
             r.mixBytes = mix.getSize();
             r.bussesBytes = busses.getSize();
-            mix.createInputStream()->readIntoMemoryBlock (r.mixHeader, 104);
-            busses.createInputStream()->readIntoMemoryBlock (r.bussesHeader, 104);
+            mix.createInputStream()->readIntoMemoryBlock (r.mixHeader, headerBytes);
+            busses.createInputStream()->readIntoMemoryBlock (r.bussesHeader, headerBytes);
             return r;
         }();
 
@@ -446,78 +449,114 @@ TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
     }
 }
 
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+/** Little-endian fields and chunk tags, written out byte by byte. */
+Bytes le (juce::uint64 value, int count)
+{
+    Bytes bytes;
+
+    for (int i = 0; i < count; ++i, value >>= 8)
+        bytes.push_back ((juce::uint8) (value & 0xff));
+
+    return bytes;
+}
+
+Bytes tag (const char* name)
+{
+    return Bytes (name, name + 4);
+}
+
+Bytes join (std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+
+    for (const auto& part : parts)
+        all.insert (all.end(), part.begin(), part.end());
+
+    return all;
+}
+
+Bytes asBytes (const juce::MemoryBlock& block)
+{
+    return Bytes (static_cast<const juce::uint8*> (block.getData()),
+                  static_cast<const juce::uint8*> (block.getData()) + block.getSize());
+}
+
+// KSDATAFORMAT_SUBTYPE_IEEE_FLOAT as a file lays it out.
+const Bytes floatSubFormat { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                             0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+} // namespace
+
 TEST (RenderOutputs, TheBussesFileHasAnExtensibleFormatChunkAndTheMixAPlainOne)
 {
     const auto& reference = Reference::get();
-    const auto frames = (reference.bussesBytes - 104) / 64;
-    ASSERT_EQ ((reference.mixBytes - 104) / 8, frames);
-
-    const auto le32 = [] (juce::int64 v)
-    {
-        return std::array<juce::uint8, 4> { (juce::uint8) v, (juce::uint8) (v >> 8), (juce::uint8) (v >> 16),
-                                            (juce::uint8) (v >> 24) };
-    };
-    const auto bytes = [] (std::initializer_list<std::array<juce::uint8, 4>> words, std::vector<juce::uint8> tail)
-    {
-        std::vector<juce::uint8> all;
-
-        for (const auto& w : words)
-            all.insert (all.end(), w.begin(), w.end());
-
-        all.insert (all.end(), tail.begin(), tail.end());
-        return all;
-    };
-    const auto tag = [] (const char* t)
-    {
-        return std::array<juce::uint8, 4> { (juce::uint8) t[0], (juce::uint8) t[1], (juce::uint8) t[2],
-                                            (juce::uint8) t[3] };
-    };
-    const auto asVector = [] (const juce::MemoryBlock& block)
-    {
-        return std::vector<juce::uint8> (static_cast<const juce::uint8*> (block.getData()),
-                                         static_cast<const juce::uint8*> (block.getData()) + block.getSize());
-    };
+    const auto frames = (juce::uint64) (reference.bussesBytes - headerBytes) / 64;
+    ASSERT_EQ ((juce::uint64) (reference.mixBytes - headerBytes) / 8, frames);
 
     // RIFF, padding that RF64's ds64 chunk could take, then the fmt chunk: WAVE_FORMAT_EXTENSIBLE (0xfffe),
     // 16 channels, 48000 Hz, 3072000 bytes a second, 64 bytes a frame, 32 bits; 22 bytes of extension,
-    // 32 valid bits, no speaker positions (mask 0), the IEEE float sub-format.
-    auto busses = bytes ({ tag ("RIFF"), le32 (reference.bussesBytes - 8), tag ("WAVE"), tag ("JUNK"), le32 (28) },
-                         std::vector<juce::uint8> (28, 0));
-    const auto bussesFormat =
-        bytes ({ tag ("fmt "),
-                 le32 (40),
-                 { 0xfe, 0xff, 16, 0 },
-                 le32 (48000),
-                 le32 (3072000),
-                 { 64, 0, 32, 0 },
-                 { 22, 0, 32, 0 },
-                 le32 (0) },
-               { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 });
-    busses.insert (busses.end(), bussesFormat.begin(), bussesFormat.end());
-    const auto bussesData = bytes ({ tag ("data"), le32 (frames * 64) }, {});
-    busses.insert (busses.end(), bussesData.begin(), bussesData.end());
-    EXPECT_EQ (asVector (reference.bussesHeader), busses);
+    // 32 valid bits, no speaker positions (mask 0), the IEEE float sub-format. The fact chunk counts frames.
+    const auto bussesFormat = join ({ tag ("fmt "), le (40, 4), le (0xfffe, 2), le (16, 2), le (48000, 4),
+                                      le (3072000, 4), le (64, 2), le (32, 2) });
+    const auto bussesExtension = join ({ le (22, 2), le (32, 2), le (0, 4), floatSubFormat });
+    const auto busses = join ({ tag ("RIFF"), le ((juce::uint64) reference.bussesBytes - 8, 4), tag ("WAVE"),
+                                tag ("JUNK"), le (28, 4), Bytes (28, 0), bussesFormat, bussesExtension, tag ("fact"),
+                                le (4, 4), le (frames, 4), tag ("data"), le (frames * 64, 4) });
+    EXPECT_EQ (asBytes (reference.bussesHeader), busses);
 
-    // The stereo mix keeps the plain 16-byte chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding.
-    auto mix = bytes ({ tag ("RIFF"), le32 (reference.mixBytes - 8), tag ("WAVE"), tag ("JUNK"), le32 (52) },
-                      std::vector<juce::uint8> (52, 0));
-    const auto mixRest = bytes ({ tag ("fmt "),
-                                  le32 (16),
-                                  { 3, 0, 2, 0 },
-                                  le32 (48000),
-                                  le32 (384000),
-                                  { 8, 0, 32, 0 },
-                                  tag ("data"),
-                                  le32 (frames * 8) },
-                                {});
-    mix.insert (mix.end(), mixRest.begin(), mixRest.end());
-    EXPECT_EQ (asVector (reference.mixHeader), mix);
+    // The stereo mix keeps the plain 16-byte chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding; not
+    // being PCM, it has its fact chunk too.
+    const auto mixFormat =
+        join ({ tag ("fmt "), le (16, 4), le (3, 2), le (2, 2), le (48000, 4), le (384000, 4), le (8, 2), le (32, 2) });
+    const auto mix =
+        join ({ tag ("RIFF"), le ((juce::uint64) reference.mixBytes - 8, 4), tag ("WAVE"), tag ("JUNK"), le (52, 4),
+                Bytes (52, 0), mixFormat, tag ("fact"), le (4, 4), le (frames, 4), tag ("data"), le (frames * 8, 4) });
+    EXPECT_EQ (asBytes (reference.mixHeader), mix);
+}
+
+TEST (RenderOutputs, AnRF64HeaderCountsFramesInItsDs64ChunkAndKeepsItsChannelMask)
+{
+    // Past 4 GB the 32-bit sizes of RIFF, fact and data hold 0xFFFFFFFF, and ds64 the real ones: the bytes
+    // after the first eight, the samples' bytes and the frames. The format becomes extensible, with the
+    // front pair's mask for stereo and none for the busses.
+    const struct
+    {
+        int channels;
+        double sampleRate;
+        juce::uint64 frames;
+        juce::uint64 channelMask;
+    } cases[] = {
+        { 2, 48000.0, 600000000, 0x3 }, // 4.8 GB, 3.5 hours
+        { 16, 96000.0, 70000000, 0x0 }, // 4.48 GB, 12 minutes
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels");
+        const auto frameBytes = (juce::uint64) c.channels * 4;
+        const auto dataBytes = c.frames * frameBytes;
+        const auto rate = (juce::uint64) c.sampleRate;
+        char header[WavOutput::headerBytes];
+        WavOutput::fillHeader (header, c.channels, c.sampleRate, (juce::int64) dataBytes);
+
+        const auto ds64 = join ({ tag ("ds64"), le (28, 4), le (headerBytes - 8 + dataBytes, 8), le (dataBytes, 8),
+                                  le (c.frames, 8), le (0, 4) });
+        const auto format = join ({ tag ("fmt "), le (40, 4), le (0xfffe, 2), le ((juce::uint64) c.channels, 2),
+                                    le (rate, 4), le (rate * frameBytes, 4), le (frameBytes, 2), le (32, 2) });
+        const auto extension = join ({ le (22, 2), le (32, 2), le (c.channelMask, 4), floatSubFormat });
+        const auto expected = join ({ tag ("RF64"), le (0xffffffff, 4), tag ("WAVE"), ds64, format, extension,
+                                      tag ("fact"), le (4, 4), le (0xffffffff, 4), tag ("data"), le (0xffffffff, 4) });
+        EXPECT_EQ (Bytes (header, header + sizeof (header)), expected);
+    }
 }
 
 TEST (RenderOutputs, AFilePastFourGigabytesBecomesRF64AndReadsWhole)
 {
-    // A RIFF file counts its bytes after the first eight in 32 bits: 96 header bytes and the samples.
-    constexpr juce::int64 largestRiffData = 0xffffffffLL - 96;
+    // A RIFF file counts its bytes after the first eight in 32 bits: 108 header bytes and the samples.
+    constexpr juce::int64 largestRiffData = 0xffffffffLL - (headerBytes - 8);
 
     const struct
     {
