@@ -10,14 +10,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <cerrno>
-#include <cstring>
-#include <linux/capability.h>
 #include <iostream>
+#include <linux/capability.h>
 #include <optional>
 #include <string>
 #include <sys/prctl.h>
@@ -63,13 +63,6 @@ struct Outcome
     juce::String output; // stdout and stderr together
 };
 
-enum class WhileRunning
-{
-    nothing,
-    interrupt, // SIGINT once the render writes
-    terminate  // SIGTERM once the render writes
-};
-
 /** Waits until a temporary WAV file in folder holds at least a megabyte: the render loop is running. */
 bool waitForTheRender (const juce::File& folder)
 {
@@ -87,35 +80,68 @@ bool waitForTheRender (const juce::File& folder)
     return false;
 }
 
-/** Runs karvelon_render with args, its temporary folder tmp, under a file-size limit when one is given. */
-Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
-                    WhileRunning whileRunning = WhileRunning::nothing, const juce::File& outputFolder = {})
+/** The program's arguments, each as the bytes it is given. */
+using Arguments = std::vector<std::string>;
+
+Arguments bytesOf (const juce::StringArray& args)
 {
-    // Everything the child needs is made before the fork: after it only async-signal-safe calls are made.
-    std::vector<std::string> argStrings { KARVELON_RENDER_PROGRAM };
+    Arguments bytes;
 
     for (const auto& arg : args)
-        argStrings.push_back (arg.toStdString());
+        bytes.push_back (arg.toStdString());
 
-    std::vector<char*> argv;
+    return bytes;
+}
 
-    for (auto& arg : argStrings)
-        argv.push_back (arg.data());
+/** Puts the child's signals as a terminal's shell leaves them, whatever this process was started with; only
+    async-signal-safe calls, for the child of a fork. */
+void defaultSignals()
+{
+    for (const auto signal : { SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        ::signal (signal, SIG_DFL);
 
-    argv.push_back (nullptr);
+    sigset_t none;
+    sigemptyset (&none);
+    ::sigprocmask (SIG_SETMASK, &none, nullptr);
+}
 
-    std::vector<std::string> envStrings { "TMPDIR=" + tmp.getFullPathName().toStdString() };
+/** The program's command line and environment, made before a fork: after it only async-signal-safe calls
+    are made. */
+struct ChildCommand
+{
+    ChildCommand (const Arguments& args, const juce::File& tmp)
+    {
+        argStrings.push_back (KARVELON_RENDER_PROGRAM);
+        argStrings.insert (argStrings.end(), args.begin(), args.end());
 
-    for (auto** variable = environ; *variable != nullptr; ++variable)
-        if (std::string (*variable).rfind ("TMPDIR=", 0) != 0)
-            envStrings.emplace_back (*variable);
+        for (auto& arg : argStrings)
+            argv.push_back (arg.data());
 
-    std::vector<char*> envp;
+        argv.push_back (nullptr);
+        envStrings.push_back ("TMPDIR=" + tmp.getFullPathName().toStdString());
 
-    for (auto& variable : envStrings)
-        envp.push_back (variable.data());
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (std::string (*variable).rfind ("TMPDIR=", 0) != 0)
+                envStrings.emplace_back (*variable);
 
-    envp.push_back (nullptr);
+        for (auto& variable : envStrings)
+            envp.push_back (variable.data());
+
+        envp.push_back (nullptr);
+    }
+
+    std::vector<std::string> argStrings, envStrings;
+    std::vector<char*> argv, envp;
+};
+
+/** Runs karvelon_render with args, its temporary folder tmp, under a file-size limit when one is given;
+    sends it signalWhileRunning, unless that is 0, once the render writes into outputFolder. */
+Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
+                    int signalWhileRunning = 0, const juce::File& outputFolder = {})
+{
+    ChildCommand command (args, tmp);
+    auto& argv = command.argv;
+    auto& envp = command.envp;
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -134,8 +160,8 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
             ::setrlimit (RLIMIT_FSIZE, &limit);
         }
 
-        // A write past the limit then fails with EFBIG instead of killing the program.
-        ::signal (SIGXFSZ, SIG_IGN);
+        // A write past the limit kills the program unless it ignores SIGXFSZ itself.
+        defaultSignals();
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
 
@@ -154,11 +180,11 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
     if (pid < 0)
         return outcome;
 
-    if (whileRunning != WhileRunning::nothing)
+    if (signalWhileRunning != 0)
     {
         const auto running = waitForTheRender (outputFolder);
         EXPECT_TRUE (running) << "the render never started writing";
-        ::kill (pid, whileRunning == WhileRunning::interrupt ? SIGINT : SIGTERM);
+        ::kill (pid, signalWhileRunning);
     }
 
     int status = 0;
@@ -171,6 +197,12 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
 
     outcome.output = log.loadFileAsString();
     return outcome;
+}
+
+Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
+                    int signalWhileRunning = 0, const juce::File& outputFolder = {})
+{
+    return runProgram (bytesOf (args), tmp, fileSizeLimit, signalWhileRunning, outputFolder);
 }
 
 /** A folder of the test's own: out/ holds the old outputs, readOnly/ old outputs in a folder no one may
@@ -271,65 +303,58 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         const char* situation;
         juce::StringArray args; // after one pass of pattern 1; {out} and {readOnly} are the fixture's folders
         std::optional<rlim_t> fileSizeLimit;
-        WhileRunning whileRunning;
+        int signalWhileRunning; // 0: none
         int exitCode;
         const char* says;
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
-        { "file-size limit", { "{out}/song.wav" }, 1 << 20, WhileRunning::nothing, 1, "File too large" },
+        { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
         // Every buffered write succeeds; only the last flush of the busses file goes past the limit.
         { "file-size limit at the last flush",
           { "{out}/song.wav" },
           (rlim_t) reference.bussesBytes - 100,
-          WhileRunning::nothing,
+          0,
           1,
           "song-busses.wav\": File too large" },
         { "character device",
           { "--save-state", "{device}", "{out}/song.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "\"{device}\": it is a character device" },
         { "symbolic link",
           { "--save-state", "{out}/link.kvstate", "{out}/song.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "link.kvstate\": it is a symbolic link" },
-        { "named pipe", { "{out}/fifo.wav" }, {}, WhileRunning::nothing, 1, "fifo.wav\": it is a named pipe" },
+        { "named pipe", { "{out}/fifo.wav" }, {}, 0, 1, "fifo.wav\": it is a named pipe" },
         // The command line already refuses a folder, as a bad argument.
-        { "folder", { "{out}/folder.wav" }, {}, WhileRunning::nothing, 2, "folder-busses.wav\": it is a folder" },
+        { "folder", { "{out}/folder.wav" }, {}, 0, 2, "folder-busses.wav\": it is a folder" },
         // Refused before the render: under the file-size limit a render that started would fail otherwise.
         { "saved state in a read-only folder",
           { "--save-state", "{readOnly}/state.kvstate", "{out}/song.wav" },
           1 << 20,
-          WhileRunning::nothing,
+          0,
           1,
           "cannot write \"{readOnly}/state.kvstate\": Permission denied" },
         { "output in a read-only folder",
           { "{readOnly}/song.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "cannot write \"{readOnly}/song.wav\": Permission denied" },
         { "output folder that cannot be made",
           { "{out}/song.wav/inside.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "inside.wav\": \"{out}/song.wav\" is not a folder" },
-        { "SIGINT",
-          { "--pattern", "1", "--bars", "100", "{out}/song.wav" },
-          {},
-          WhileRunning::interrupt,
-          130,
-          "interrupted" },
-        { "SIGTERM",
-          { "--pattern", "1", "--bars", "100", "{out}/song.wav" },
-          {},
-          WhileRunning::terminate,
-          130,
-          "interrupted" },
+        { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
+        { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
+        // A closed terminal hangs its programs up.
+        { "SIGHUP", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGHUP, 130, "interrupted" },
+        { "SIGQUIT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGQUIT, 130, "interrupted" },
     };
 
     for (const auto& c : cases)
@@ -357,13 +382,13 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
 
         juce::StringArray args;
 
-        if (c.whileRunning == WhileRunning::nothing)
+        if (c.signalWhileRunning == 0)
             args = onePass;
 
         for (const auto& arg : c.args)
             args.add (fixture.expand (arg));
 
-        const auto outcome = runProgram (args, fixture.tmp, c.fileSizeLimit, c.whileRunning, fixture.out);
+        const auto outcome = runProgram (args, fixture.tmp, c.fileSizeLimit, c.signalWhileRunning, fixture.out);
         EXPECT_EQ (outcome.killedBy, 0);
         EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
         EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
@@ -393,6 +418,91 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         {
             EXPECT_TRUE (::stat (characterDevicePath (fixture.out).toRawUTF8(), &info) == 0 && S_ISCHR (info.st_mode));
         }
+    }
+}
+
+TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnce)
+{
+    // The second signal is sent once the first has been acted on (the temporary files are gone) and while the
+    // program cannot have ended on its own: its output goes into a pipe the test has filled, so the message
+    // it writes after stopping blocks until the test reads. Then it either dies by the second signal or, once
+    // the pipe is read, ends as the first one asked.
+    const struct
+    {
+        int first, second;
+    } cases[] = { { SIGINT, SIGINT }, { SIGTERM, SIGTERM }, { SIGHUP, SIGINT }, { SIGQUIT, SIGTERM } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second));
+        Fixture fixture;
+        fixture.finish();
+        ChildCommand command (
+            bytesOf ({ "--pattern", "1", "--bars", "100", fixture.out.getFullPathName() + "/song.wav" }), fixture.tmp);
+
+        int output[2];
+        ASSERT_EQ (::pipe2 (output, O_CLOEXEC), 0);
+        ASSERT_EQ (::fcntl (output[1], F_SETFL, O_NONBLOCK), 0);
+        const std::vector<char> filler (4096, 'x');
+
+        for (size_t chunk = filler.size(); chunk > 0; chunk /= 2)
+            while (::write (output[1], filler.data(), chunk) > 0)
+            {
+            }
+
+        ASSERT_EQ (errno, EAGAIN);
+        ASSERT_EQ (::fcntl (output[1], F_SETFL, 0), 0); // the program's writes block
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            defaultSignals();
+            ::dup2 (output[1], STDOUT_FILENO);
+            ::dup2 (output[1], STDERR_FILENO);
+            ::execve (command.argv[0], command.argv.data(), command.envp.data());
+            ::_exit (127);
+        }
+
+        ::close (output[1]);
+        ASSERT_GT (pid, 0);
+        ASSERT_TRUE (waitForTheRender (fixture.out)) << "the render never started writing";
+        ::kill (pid, c.first);
+
+        // Until the temporary files are gone, or the program has ended (then the first signal killed it).
+        int status = 0;
+        bool ended = false;
+
+        while (! fixture.out.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty())
+        {
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                ended = true;
+                break;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        EXPECT_FALSE (ended) << "the first signal ended the program before it removed its temporary files";
+
+        if (! ended)
+        {
+            ::kill (pid, c.second);
+            char drained[4096];
+
+            while (::read (output[0], drained, sizeof (drained)) > 0)
+            {
+            }
+
+            ::waitpid (pid, &status, 0);
+        }
+
+        ::close (output[0]);
+        EXPECT_TRUE (WIFSIGNALED (status)) << "the program exited with " << WEXITSTATUS (status);
+        EXPECT_EQ (WIFSIGNALED (status) ? WTERMSIG (status) : 0, c.second);
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
     }
 }
 
