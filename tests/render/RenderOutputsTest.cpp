@@ -16,9 +16,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <linux/capability.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -503,6 +505,107 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnce)
         EXPECT_EQ (WIFSIGNALED (status) ? WTERMSIG (status) : 0, c.second);
         EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
         EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+    }
+}
+
+TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
+{
+    // Names as the bytes a file system holds: Latin-1 "\xe9t\xe9", bytes that start no character, and a valid
+    // name with a byte-order mark in front, which text repaired as a document would lose.
+    const std::string latin1Midi = "\xe9t\xe9.mid", latin1State = "\xe9t\xe9.state";
+    const std::string markedMix = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9.wav",
+                      markedBusses = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9-busses.wav";
+    const std::string pattern[] = { "--pattern", "1", "--bars", "1" };
+
+    const struct
+    {
+        const char* what;
+        Arguments args;      // after one pass of pattern 1 unless they hold --midi; "{out}/" is the fixture's folder
+        const char* refusal; // nullptr: the render succeeds
+        std::vector<std::string> newNames;
+    } cases[] = {
+        { "an existing MIDI file",
+          { "--midi", "{out}/" + latin1Midi, "{out}/song.wav" },
+          "--midi takes a path that is valid UTF-8, not \"{out}/\\xe9t\\xe9.mid\"",
+          {} },
+        { "an existing state",
+          { "--state", "{out}/" + latin1State, "{out}/song.wav" },
+          "--state takes a path that is valid UTF-8, not \"{out}/\\xe9t\\xe9.state\"",
+          {} },
+        { "the state to save",
+          { "--save-state", "{out}/\xff.state", "{out}/song.wav" },
+          "--save-state takes a path that is valid UTF-8, not \"{out}/\\xff.state\"",
+          {} },
+        { "the output",
+          { "{out}/\xff\xfe.wav" },
+          "the output file's path must be valid UTF-8, not \"{out}/\\xff\\xfe.wav\"",
+          {} },
+        // Valid characters around the bad bytes show as themselves.
+        { "the output, partly valid",
+          { "{out}/caf\xc3\xa9-\xe9\xe2\x82.wav" },
+          "the output file's path must be valid UTF-8, not \"{out}/caf\xc3\xa9-\\xe9\\xe2\\x82.wav\"",
+          {} },
+        { "a valid name that starts with a byte-order mark",
+          { "--save-state", "{out}/\xc3\xa9t\xc3\xa9.state", "{out}/" + markedMix },
+          nullptr,
+          { markedMix, markedBusses, "\xc3\xa9t\xc3\xa9.state" } },
+    };
+
+    const auto namesIn = [] (const juce::File& folder)
+    {
+        std::set<std::string> names;
+
+        for (const auto& entry : fs::directory_iterator (folder.getFullPathName().toStdString()))
+            names.insert (entry.path().filename().native());
+
+        return names;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const auto out = fixture.out.getFullPathName().toStdString();
+
+        for (const auto& name : { latin1Midi, latin1State })
+        {
+            std::ofstream file (out + "/" + name);
+            file << "an input";
+            ASSERT_TRUE (file.good());
+        }
+
+        fixture.finish();
+        const auto before = namesIn (fixture.out);
+        ASSERT_EQ (before.size(), 5u);
+
+        Arguments args;
+
+        if (std::find (c.args.begin(), c.args.end(), "--midi") == c.args.end())
+            args.assign (std::begin (pattern), std::end (pattern));
+
+        for (auto arg : c.args)
+            args.push_back (arg.rfind ("{out}/", 0) == 0 ? out + arg.substr (5) : arg);
+
+        const auto outcome = runProgram (args, fixture.tmp);
+        EXPECT_EQ (outcome.killedBy, 0);
+        auto expectedNames = before;
+        expectedNames.insert (c.newNames.begin(), c.newNames.end());
+        EXPECT_EQ (namesIn (fixture.out), expectedNames);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+            EXPECT_TRUE (outcome.output.contains ("wrote " + juce::String::fromUTF8 ((out + "/" + markedMix).c_str())))
+                << outcome.output;
+            continue;
+        }
+
+        const auto refusal = juce::String::fromUTF8 (c.refusal).replace ("{out}", fixture.out.getFullPathName());
+        EXPECT_EQ (outcome.exitCode, 2);
+        EXPECT_EQ (outcome.output, "karvelon_render: " + refusal + "\n\n" + RenderOptions::usage());
     }
 }
 

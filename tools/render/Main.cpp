@@ -47,10 +47,9 @@ private:
 int main (int argc, char* argv[])
 {
     const auto& stopAsked = StopSignals::install();
-    const auto args = RenderOptions::argumentsFromCommandLine (argc, argv);
 
     juce::String error;
-    const auto options = RenderOptions::parse (args, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
+    const auto options = RenderOptions::parse (argc, argv, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
 
     if (error.isNotEmpty())
     {
