@@ -32,7 +32,8 @@ constexpr int demonstrationChainLast = 4; // three bars of house at 124, then tw
 const char* const demonstrationKits[] = { "Default Kit", "Big Room", "Clicky", "Warm Kit" };
 
 /** How near their set levels the plug-in's level glides are when play starts, as a fraction of the step:
-    0.0009 dB short, 0.0017 dB for a voice's level and the master level together. */
+    0.0009 dB short each; the bass drum, behind three of them (its level, its tone's gain and the master
+    level), peaks 0.0023 dB below the same hit later. */
 constexpr double settledFraction = 1.0e-4;
 
 /** A moment this little before a whole sample counts as on it, as the plug-in's step clock counts. */
