@@ -137,13 +137,16 @@ struct ChildCommand
 };
 
 /** Runs karvelon_render with args, its temporary folder tmp, under a file-size limit when one is given;
-    sends it signalWhileRunning, unless that is 0, once the render writes into outputFolder. */
+    sends it signalWhileRunning, unless that is 0, once the render writes into outputFolder. It runs in
+    workingFolder when one is given. */
 Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
-                    int signalWhileRunning = 0, const juce::File& outputFolder = {})
+                    int signalWhileRunning = 0, const juce::File& outputFolder = {},
+                    const juce::File& workingFolder = {})
 {
     ChildCommand command (args, tmp);
     auto& argv = command.argv;
     auto& envp = command.envp;
+    const auto workingPath = workingFolder.getFullPathName().toStdString();
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -164,6 +167,10 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
 
         // A write past the limit kills the program unless it ignores SIGXFSZ itself.
         defaultSignals();
+
+        if (! workingPath.empty() && ::chdir (workingPath.c_str()) != 0)
+            ::_exit (125);
+
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
 
@@ -510,11 +517,13 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnce)
 
 TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
 {
-    // Names as the bytes a file system holds: Latin-1 "\xe9t\xe9", bytes that start no character, and a valid
-    // name with a byte-order mark in front, which text repaired as a document would lose.
+    // Names as the bytes a file system holds: Latin-1 "\xe9t\xe9", bytes that start no character, and valid
+    // names with a byte-order mark in front, which an argument repaired as a document would lose (given
+    // relative to the program's working folder, the fixture's).
     const std::string latin1Midi = "\xe9t\xe9.mid", latin1State = "\xe9t\xe9.state";
     const std::string markedMix = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9.wav",
-                      markedBusses = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9-busses.wav";
+                      markedBusses = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9-busses.wav",
+                      markedState = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9.state";
     const std::string pattern[] = { "--pattern", "1", "--bars", "1" };
 
     const struct
@@ -545,10 +554,10 @@ TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
           { "{out}/caf\xc3\xa9-\xe9\xe2\x82.wav" },
           "the output file's path must be valid UTF-8, not \"{out}/caf\xc3\xa9-\\xe9\\xe2\\x82.wav\"",
           {} },
-        { "a valid name that starts with a byte-order mark",
-          { "--save-state", "{out}/\xc3\xa9t\xc3\xa9.state", "{out}/" + markedMix },
+        { "valid names that start with a byte-order mark",
+          { "--save-state", markedState, markedMix },
           nullptr,
-          { markedMix, markedBusses, "\xc3\xa9t\xc3\xa9.state" } },
+          { markedMix, markedBusses, markedState } },
     };
 
     const auto namesIn = [] (const juce::File& folder)
@@ -586,7 +595,7 @@ TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
         for (auto arg : c.args)
             args.push_back (arg.rfind ("{out}/", 0) == 0 ? out + arg.substr (5) : arg);
 
-        const auto outcome = runProgram (args, fixture.tmp);
+        const auto outcome = runProgram (args, fixture.tmp, {}, 0, {}, fixture.out);
         EXPECT_EQ (outcome.killedBy, 0);
         auto expectedNames = before;
         expectedNames.insert (c.newNames.begin(), c.newNames.end());
