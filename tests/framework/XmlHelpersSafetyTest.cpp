@@ -272,6 +272,7 @@ TEST (XmlHelpersSafety, InvalidUtf8IsRepairedAndValidCharactersKeepReadingAsThem
     for (const auto& c : cases)
     {
         EXPECT_EQ (Utf8Text::repaired (c.bytes.data(), c.bytes.size()), c.readsAs) << c.what;
+        EXPECT_EQ (Utf8Text::isValid (c.bytes.data(), c.bytes.size()), c.bytes == c.readsAs) << c.what;
 
         const auto bytes = "<a n=\"" + c.bytes + "\"/>";
         const auto parsed = parseBytes (bytes);
@@ -329,6 +330,7 @@ TEST (XmlHelpersSafety, LineEndsTheHighestCharacterAndAByteOrderMarkReadAsXmlSay
     // A text that is nothing but a byte-order mark is empty, and no document.
     const std::string mark = "\xef\xbb\xbf";
     EXPECT_EQ (Utf8Text::repaired (mark.data(), mark.size()), "");
+    EXPECT_TRUE (Utf8Text::isValid (mark.data(), mark.size())) << "a byte-order mark is a character like any other";
     EXPECT_EQ (parseBytes (mark), nullptr);
 }
 

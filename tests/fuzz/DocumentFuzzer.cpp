@@ -160,8 +160,7 @@ void parseRenderArguments (const uint8_t* data, size_t size)
         argv.push_back (line.c_str());
 
     juce::String error;
-    RenderOptions::parse (RenderOptions::argumentsFromCommandLine ((int) argv.size(), argv.data()),
-                          harness->support.getFile(), error);
+    RenderOptions::parse ((int) argv.size(), argv.data(), harness->support.getFile(), error);
 }
 } // namespace
 

@@ -96,3 +96,35 @@ TEST (OfflineHost, ThePlayHeadFollowsTheHostsOwnTimeline)
         EXPECT_EQ (signature.denominator, 4);
     }
 }
+
+TEST (OfflineHost, RunningWithTheTransportStoppedRendersEveryCycleAndLeavesTheTimelineWhereItIs)
+{
+    ProbedHost probed;
+    ASSERT_TRUE (probed.error.isEmpty()) << probed.error;
+    probed.host.setTempo (90.0);
+    probed.host.setPlaying (true);
+
+    // Two whole cycles and a short one, stopped although play was asked for before; then play starts at the
+    // timeline's first sample.
+    ASSERT_EQ (probed.host.runStopped (2 * blockSize + 17), AudioUnitStatus::noErr);
+    EXPECT_EQ (probed.host.getPosition(), 0);
+    probed.host.setPlaying (true);
+    ASSERT_EQ (probed.host.renderCycle (blockSize), AudioUnitStatus::noErr);
+
+    // Each cycle reached the plug-in (a cycle the unit took for one it had rendered would not) and wrote
+    // its own signature.
+    ASSERT_EQ (probed.probe->blocks.load(), 4);
+    const int frames[] = { blockSize, blockSize, 17, blockSize };
+
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        const auto& seen = probed.seen[(size_t) cycle];
+        EXPECT_EQ (seen.samples, frames[cycle]) << cycle;
+        EXPECT_EQ (seen.position.getIsPlaying(), cycle == 3) << cycle;
+        EXPECT_EQ (seen.position.getPpqPosition().orFallback (-1.0), 0.0) << cycle;
+        EXPECT_EQ (seen.position.getTimeInSeconds().orFallback (-1.0), 0.0) << cycle;
+    }
+
+    EXPECT_EQ (probed.host.getCycleChannels().getSample (0, 0), 100.0f + 3.0f);
+    EXPECT_EQ (probed.host.getPosition(), blockSize);
+}

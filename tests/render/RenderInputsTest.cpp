@@ -313,7 +313,7 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
 
     // Factory pattern 1 plays 16 steps, four a beat, at 124 beats per minute: one pass at 22050 Hz ends on the
     // sample its last step's end falls in, and the render's tail of 1.5 s follows.
-    constexpr juce::int64 mixHeaderBytes = 104;
+    constexpr juce::int64 mixHeaderBytes = 116;
     const auto onePassAndTailFrames = (juce::int64) std::floor (16.0 / 4.0 * 60.0 / 124.0 * 22050.0) + 33075;
 
     for (const auto& c : cases)
@@ -429,8 +429,8 @@ TEST (RenderInputs, ASavedChainPlaysAsManyTimesAsBarsSays)
     const auto result = RenderJob (options).run();
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-    // The render's first hit, at sample 0, rises with the master level from silence: it is left out. Past the
-    // second pass the next one's first step may start before the transport stops.
+    // The render's first hit, at sample 0, counts like every other. Past the second pass the next one's first
+    // step may start before the transport stops.
     std::vector<double> expected;
     double passStart = 0.0;
 
@@ -438,13 +438,12 @@ TEST (RenderInputs, ASavedChainPlaysAsManyTimesAsBarsSays)
         for (const auto samplesPerStep : stepSamples)
         {
             for (const auto step : bassDrumSteps)
-                if (passStart > 0.0 || step > 0)
-                    expected.push_back (passStart + step * samplesPerStep);
+                expected.push_back (passStart + step * samplesPerStep);
 
             passStart += 16 * samplesPerStep;
         }
 
-    const auto hits = findHits (readWav (options.bussesFile), 0, (int) (stepSamples[0] * 2), (int) passStart);
+    const auto hits = findHits (readWav (options.bussesFile), 0, 0, (int) passStart);
     ASSERT_EQ (hits.size(), expected.size());
 
     // The bass drum reaches a fifth of its peak within a millisecond of its step.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -60,7 +62,7 @@ juce::AudioProcessor* makeSeparatedKarvelon (const juce::File& support)
 }
 
 /** The notes of the MIDI file given straight to a fresh plug-in's processBlock, at the samples their ticks
-    fall on, in blocks of the render's size. */
+    fall on, in blocks of the render's size, after as many silent frames as the render runs before it plays. */
 juce::AudioBuffer<float> renderDirectly (int length, int blockSize)
 {
     juce::TemporaryFile support ("support");
@@ -78,6 +80,14 @@ juce::AudioBuffer<float> renderDirectly (int length, int blockSize)
 
     juce::AudioBuffer<float> out (16, length);
     juce::MidiBuffer block;
+
+    for (std::int64_t done = 0, preRoll = RenderJob::getPreRollFrames (sampleRate); done < preRoll;)
+    {
+        const auto frames = (int) std::min ((std::int64_t) blockSize, preRoll - done);
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 16, 0, frames);
+        machine->processBlock (view, block);
+        done += frames;
+    }
 
     for (int start = 0; start < length; start += blockSize)
     {
@@ -166,6 +176,85 @@ TEST (RenderJob, EveryNoteOfAMidiFileLandsOnItsSampleThroughTheDrumMap)
 
         ASSERT_FLOAT_EQ (mixed.getSample (0, s), sum) << s;
     }
+}
+
+TEST (RenderJob, AHitAtTheFirstSampleSoundsAsTheSameHitLater)
+{
+    // Each voice on its own output, struck at sample 0 and then every 1.5 s, once the hit before has died
+    // away; the closed hi-hat in a render of its own, since it chokes the open one.
+    const std::vector<Note> renders[] = {
+        { { 36, 0, 0 }, { 38, 0, 1 }, { 45, 0, 2 }, { 50, 0, 3 }, { 49, 0, 4 }, { 46, 0, 5 } },
+        { { 42, 0, 6 } },
+    };
+    const char* const voiceNames[] = { "bass drum", "snare drum",  "low tom",      "high tom",
+                                       "cymbal",    "open hi-hat", "closed hi-hat" };
+    constexpr int laterHits = 8;
+    constexpr int spacingTicks = 3 * ticksPerQuarter; // 1.5 s at 120 beats per minute
+    constexpr double spacingSeconds = 1.5;
+
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+    const auto midiFile = folder.getFile().getChildFile ("hits.mid");
+    const auto dB = [] (float level) { return 20.0 * std::log10 ((double) level); };
+
+    for (const auto* rate : { "44100", "48000", "96000" })
+        for (const auto& voices : renders)
+        {
+            juce::MidiMessageSequence track;
+            track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+
+            for (int hit = 0; hit <= laterHits; ++hit)
+                for (const auto& voice : voices)
+                {
+                    track.addEvent (juce::MidiMessage::noteOn (10, voice.key, (juce::uint8) 100), hit * spacingTicks);
+                    track.addEvent (juce::MidiMessage::noteOff (10, voice.key), hit * spacingTicks + 120);
+                }
+
+            track.updateMatchedPairs();
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote (ticksPerQuarter);
+            midi.addTrack (track);
+            ASSERT_TRUE (! midiFile.exists() || midiFile.deleteFile());
+            {
+                juce::FileOutputStream out (midiFile);
+                ASSERT_TRUE (out.openedOk() && midi.writeTo (out));
+            }
+
+            juce::String error;
+            const auto options =
+                parse ({ "--midi", midiFile.getFullPathName(), "--rate", rate }, folder.getFile(), error);
+            ASSERT_TRUE (error.isEmpty()) << error;
+            const auto result = RenderJob (options).run();
+            ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+            const auto reader = openWav (options.bussesFile);
+            ASSERT_NE (reader, nullptr);
+            juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
+            ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+            const auto spacing = (int) std::lround (spacingSeconds * reader->sampleRate);
+            ASSERT_GE (busses.getNumSamples(), (laterHits + 1) * spacing);
+
+            for (const auto& voice : voices)
+            {
+                SCOPED_TRACE (juce::String (voiceNames[voice.voice]) + " at " + rate + " Hz");
+                const auto channel = voice.voice * 2;
+                const auto firstPeak = dB (busses.getMagnitude (channel, 0, spacing));
+                std::vector<double> laterPeaks;
+
+                for (int hit = 1; hit <= laterHits; ++hit)
+                    laterPeaks.push_back (dB (busses.getMagnitude (channel, hit * spacing, spacing)));
+
+                // The bass drum repeats its hit exactly. The voices fed by the noise or the metal source peak
+                // differently at every hit, as the sources' phases fall (up to 2.7 dB apart among the snare's
+                // eight), so no one hit of theirs can stand for the others: theirs are held to half the later
+                // hits' spread beyond the quietest and the loudest of them, and 0.1 dB more.
+                const auto [quietest, loudest] = std::minmax_element (laterPeaks.begin(), laterPeaks.end());
+                const auto margin = 0.1 + (*loudest - *quietest) / 2.0;
+                EXPECT_GE (firstPeak, *quietest - margin) << "the first hit was faded in";
+                EXPECT_LE (firstPeak, *loudest + margin);
+            }
+        }
 }
 
 TEST (RenderJob, BadArgumentsAreRefusedWithAReason)

@@ -10,15 +10,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <cerrno>
-#include <cstring>
-#include <linux/capability.h>
+#include <fstream>
 #include <iostream>
+#include <linux/capability.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -63,13 +65,6 @@ struct Outcome
     juce::String output; // stdout and stderr together
 };
 
-enum class WhileRunning
-{
-    nothing,
-    interrupt, // SIGINT once the render writes
-    terminate  // SIGTERM once the render writes
-};
-
 /** Waits until a temporary WAV file in folder holds at least a megabyte: the render loop is running. */
 bool waitForTheRender (const juce::File& folder)
 {
@@ -87,35 +82,71 @@ bool waitForTheRender (const juce::File& folder)
     return false;
 }
 
-/** Runs karvelon_render with args, its temporary folder tmp, under a file-size limit when one is given. */
-Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
-                    WhileRunning whileRunning = WhileRunning::nothing, const juce::File& outputFolder = {})
+/** The program's arguments, each as the bytes it is given. */
+using Arguments = std::vector<std::string>;
+
+Arguments bytesOf (const juce::StringArray& args)
 {
-    // Everything the child needs is made before the fork: after it only async-signal-safe calls are made.
-    std::vector<std::string> argStrings { KARVELON_RENDER_PROGRAM };
+    Arguments bytes;
 
     for (const auto& arg : args)
-        argStrings.push_back (arg.toStdString());
+        bytes.push_back (arg.toStdString());
 
-    std::vector<char*> argv;
+    return bytes;
+}
 
-    for (auto& arg : argStrings)
-        argv.push_back (arg.data());
+/** Puts the child's signals as a terminal's shell leaves them, whatever this process was started with; only
+    async-signal-safe calls, for the child of a fork. */
+void defaultSignals()
+{
+    for (const auto signal : { SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        ::signal (signal, SIG_DFL);
 
-    argv.push_back (nullptr);
+    sigset_t none;
+    sigemptyset (&none);
+    ::sigprocmask (SIG_SETMASK, &none, nullptr);
+}
 
-    std::vector<std::string> envStrings { "TMPDIR=" + tmp.getFullPathName().toStdString() };
+/** The program's command line and environment, made before a fork: after it only async-signal-safe calls
+    are made. */
+struct ChildCommand
+{
+    ChildCommand (const Arguments& args, const juce::File& tmp)
+    {
+        argStrings.push_back (KARVELON_RENDER_PROGRAM);
+        argStrings.insert (argStrings.end(), args.begin(), args.end());
 
-    for (auto** variable = environ; *variable != nullptr; ++variable)
-        if (std::string (*variable).rfind ("TMPDIR=", 0) != 0)
-            envStrings.emplace_back (*variable);
+        for (auto& arg : argStrings)
+            argv.push_back (arg.data());
 
-    std::vector<char*> envp;
+        argv.push_back (nullptr);
+        envStrings.push_back ("TMPDIR=" + tmp.getFullPathName().toStdString());
 
-    for (auto& variable : envStrings)
-        envp.push_back (variable.data());
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (std::string (*variable).rfind ("TMPDIR=", 0) != 0)
+                envStrings.emplace_back (*variable);
 
-    envp.push_back (nullptr);
+        for (auto& variable : envStrings)
+            envp.push_back (variable.data());
+
+        envp.push_back (nullptr);
+    }
+
+    std::vector<std::string> argStrings, envStrings;
+    std::vector<char*> argv, envp;
+};
+
+/** Runs karvelon_render with args, its temporary folder tmp, under a file-size limit when one is given;
+    sends it signalWhileRunning, unless that is 0, once the render writes into outputFolder. It runs in
+    workingFolder when one is given. */
+Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
+                    int signalWhileRunning = 0, const juce::File& outputFolder = {},
+                    const juce::File& workingFolder = {})
+{
+    ChildCommand command (args, tmp);
+    auto& argv = command.argv;
+    auto& envp = command.envp;
+    const auto workingPath = workingFolder.getFullPathName().toStdString();
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -134,8 +165,12 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
             ::setrlimit (RLIMIT_FSIZE, &limit);
         }
 
-        // A write past the limit then fails with EFBIG instead of killing the program.
-        ::signal (SIGXFSZ, SIG_IGN);
+        // A write past the limit kills the program unless it ignores SIGXFSZ itself.
+        defaultSignals();
+
+        if (! workingPath.empty() && ::chdir (workingPath.c_str()) != 0)
+            ::_exit (125);
+
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
 
@@ -154,11 +189,11 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
     if (pid < 0)
         return outcome;
 
-    if (whileRunning != WhileRunning::nothing)
+    if (signalWhileRunning != 0)
     {
         const auto running = waitForTheRender (outputFolder);
         EXPECT_TRUE (running) << "the render never started writing";
-        ::kill (pid, whileRunning == WhileRunning::interrupt ? SIGINT : SIGTERM);
+        ::kill (pid, signalWhileRunning);
     }
 
     int status = 0;
@@ -171,6 +206,12 @@ Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::o
 
     outcome.output = log.loadFileAsString();
     return outcome;
+}
+
+Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
+                    int signalWhileRunning = 0, const juce::File& outputFolder = {})
+{
+    return runProgram (bytesOf (args), tmp, fileSizeLimit, signalWhileRunning, outputFolder);
 }
 
 /** A folder of the test's own: out/ holds the old outputs, readOnly/ old outputs in a folder no one may
@@ -217,6 +258,9 @@ struct Fixture
                tmp = root.getFile().getChildFile ("tmp");
 };
 
+/** The bytes before the samples: RIFF 12, padding (or ds64) and fmt 84, fact 12, the data chunk's header 8. */
+constexpr int headerBytes = 116;
+
 /** The sizes of the two files of one pass of pattern 1 at 48 kHz, as the program writes them. */
 struct Reference
 {
@@ -239,8 +283,8 @@ struct Reference
             const auto busses = fixture.out.getChildFile ("reference-busses.wav");
             r.mixBytes = mix.getSize();
             r.bussesBytes = busses.getSize();
-            mix.createInputStream()->readIntoMemoryBlock (r.mixHeader, 104);
-            busses.createInputStream()->readIntoMemoryBlock (r.bussesHeader, 104);
+            mix.createInputStream()->readIntoMemoryBlock (r.mixHeader, headerBytes);
+            busses.createInputStream()->readIntoMemoryBlock (r.bussesHeader, headerBytes);
             return r;
         }();
 
@@ -268,65 +312,58 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         const char* situation;
         juce::StringArray args; // after one pass of pattern 1; {out} and {readOnly} are the fixture's folders
         std::optional<rlim_t> fileSizeLimit;
-        WhileRunning whileRunning;
+        int signalWhileRunning; // 0: none
         int exitCode;
         const char* says;
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
-        { "file-size limit", { "{out}/song.wav" }, 1 << 20, WhileRunning::nothing, 1, "File too large" },
+        { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
         // Every buffered write succeeds; only the last flush of the busses file goes past the limit.
         { "file-size limit at the last flush",
           { "{out}/song.wav" },
           (rlim_t) reference.bussesBytes - 100,
-          WhileRunning::nothing,
+          0,
           1,
           "song-busses.wav\": File too large" },
         { "character device",
           { "--save-state", "{device}", "{out}/song.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "\"{device}\": it is a character device" },
         { "symbolic link",
           { "--save-state", "{out}/link.kvstate", "{out}/song.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "link.kvstate\": it is a symbolic link" },
-        { "named pipe", { "{out}/fifo.wav" }, {}, WhileRunning::nothing, 1, "fifo.wav\": it is a named pipe" },
+        { "named pipe", { "{out}/fifo.wav" }, {}, 0, 1, "fifo.wav\": it is a named pipe" },
         // The command line already refuses a folder, as a bad argument.
-        { "folder", { "{out}/folder.wav" }, {}, WhileRunning::nothing, 2, "folder-busses.wav\": it is a folder" },
+        { "folder", { "{out}/folder.wav" }, {}, 0, 2, "folder-busses.wav\": it is a folder" },
         // Refused before the render: under the file-size limit a render that started would fail otherwise.
         { "saved state in a read-only folder",
           { "--save-state", "{readOnly}/state.kvstate", "{out}/song.wav" },
           1 << 20,
-          WhileRunning::nothing,
+          0,
           1,
           "cannot write \"{readOnly}/state.kvstate\": Permission denied" },
         { "output in a read-only folder",
           { "{readOnly}/song.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "cannot write \"{readOnly}/song.wav\": Permission denied" },
         { "output folder that cannot be made",
           { "{out}/song.wav/inside.wav" },
           {},
-          WhileRunning::nothing,
+          0,
           1,
           "inside.wav\": \"{out}/song.wav\" is not a folder" },
-        { "SIGINT",
-          { "--pattern", "1", "--bars", "100", "{out}/song.wav" },
-          {},
-          WhileRunning::interrupt,
-          130,
-          "interrupted" },
-        { "SIGTERM",
-          { "--pattern", "1", "--bars", "100", "{out}/song.wav" },
-          {},
-          WhileRunning::terminate,
-          130,
-          "interrupted" },
+        { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
+        { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
+        // A closed terminal hangs its programs up.
+        { "SIGHUP", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGHUP, 130, "interrupted" },
+        { "SIGQUIT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGQUIT, 130, "interrupted" },
     };
 
     for (const auto& c : cases)
@@ -354,13 +391,13 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
 
         juce::StringArray args;
 
-        if (c.whileRunning == WhileRunning::nothing)
+        if (c.signalWhileRunning == 0)
             args = onePass;
 
         for (const auto& arg : c.args)
             args.add (fixture.expand (arg));
 
-        const auto outcome = runProgram (args, fixture.tmp, c.fileSizeLimit, c.whileRunning, fixture.out);
+        const auto outcome = runProgram (args, fixture.tmp, c.fileSizeLimit, c.signalWhileRunning, fixture.out);
         EXPECT_EQ (outcome.killedBy, 0);
         EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
         EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
@@ -390,6 +427,194 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         {
             EXPECT_TRUE (::stat (characterDevicePath (fixture.out).toRawUTF8(), &info) == 0 && S_ISCHR (info.st_mode));
         }
+    }
+}
+
+TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnce)
+{
+    // The second signal is sent once the first has been acted on (the temporary files are gone) and while the
+    // program cannot have ended on its own: its output goes into a pipe the test has filled, so the message
+    // it writes after stopping blocks until the test reads. Then it either dies by the second signal or, once
+    // the pipe is read, ends as the first one asked.
+    const struct
+    {
+        int first, second;
+    } cases[] = { { SIGINT, SIGINT }, { SIGTERM, SIGTERM }, { SIGHUP, SIGINT }, { SIGQUIT, SIGTERM } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second));
+        Fixture fixture;
+        fixture.finish();
+        ChildCommand command (
+            bytesOf ({ "--pattern", "1", "--bars", "100", fixture.out.getFullPathName() + "/song.wav" }), fixture.tmp);
+
+        int output[2];
+        ASSERT_EQ (::pipe2 (output, O_CLOEXEC), 0);
+        ASSERT_EQ (::fcntl (output[1], F_SETFL, O_NONBLOCK), 0);
+        const std::vector<char> filler (4096, 'x');
+
+        for (size_t chunk = filler.size(); chunk > 0; chunk /= 2)
+            while (::write (output[1], filler.data(), chunk) > 0)
+            {
+            }
+
+        ASSERT_EQ (errno, EAGAIN);
+        ASSERT_EQ (::fcntl (output[1], F_SETFL, 0), 0); // the program's writes block
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            defaultSignals();
+            ::dup2 (output[1], STDOUT_FILENO);
+            ::dup2 (output[1], STDERR_FILENO);
+            ::execve (command.argv[0], command.argv.data(), command.envp.data());
+            ::_exit (127);
+        }
+
+        ::close (output[1]);
+        ASSERT_GT (pid, 0);
+        ASSERT_TRUE (waitForTheRender (fixture.out)) << "the render never started writing";
+        ::kill (pid, c.first);
+
+        // Until the temporary files are gone, or the program has ended (then the first signal killed it).
+        int status = 0;
+        bool ended = false;
+
+        while (! fixture.out.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty())
+        {
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                ended = true;
+                break;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        EXPECT_FALSE (ended) << "the first signal ended the program before it removed its temporary files";
+
+        if (! ended)
+        {
+            ::kill (pid, c.second);
+            char drained[4096];
+
+            while (::read (output[0], drained, sizeof (drained)) > 0)
+            {
+            }
+
+            ::waitpid (pid, &status, 0);
+        }
+
+        ::close (output[0]);
+        EXPECT_TRUE (WIFSIGNALED (status)) << "the program exited with " << WEXITSTATUS (status);
+        EXPECT_EQ (WIFSIGNALED (status) ? WTERMSIG (status) : 0, c.second);
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+    }
+}
+
+TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
+{
+    // Names as the bytes a file system holds: Latin-1 "\xe9t\xe9", bytes that start no character, and valid
+    // names with a byte-order mark in front, which an argument repaired as a document would lose (given
+    // relative to the program's working folder, the fixture's).
+    const std::string latin1Midi = "\xe9t\xe9.mid", latin1State = "\xe9t\xe9.state";
+    const std::string markedMix = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9.wav",
+                      markedBusses = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9-busses.wav",
+                      markedState = "\xef\xbb\xbf\xc3\xa9t\xc3\xa9.state";
+    const std::string pattern[] = { "--pattern", "1", "--bars", "1" };
+
+    const struct
+    {
+        const char* what;
+        Arguments args;      // after one pass of pattern 1 unless they hold --midi; "{out}/" is the fixture's folder
+        const char* refusal; // nullptr: the render succeeds
+        std::vector<std::string> newNames;
+    } cases[] = {
+        { "an existing MIDI file",
+          { "--midi", "{out}/" + latin1Midi, "{out}/song.wav" },
+          "--midi takes a path that is valid UTF-8, not \"{out}/\\xe9t\\xe9.mid\"",
+          {} },
+        { "an existing state",
+          { "--state", "{out}/" + latin1State, "{out}/song.wav" },
+          "--state takes a path that is valid UTF-8, not \"{out}/\\xe9t\\xe9.state\"",
+          {} },
+        { "the state to save",
+          { "--save-state", "{out}/\xff.state", "{out}/song.wav" },
+          "--save-state takes a path that is valid UTF-8, not \"{out}/\\xff.state\"",
+          {} },
+        { "the output",
+          { "{out}/\xff\xfe.wav" },
+          "the output file's path must be valid UTF-8, not \"{out}/\\xff\\xfe.wav\"",
+          {} },
+        // Valid characters around the bad bytes show as themselves.
+        { "the output, partly valid",
+          { "{out}/caf\xc3\xa9-\xe9\xe2\x82.wav" },
+          "the output file's path must be valid UTF-8, not \"{out}/caf\xc3\xa9-\\xe9\\xe2\\x82.wav\"",
+          {} },
+        { "valid names that start with a byte-order mark",
+          { "--save-state", markedState, markedMix },
+          nullptr,
+          { markedMix, markedBusses, markedState } },
+    };
+
+    const auto namesIn = [] (const juce::File& folder)
+    {
+        std::set<std::string> names;
+
+        for (const auto& entry : fs::directory_iterator (folder.getFullPathName().toStdString()))
+            names.insert (entry.path().filename().native());
+
+        return names;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const auto out = fixture.out.getFullPathName().toStdString();
+
+        for (const auto& name : { latin1Midi, latin1State })
+        {
+            std::ofstream file (out + "/" + name);
+            file << "an input";
+            ASSERT_TRUE (file.good());
+        }
+
+        fixture.finish();
+        const auto before = namesIn (fixture.out);
+        ASSERT_EQ (before.size(), 5u);
+
+        Arguments args;
+
+        if (std::find (c.args.begin(), c.args.end(), "--midi") == c.args.end())
+            args.assign (std::begin (pattern), std::end (pattern));
+
+        for (auto arg : c.args)
+            args.push_back (arg.rfind ("{out}/", 0) == 0 ? out + arg.substr (5) : arg);
+
+        const auto outcome = runProgram (args, fixture.tmp, {}, 0, {}, fixture.out);
+        EXPECT_EQ (outcome.killedBy, 0);
+        auto expectedNames = before;
+        expectedNames.insert (c.newNames.begin(), c.newNames.end());
+        EXPECT_EQ (namesIn (fixture.out), expectedNames);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+            EXPECT_TRUE (outcome.output.contains ("wrote " + juce::String::fromUTF8 ((out + "/" + markedMix).c_str())))
+                << outcome.output;
+            continue;
+        }
+
+        const auto refusal = juce::String::fromUTF8 (c.refusal).replace ("{out}", fixture.out.getFullPathName());
+        EXPECT_EQ (outcome.exitCode, 2);
+        EXPECT_EQ (outcome.output, "karvelon_render: " + refusal + "\n\n" + RenderOptions::usage());
     }
 }
 
@@ -446,78 +671,114 @@ TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
     }
 }
 
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+/** Little-endian fields and chunk tags, written out byte by byte. */
+Bytes le (juce::uint64 value, int count)
+{
+    Bytes bytes;
+
+    for (int i = 0; i < count; ++i, value >>= 8)
+        bytes.push_back ((juce::uint8) (value & 0xff));
+
+    return bytes;
+}
+
+Bytes tag (const char* name)
+{
+    return Bytes (name, name + 4);
+}
+
+Bytes join (std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+
+    for (const auto& part : parts)
+        all.insert (all.end(), part.begin(), part.end());
+
+    return all;
+}
+
+Bytes asBytes (const juce::MemoryBlock& block)
+{
+    return Bytes (static_cast<const juce::uint8*> (block.getData()),
+                  static_cast<const juce::uint8*> (block.getData()) + block.getSize());
+}
+
+// KSDATAFORMAT_SUBTYPE_IEEE_FLOAT as a file lays it out.
+const Bytes floatSubFormat { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                             0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+} // namespace
+
 TEST (RenderOutputs, TheBussesFileHasAnExtensibleFormatChunkAndTheMixAPlainOne)
 {
     const auto& reference = Reference::get();
-    const auto frames = (reference.bussesBytes - 104) / 64;
-    ASSERT_EQ ((reference.mixBytes - 104) / 8, frames);
-
-    const auto le32 = [] (juce::int64 v)
-    {
-        return std::array<juce::uint8, 4> { (juce::uint8) v, (juce::uint8) (v >> 8), (juce::uint8) (v >> 16),
-                                            (juce::uint8) (v >> 24) };
-    };
-    const auto bytes = [] (std::initializer_list<std::array<juce::uint8, 4>> words, std::vector<juce::uint8> tail)
-    {
-        std::vector<juce::uint8> all;
-
-        for (const auto& w : words)
-            all.insert (all.end(), w.begin(), w.end());
-
-        all.insert (all.end(), tail.begin(), tail.end());
-        return all;
-    };
-    const auto tag = [] (const char* t)
-    {
-        return std::array<juce::uint8, 4> { (juce::uint8) t[0], (juce::uint8) t[1], (juce::uint8) t[2],
-                                            (juce::uint8) t[3] };
-    };
-    const auto asVector = [] (const juce::MemoryBlock& block)
-    {
-        return std::vector<juce::uint8> (static_cast<const juce::uint8*> (block.getData()),
-                                         static_cast<const juce::uint8*> (block.getData()) + block.getSize());
-    };
+    const auto frames = (juce::uint64) (reference.bussesBytes - headerBytes) / 64;
+    ASSERT_EQ ((juce::uint64) (reference.mixBytes - headerBytes) / 8, frames);
 
     // RIFF, padding that RF64's ds64 chunk could take, then the fmt chunk: WAVE_FORMAT_EXTENSIBLE (0xfffe),
     // 16 channels, 48000 Hz, 3072000 bytes a second, 64 bytes a frame, 32 bits; 22 bytes of extension,
-    // 32 valid bits, no speaker positions (mask 0), the IEEE float sub-format.
-    auto busses = bytes ({ tag ("RIFF"), le32 (reference.bussesBytes - 8), tag ("WAVE"), tag ("JUNK"), le32 (28) },
-                         std::vector<juce::uint8> (28, 0));
-    const auto bussesFormat =
-        bytes ({ tag ("fmt "),
-                 le32 (40),
-                 { 0xfe, 0xff, 16, 0 },
-                 le32 (48000),
-                 le32 (3072000),
-                 { 64, 0, 32, 0 },
-                 { 22, 0, 32, 0 },
-                 le32 (0) },
-               { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 });
-    busses.insert (busses.end(), bussesFormat.begin(), bussesFormat.end());
-    const auto bussesData = bytes ({ tag ("data"), le32 (frames * 64) }, {});
-    busses.insert (busses.end(), bussesData.begin(), bussesData.end());
-    EXPECT_EQ (asVector (reference.bussesHeader), busses);
+    // 32 valid bits, no speaker positions (mask 0), the IEEE float sub-format. The fact chunk counts frames.
+    const auto bussesFormat = join ({ tag ("fmt "), le (40, 4), le (0xfffe, 2), le (16, 2), le (48000, 4),
+                                      le (3072000, 4), le (64, 2), le (32, 2) });
+    const auto bussesExtension = join ({ le (22, 2), le (32, 2), le (0, 4), floatSubFormat });
+    const auto busses = join ({ tag ("RIFF"), le ((juce::uint64) reference.bussesBytes - 8, 4), tag ("WAVE"),
+                                tag ("JUNK"), le (28, 4), Bytes (28, 0), bussesFormat, bussesExtension, tag ("fact"),
+                                le (4, 4), le (frames, 4), tag ("data"), le (frames * 64, 4) });
+    EXPECT_EQ (asBytes (reference.bussesHeader), busses);
 
-    // The stereo mix keeps the plain 16-byte chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding.
-    auto mix = bytes ({ tag ("RIFF"), le32 (reference.mixBytes - 8), tag ("WAVE"), tag ("JUNK"), le32 (52) },
-                      std::vector<juce::uint8> (52, 0));
-    const auto mixRest = bytes ({ tag ("fmt "),
-                                  le32 (16),
-                                  { 3, 0, 2, 0 },
-                                  le32 (48000),
-                                  le32 (384000),
-                                  { 8, 0, 32, 0 },
-                                  tag ("data"),
-                                  le32 (frames * 8) },
-                                {});
-    mix.insert (mix.end(), mixRest.begin(), mixRest.end());
-    EXPECT_EQ (asVector (reference.mixHeader), mix);
+    // The stereo mix keeps the plain 16-byte chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding; not
+    // being PCM, it has its fact chunk too.
+    const auto mixFormat =
+        join ({ tag ("fmt "), le (16, 4), le (3, 2), le (2, 2), le (48000, 4), le (384000, 4), le (8, 2), le (32, 2) });
+    const auto mix =
+        join ({ tag ("RIFF"), le ((juce::uint64) reference.mixBytes - 8, 4), tag ("WAVE"), tag ("JUNK"), le (52, 4),
+                Bytes (52, 0), mixFormat, tag ("fact"), le (4, 4), le (frames, 4), tag ("data"), le (frames * 8, 4) });
+    EXPECT_EQ (asBytes (reference.mixHeader), mix);
+}
+
+TEST (RenderOutputs, AnRF64HeaderCountsFramesInItsDs64ChunkAndKeepsItsChannelMask)
+{
+    // Past 4 GB the 32-bit sizes of RIFF, fact and data hold 0xFFFFFFFF, and ds64 the real ones: the bytes
+    // after the first eight, the samples' bytes and the frames. The format becomes extensible, with the
+    // front pair's mask for stereo and none for the busses.
+    const struct
+    {
+        int channels;
+        double sampleRate;
+        juce::uint64 frames;
+        juce::uint64 channelMask;
+    } cases[] = {
+        { 2, 48000.0, 600000000, 0x3 }, // 4.8 GB, 3.5 hours
+        { 16, 96000.0, 70000000, 0x0 }, // 4.48 GB, 12 minutes
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels");
+        const auto frameBytes = (juce::uint64) c.channels * 4;
+        const auto dataBytes = c.frames * frameBytes;
+        const auto rate = (juce::uint64) c.sampleRate;
+        char header[WavOutput::headerBytes];
+        WavOutput::fillHeader (header, c.channels, c.sampleRate, (juce::int64) dataBytes);
+
+        const auto ds64 = join ({ tag ("ds64"), le (28, 4), le (headerBytes - 8 + dataBytes, 8), le (dataBytes, 8),
+                                  le (c.frames, 8), le (0, 4) });
+        const auto format = join ({ tag ("fmt "), le (40, 4), le (0xfffe, 2), le ((juce::uint64) c.channels, 2),
+                                    le (rate, 4), le (rate * frameBytes, 4), le (frameBytes, 2), le (32, 2) });
+        const auto extension = join ({ le (22, 2), le (32, 2), le (c.channelMask, 4), floatSubFormat });
+        const auto expected = join ({ tag ("RF64"), le (0xffffffff, 4), tag ("WAVE"), ds64, format, extension,
+                                      tag ("fact"), le (4, 4), le (0xffffffff, 4), tag ("data"), le (0xffffffff, 4) });
+        EXPECT_EQ (Bytes (header, header + sizeof (header)), expected);
+    }
 }
 
 TEST (RenderOutputs, AFilePastFourGigabytesBecomesRF64AndReadsWhole)
 {
-    // A RIFF file counts its bytes after the first eight in 32 bits: 96 header bytes and the samples.
-    constexpr juce::int64 largestRiffData = 0xffffffffLL - 96;
+    // A RIFF file counts its bytes after the first eight in 32 bits: 108 header bytes and the samples.
+    constexpr juce::int64 largestRiffData = 0xffffffffLL - (headerBytes - 8);
 
     const struct
     {

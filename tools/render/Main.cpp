@@ -1,9 +1,8 @@
 // The offline host: plays Karvelon through its host adapter into WAV files. See RenderOptions::usage.
 
 #include "RenderJob.h"
+#include "StopSignals.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -24,31 +23,6 @@ void showProgress (double fraction)
         std::fputc ('\n', stderr);
 
     std::fflush (stderr);
-}
-
-std::atomic<bool> stopAsked { false };
-static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
-
-extern "C" void askToStop (int)
-{
-    stopAsked.store (true);
-}
-
-/** SIGINT and SIGTERM ask the render to stop between two cycles, so that it removes its temporary files and
-    the private settings folder and keeps the old outputs, instead of dying with them left behind. */
-void stopOnInterrupt()
-{
-    struct sigaction action
-    {
-    };
-
-    action.sa_handler = askToStop;
-    sigemptyset (&action.sa_mask);
-    // A second signal ends the program at once, as if nothing had been caught.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-
-    for (const auto signal : { SIGINT, SIGTERM })
-        ::sigaction (signal, &action, nullptr);
 }
 
 /** Keeps the plug-in's settings in a folder of its own while it lives, so that a render neither reads the
@@ -72,11 +46,10 @@ private:
 
 int main (int argc, char* argv[])
 {
-    stopOnInterrupt();
-    const auto args = RenderOptions::argumentsFromCommandLine (argc, argv);
+    const auto& stopAsked = StopSignals::install();
 
     juce::String error;
-    const auto options = RenderOptions::parse (args, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
+    const auto options = RenderOptions::parse (argc, argv, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
 
     if (error.isNotEmpty())
     {

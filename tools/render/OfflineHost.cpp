@@ -130,10 +130,36 @@ OSStatus OfflineHost::sendMidi (const juce::MidiMessage& message, int offsetInCy
 //==============================================================================
 OSStatus OfflineHost::renderCycle (int frames)
 {
+    const auto result = renderBusses (frames);
+    position += frames;
+    return result;
+}
+
+OSStatus OfflineHost::runStopped (std::int64_t frames)
+{
+    playing = false;
+
+    for (std::int64_t done = 0; done < frames;)
+    {
+        const auto cycle = (int) juce::jmin ((std::int64_t) blockSize, frames - done);
+
+        if (const auto status = renderBusses (cycle); status != AudioUnitStatus::noErr)
+            return status;
+
+        done += cycle;
+    }
+
+    return AudioUnitStatus::noErr;
+}
+
+OSStatus OfflineHost::renderBusses (int frames)
+{
     jassert (frames > 0 && frames <= blockSize);
 
+    // The unit renders once per time stamp and hands the other busses what it rendered then: every cycle
+    // needs a stamp of its own, which the timeline's position is not while the transport stands still.
     AudioTimeStamp timeStamp;
-    timeStamp.sampleTime = (double) position;
+    timeStamp.sampleTime = (double) unitClock;
     OSStatus result = AudioUnitStatus::noErr;
 
     for (int bus = 0; bus < numBusses; ++bus)
@@ -151,7 +177,7 @@ OSStatus OfflineHost::renderCycle (int frames)
     }
 
     reportedPlaying = playing;
-    position += frames;
+    unitClock += frames;
     return result;
 }
 

@@ -60,6 +60,12 @@ public:
         Returns the first failing status of the unit, or 0. */
     OSStatus renderCycle (int frames);
 
+    /** Runs the unit for frames with the transport stopped, in cycles of the block size and a last shorter
+        one, as a host runs a plug-in before play is pressed: the unit's clock advances, the timeline stays
+        where it is, and what the cycles render is dropped. Leaves the transport stopped. Returns the first
+        failing status of the unit, or 0. */
+    OSStatus runStopped (std::int64_t frames);
+
     /** The sixteen channels of the last cycle: bus b on channels 2b and 2b + 1. */
     const juce::AudioBuffer<float>& getCycleChannels() const noexcept { return cycleChannels; }
 
@@ -77,6 +83,7 @@ private:
                                     double* cycleStart, double* cycleEnd);
 
     double beatsAtPosition() const noexcept;
+    OSStatus renderBusses (int frames);
 
     const double sampleRate;
     const int blockSize;
@@ -84,5 +91,6 @@ private:
     juce::AudioBuffer<float> cycleChannels;
     double tempo = 120.0;
     bool playing = false, reportedPlaying = false;
-    std::int64_t position = 0;
+    std::int64_t position = 0;  // on the timeline
+    std::int64_t unitClock = 0; // frames the unit has rendered: each cycle's time stamp
 };

@@ -4,6 +4,7 @@
 #include "OfflineHost.h"
 #include "WavOutput.h"
 #include "bundle/PluginBundle.h"
+#include "dsp/SampleRate.h"
 #include "files/RegularFile.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
@@ -11,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <sys/statvfs.h>
@@ -28,6 +30,11 @@ constexpr double demonstrationSeconds = 28.0;
 constexpr float silenceLevel = 1.0e-5f;   // -100 dB: the voices keep tiny values against denormals
 constexpr int demonstrationChainLast = 4; // three bars of house at 124, then two of deep house at 120
 const char* const demonstrationKits[] = { "Default Kit", "Big Room", "Clicky", "Warm Kit" };
+
+/** How near their set levels the plug-in's level glides are when play starts, as a fraction of the step:
+    0.0009 dB short each; the bass drum, behind three of them (its level, its tone's gain and the master
+    level), peaks 0.0023 dB below the same hit later. */
+constexpr double settledFraction = 1.0e-4;
 
 /** A moment this little before a whole sample counts as on it, as the plug-in's step clock counts. */
 constexpr long double wholeSampleTolerance = 1.0e-6L;
@@ -285,6 +292,15 @@ juce::int64 RenderJob::getFreeSpace (const juce::File& folder)
     return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
 }
 
+std::int64_t RenderJob::getPreRollFrames (double sampleRate)
+{
+    // Every level glide of the voices and the master level closes the same fraction of its distance each
+    // sample; the rest shrinks geometrically: 4601 frames (0.10 s) at 44.1 kHz, 4884 at 48 kHz, 8440 at 96 kHz.
+    SampleRate rate;
+    rate.setSampleRate (sampleRate);
+    return (std::int64_t) std::ceil (std::log (settledFraction) / std::log1p (-rate.levelSmoothing));
+}
+
 juce::StringArray RenderJob::getFactoryKitNames()
 {
     juce::StringArray names;
@@ -529,6 +545,22 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     const auto progressInterval = toSample (progressIntervalSeconds);
     std::int64_t nextProgress = progressInterval;
     size_t nextMidi = 0;
+
+    // A host runs a plug-in for a while before play is pressed, and the plug-in's levels glide up from
+    // silence only when it is made ready: the render starts as such a host does, so that a hit at sample 0
+    // sounds as loud as the same hit later. The transport stays stopped at the start and the frames are the
+    // same whatever the block size, so the state play starts from is too. The kit the render starts with is
+    // chosen before, as a user chooses it before pressing play: the program changes due at the first sample
+    // go in with the first stopped cycle, and the levels they set settle as well. Nothing else is sent.
+    for (; nextMidi < midi.size() && midi[nextMidi].sample == 0 && midi[nextMidi].message.isProgramChange(); ++nextMidi)
+        host.sendMidi (midi[nextMidi].message, 0);
+
+    if (const auto status = host.runStopped (getPreRollFrames (rate)); status != AudioUnitStatus::noErr)
+    {
+        result.error = "the unit failed to render (status " + juce::String (status) + ")";
+        return result;
+    }
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     // Render: every cycle the due MIDI goes in first, then all eight busses are pulled. A cycle ends early

@@ -54,6 +54,11 @@ public:
     /** What the file system says is free for new files in folder (no limit when it cannot tell). */
     static juce::int64 getFreeSpace (const juce::File& folder);
 
+    /** How long the unit runs with the transport stopped before play starts, in frames at sampleRate: until
+        the plug-in's level glides, which start from silence when it is made ready, are within a ten
+        thousandth of their set levels. None of it is written. */
+    static std::int64_t getPreRollFrames (double sampleRate);
+
 private:
     bool stopRequested() const { return stopFlag != nullptr && stopFlag->load(); }
 

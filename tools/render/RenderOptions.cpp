@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -55,6 +56,44 @@ juce::File bussesFileFor (const juce::File& mix)
 {
     return mix.getSiblingFile (mix.getFileNameWithoutExtension() + "-busses" + mix.getFileExtension());
 }
+
+/** The command line twice: each argument repaired as documents are, and as given, byte for byte, with
+    whether those bytes were valid UTF-8 (the given text means nothing where they were not). */
+struct CommandLine
+{
+    juce::StringArray repaired, asGiven;
+    std::vector<bool> validUtf8;
+};
+
+/** Bytes for a message: valid characters as themselves, every other byte as \xNN, as a shell would quote it. */
+juce::String showBytes (const char* bytes)
+{
+    juce::String shown;
+    const auto size = std::strlen (bytes);
+
+    for (size_t i = 0; i < size;)
+    {
+        size_t length = 1;
+
+        while (length <= 4 && i + length <= size && ! Utf8Text::isValid (bytes + i, length))
+            ++length;
+
+        if (length <= 4 && i + length <= size)
+        {
+            shown += juce::String::fromUTF8 (bytes + i, (int) length);
+            i += length;
+        }
+        else
+        {
+            shown += "\\x" + juce::String::toHexString ((int) (unsigned char) bytes[i]).paddedLeft ('0', 2);
+            ++i;
+        }
+    }
+
+    return shown;
+}
+
+RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File& outputFolder, juce::String& error);
 } // namespace
 
 juce::StringArray RenderOptions::argumentsFromCommandLine (int argc, const char* const* argv)
@@ -72,6 +111,33 @@ juce::StringArray RenderOptions::argumentsFromCommandLine (int argc, const char*
 
 RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error)
 {
+    return parseCommandLine ({ args, args, std::vector<bool> ((size_t) args.size(), true) }, outputFolder, error);
+}
+
+RenderOptions RenderOptions::parse (int argc, const char* const* argv, const juce::File& outputFolder,
+                                    juce::String& error)
+{
+    CommandLine commandLine;
+    commandLine.repaired = argumentsFromCommandLine (argc, argv);
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto size = std::strlen (argv[i]);
+        const auto valid = Utf8Text::isValid (argv[i], size);
+        commandLine.validUtf8.push_back (valid);
+        commandLine.asGiven.add (valid ? juce::String::fromUTF8 (argv[i], (int) size) : showBytes (argv[i]));
+    }
+
+    return parseCommandLine (commandLine, outputFolder, error);
+}
+
+namespace
+{
+RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File& outputFolder, juce::String& error)
+{
+    using Mode = RenderOptions::Mode;
+    constexpr auto numPatterns = RenderOptions::numPatterns;
+    const auto& args = commandLine.repaired;
     RenderOptions options;
     error.clear();
     bool patternGiven = false, barsGiven = false;
@@ -93,8 +159,10 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
         {
             if (output.isNotEmpty())
                 fail ("only one output file may be given, not both \"" + output + "\" and \"" + arg + "\"");
+            else if (! commandLine.validUtf8[(size_t) i])
+                fail ("the output file's path must be valid UTF-8, not \"" + commandLine.asGiven[i] + "\"");
 
-            output = arg;
+            output = commandLine.asGiven[i];
             continue;
         }
 
@@ -174,7 +242,13 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
         }
         else if (arg == "--midi" || arg == "--state" || arg == "--save-state")
         {
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            if (! commandLine.validUtf8[(size_t) i])
+            {
+                fail (arg + " takes a path that is valid UTF-8, not \"" + commandLine.asGiven[i] + "\"");
+                break;
+            }
+
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.asGiven[i]);
             (arg == "--midi" ? options.midiFile : arg == "--state" ? options.stateFile : options.saveStateFile) = file;
         }
     }
@@ -257,6 +331,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
 
     return options;
 }
+} // namespace
 
 juce::Array<juce::File> RenderOptions::getInputs() const
 {
@@ -297,5 +372,7 @@ juce::String RenderOptions::usage()
            "  --midi FILE.mid    play a standard MIDI file through the drum map\n"
            "  --state FILE       restore a saved state first (alone: play its chain); the state as\n"
            "                     --save-state writes it, or the same document as XML text\n"
-           "  --save-state FILE  write the state the plug-in saves, after the render\n";
+           "  --save-state FILE  write the state the plug-in saves, after the render\n"
+           "\n"
+           "Paths (FILE, output.wav) are used byte for byte and must be valid UTF-8.\n";
 }

@@ -7,6 +7,7 @@ namespace
 constexpr size_t outputBufferBytes = 1 << 20; // few, large writes: the files grow by megabytes a second
 constexpr int bytesPerSample = 4;
 constexpr juce::int64 largestRiffBytes = 0xffffffffLL; // past this the RIFF sizes no longer fit: RF64
+constexpr juce::uint64 sizeInDs64 = 0xffffffffULL;     // a 32-bit field whose value is in the ds64 chunk
 
 // KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, as it is laid out in the file.
 constexpr unsigned char floatSubFormat[16] = { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -112,10 +113,11 @@ void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, ju
     const auto riffBytes = headerBytes - 8 + dataBytes;
     const auto rf64 = riffBytes > largestRiffBytes;
     const auto extensible = rf64 || numChannels > 2;
+    const auto frames = (juce::uint64) (dataBytes / blockAlign);
 
     HeaderWriter out { header };
     out.tag (rf64 ? "RF64" : "RIFF");
-    out.bytes (rf64 ? (juce::uint64) largestRiffBytes : (juce::uint64) riffBytes, 4);
+    out.bytes (rf64 ? sizeInDs64 : (juce::uint64) riffBytes, 4);
     out.tag ("WAVE");
 
     // Both forms of the header have the same size, so a file that grows past 4 GB keeps its samples where
@@ -126,7 +128,7 @@ void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, ju
         out.bytes (28, 4);
         out.bytes ((juce::uint64) riffBytes, 8);
         out.bytes ((juce::uint64) dataBytes, 8);
-        out.bytes ((juce::uint64) (dataBytes / blockAlign), 8);
+        out.bytes (frames, 8);
         out.bytes (0, 4); // no table
     }
     else
@@ -156,7 +158,11 @@ void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, ju
         out.at += sizeof (floatSubFormat);
     }
 
+    out.tag ("fact");
+    out.bytes (4, 4);
+    out.bytes (rf64 ? sizeInDs64 : frames, 4);
+
     out.tag ("data");
-    out.bytes (rf64 ? (juce::uint64) largestRiffBytes : (juce::uint64) dataBytes, 4);
+    out.bytes (rf64 ? sizeInDs64 : (juce::uint64) dataBytes, 4);
     jassert (out.at == header + headerBytes);
 }

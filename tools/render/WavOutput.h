@@ -13,7 +13,9 @@
     Every write, the final flush, the header and the close are checked, so a full disk or a file-size limit
     fails the render instead of leaving a short file whose header claims the full length. Above two
     channels the format is WAVE_FORMAT_EXTENSIBLE, as readers expect there; its channel mask is 0, since
-    the channels are stereo busses, not speakers. A file past 4 GB is written as RF64.
+    the channels are stereo busses, not speakers. A fact chunk gives the number of frames, as readers
+    expect of every format but PCM. A file past 4 GB is written as RF64: its ds64 chunk holds the sizes
+    and the number of frames, and the 32-bit fields they no longer fit in hold 0xFFFFFFFF.
 */
 class WavOutput
 {
@@ -40,8 +42,8 @@ public:
     /** The bytes of a file of numFrames frames. */
     static juce::int64 getFileBytes (int numChannels, juce::int64 numFrames);
 
-    /** The bytes before the samples: the RIFF, padding, fmt and data chunk headers. */
-    static constexpr int headerBytes = 104;
+    /** The bytes before the samples: the RIFF, padding, fmt, fact and data chunk headers. */
+    static constexpr int headerBytes = 116;
 
     /** Fills header with the headerBytes that start a file of dataBytes of samples. */
     static void fillHeader (char* header, int numChannels, double sampleRate, juce::int64 dataBytes);

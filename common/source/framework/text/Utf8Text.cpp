@@ -82,3 +82,20 @@ std::string Utf8Text::repaired (const char* bytes, size_t size)
 
     return text;
 }
+
+bool Utf8Text::isValid (const char* bytes, size_t size)
+{
+    const auto* data = reinterpret_cast<const unsigned char*> (bytes);
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto length = sequenceLength (data + i, size - i);
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}

@@ -17,6 +17,10 @@ struct Utf8Text
         reading as themselves. */
     static std::string repaired (const char* bytes, size_t size);
 
+    /** True when all size bytes form well-formed UTF-8 sequences (a byte-order mark and zero bytes are
+        characters like any other here): text that repaired would read as something else is not. */
+    static bool isValid (const char* bytes, size_t size);
+
     /** The replacement character U+FFFD in UTF-8. */
     static constexpr const char* replacementCharacter = "\xef\xbf\xbd";
 };
