@@ -65,9 +65,10 @@ juce::MidiMessage mixedEvent (int i)
     }
 }
 
-/** The schedule's blocks: the intake's worth of events spread evenly over the first numBlocksWithEvents blocks
-    and over the samples of each, the later blocks empty. Written in the buffer's own layout, in order. */
-std::vector<juce::MidiBuffer> makeSchedule (int numBlocksWithEvents)
+/** The schedule's blocks: the intake's worth of events spread evenly over the first numBlocksWithEvents blocks,
+    and over the samples of each or all on its first sample, the later blocks empty. Written in the buffer's own
+    layout, in order. */
+std::vector<juce::MidiBuffer> makeSchedule (int numBlocksWithEvents, bool onFirstSample)
 {
     std::vector<juce::MidiBuffer> blocks ((size_t) numBlocks);
 
@@ -80,7 +81,7 @@ std::vector<juce::MidiBuffer> makeSchedule (int numBlocksWithEvents)
         for (int i = first; i < end; ++i)
         {
             const auto message = mixedEvent (i);
-            const juce::int32 position = (juce::int32) ((long) (i - first) * blockSize / (end - first));
+            const auto position = onFirstSample ? 0 : (juce::int32) ((long) (i - first) * blockSize / (end - first));
             const auto size = (juce::uint16) message.getRawDataSize();
             bytes.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
             bytes.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
@@ -116,16 +117,19 @@ double renderSchedule (Karvelon& machine, const std::vector<juce::MidiBuffer>& b
     return seconds;
 }
 
-// The intake's worth of events in the first of 1,000 blocks (argument 1) or spread over all of them (argument
-// 1000). Each iteration also renders the same 1,000 blocks with no events: the difference is what the events
-// cost, and "ns/event" divides it by their number.
+// The intake's worth of events in the first of 1,000 blocks (blocks:1) or spread over all of them (blocks:1000),
+// over the samples of each block or on its first sample. Each iteration also renders the same 1,000 blocks with
+// no events: the difference is what the events cost, and "ns/event" divides it by their number. One event every
+// four samples (1,000 blocks, over the samples) costs about twice what one of a burst does (50 against 25 ns):
+// each comes between two samples of the voices, which then run slower. On the first sample of each block the
+// events cost what they cost in one block.
 void midiEventsPerBlock (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::TemporaryFile support ("support");
     auto machine = makeMachine (support.getFile());
-    const auto withEvents = makeSchedule ((int) state.range (0));
-    const auto withoutEvents = makeSchedule (0);
+    const auto withEvents = makeSchedule ((int) state.range (0), state.range (1) != 0);
+    const auto withoutEvents = makeSchedule (0, false);
     juce::MidiBuffer midi;
     midi.ensureSize ((size_t) intakeEvents * 24);
     double eventSeconds = 0.0, emptySeconds = 0.0;
@@ -172,5 +176,9 @@ void noteOnsOnOneSample (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (midiEventsPerBlock)->Arg (1)->Arg (numBlocks)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (midiEventsPerBlock)
+    ->ArgNames ({ "blocks", "onFirstSample" })
+    ->ArgsProduct ({ { 1, numBlocks }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (20);
 BENCHMARK (noteOnsOnOneSample)->Unit (benchmark::kMillisecond)->Iterations (3);
