@@ -421,7 +421,7 @@ void DrumMachine::republishParameter (int index)
 }
 
 //==============================================================================
-void DrumMachine::prepareToPlay (double sampleRate, int)
+void DrumMachine::prepareToPlay (double sampleRate, int blockSize)
 {
     if (core != nullptr)
     {
@@ -432,7 +432,14 @@ void DrumMachine::prepareToPlay (double sampleRate, int)
     currentSampleRate = sampleRate;
     hostClock.setSampleRate (sampleRate);
     nativeClock.setSampleRate (sampleRate);
+    midiManager.prepare();
     midiManager.flushAll();
+
+    // A host pattern restarted by a note on every sample steps every voice on each one, and each voice
+    // writes a note-off and a note-on for its key: 126 bytes a sample with one key a voice, 64.5 kB for
+    // 512 samples.
+    midiOut.ensureSize (juce::jmax ((size_t) midiOutReservedBytes,
+                                    (size_t) juce::jmax (0, blockSize) * (size_t) numVoices * 2 * noteEventBytes));
 }
 
 void DrumMachine::releaseResources()

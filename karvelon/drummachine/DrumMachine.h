@@ -105,6 +105,9 @@ public:
         grow on the render thread. */
     static constexpr int midiOutReservedBytes = 16384;
 
+    /** Bytes of a generated note-on or note-off in a MIDI buffer: its 6-byte header and 3 bytes. */
+    static constexpr int noteEventBytes = 9;
+
     // The low events that events.xml names: eight families of one event per voice or instrument, then the
     // product's tap-or-accept button.
     static constexpr int firstToggleMuteEvent = 0;
@@ -176,7 +179,8 @@ public:
     ~DrumMachine() override;
 
     //==============================================================================
-    /** Gives the core and the clocks the rate and empties the MIDI reader. Not while rendering. */
+    /** Gives the core and the clocks the rate, empties the MIDI reader and reserves the room the MIDI of
+        blocks of up to blockSize samples takes. Not while rendering. */
     void prepareToPlay (double sampleRate, int blockSize) override;
 
     void releaseResources() override;
@@ -375,7 +379,8 @@ public:
         drum map loaded meanwhile and writes the note-offs other threads asked for. */
     void beginRenderBlock();
 
-    /** The sample of the block at which generated events are stamped. */
+    /** The sample of the block at which generated events are stamped; within a block it never goes back,
+        since the events are appended in time order. */
     void setMidiOutPosition (int sample) noexcept { midiOutPosition = sample; }
 
     /** The MIDI generated in this block (after a block with the internal sequencer off that ended its
@@ -880,7 +885,7 @@ private:
     void stopEverything();
     void refreshHostClock (bool intSync);
     void refreshNativeClock (bool intSync);
-    void handleMidiEvent (const juce::MidiMessage& message, const ModeSnapshot& modes);
+    void handleMidiEvent (const juce::MidiMessageMetadata& event, const ModeSnapshot& modes);
     void tickClocks (const ModeSnapshot& modes);
     void tap (const ModeSnapshot& modes);
 
@@ -961,9 +966,6 @@ private:
     static constexpr int mixChunkSamples = 256;
     std::vector<float> voiceChunk;
     std::vector<float> pulseChunk;
-
-    /** Render thread: the block's MIDI event, reused for every event. */
-    juce::MidiMessage midiEvent;
 
     Clock hostClock;
     Clock nativeClock;

@@ -3,6 +3,7 @@
 #include "DrumMachine.h"
 
 #include "InstrumentNames.h"
+#include "midi/MidiBufferWriter.h"
 
 namespace
 {
@@ -225,7 +226,8 @@ void DrumMachine::midiOutTrigger (int v, float velocity)
         if (renderDrumMap.getInstrument (key) != v)
             continue;
 
-        midiOut.addEvent (juce::MidiMessage::noteOn (midiOutChannel, key, limitedVelocity), midiOutPosition);
+        MidiBufferWriter::append (midiOut, juce::MidiMessage::noteOn (midiOutChannel, key, limitedVelocity),
+                                  midiOutPosition);
         keys.set ((size_t) key);
     }
 
@@ -243,7 +245,7 @@ void DrumMachine::midiOutSuppress (int v)
 
     for (int key = 0; key < DrumMap::numKeys; ++key)
         if (keys.test ((size_t) key))
-            midiOut.addEvent (juce::MidiMessage::noteOff (midiOutChannel, key), midiOutPosition);
+            MidiBufferWriter::append (midiOut, juce::MidiMessage::noteOff (midiOutChannel, key), midiOutPosition);
 
     keys.reset();
     instrumentNoteSent[(size_t) v] = false;

@@ -3,8 +3,8 @@
 #include "DrumMachine.h"
 
 #include "dsp/DenormalFlushGuard.h"
+#include "midi/MidiBufferWriter.h"
 
-#include <cstring>
 #include <utility>
 
 namespace
@@ -14,36 +14,6 @@ constexpr int stopRequest = 2;
 
 /** The key that starts native playback when host play is detected by the lowest C. */
 constexpr int lowestCKey = 0;
-
-/** Puts every event of notes into midi ahead of midi's own events on the same sample. Both are sorted, so
-    one forward pass finds every place; midi is not copied, and it grows only by the inserted events' bytes
-    (within the storage the host gave it, when that has room). A buffer's event is stored as an int32
-    sample position, a uint16 size and then its bytes. */
-void insertAheadOnTheirSamples (const juce::MidiBuffer& notes, juce::MidiBuffer& midi) noexcept
-{
-    constexpr int headerBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
-    int offset = 0;
-
-    for (const auto meta : notes)
-    {
-        while (offset < midi.data.size())
-        {
-            const auto* event = midi.data.begin() + offset;
-
-            if (juce::readUnaligned<juce::int32> (event) >= meta.samplePosition)
-                break;
-
-            offset += headerBytes + (int) juce::readUnaligned<juce::uint16> (event + sizeof (juce::int32));
-        }
-
-        midi.data.insertMultiple (offset, 0, headerBytes + meta.numBytes);
-        auto* d = midi.data.begin() + offset;
-        juce::writeUnaligned<juce::int32> (d, meta.samplePosition);
-        juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) meta.numBytes);
-        std::memcpy (d + headerBytes, meta.data, (size_t) meta.numBytes);
-        offset += headerBytes + meta.numBytes;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -91,12 +61,14 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (nativeClock.isRunning())
         refreshNativeClock (modes.intSync);
 
+    juce::MidiMessageMetadata event;
+
     for (int s = 0; s < numSamples; ++s)
     {
         midiOutPosition = s;
 
-        while (midiManager.isMessageAtSamplePosition (midiEvent, s))
-            handleMidiEvent (midiEvent, modes);
+        while (midiManager.isMessageAtSamplePosition (event, s))
+            handleMidiEvent (event, modes);
 
         // Asked once a sample: a tap that arrives later in the sample waits for the next one, and the
         // clock's mark that decides where it belongs is the one recomputed here.
@@ -140,8 +112,7 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         // The generated notes replace the incoming events. The host's buffer keeps its storage between
         // blocks, so it grows at most once, to what one block generates.
-        midi.clear();
-        midi.addEvents (midiOut, 0, -1, 0);
+        MidiBufferWriter::copy (midiOut, midi);
     }
     else if (! midiOut.isEmpty())
     {
@@ -149,7 +120,7 @@ void DrumMachine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         // host before, and the host must get them. They go ahead of incoming events on the same sample,
         // so that an incoming note on the same key is not ended as it begins. They are few, and the
         // incoming block may be long: they go into it in place.
-        insertAheadOnTheirSamples (midiOut, midi);
+        MidiBufferWriter::mergeAhead (midiOut, midi);
     }
 
     followPlayingPatternWithEditedOne (modes);
@@ -304,8 +275,18 @@ void DrumMachine::refreshNativeClock (bool intSync)
 }
 
 //==============================================================================
-void DrumMachine::handleMidiEvent (const juce::MidiMessage& message, const ModeSnapshot& modes)
+void DrumMachine::handleMidiEvent (const juce::MidiMessageMetadata& event, const ModeSnapshot& modes)
 {
+    // Only channel messages play anything here. One is at most three bytes, which a MidiMessage keeps in
+    // place, so making one allocates nothing (a system exclusive message would be copied to the heap); one
+    // cut short of its data bytes is no message.
+    const auto status = event.numBytes > 0 ? event.data[0] : 0;
+
+    if (status < 0x80 || status >= 0xf0 || event.numBytes != juce::MidiMessage::getMessageLengthFromFirstByte (status))
+        return;
+
+    const auto message = event.getMessage();
+
     // Each test looks at the same event on its own: an all-notes-off is a controller too.
     if (message.isController())
     {

@@ -1,6 +1,7 @@
 // What the render loop does with MIDI, the transport and the user's start and stop: one table of the
 // cases that matter, each rendered through processBlock.
 
+#include "../support/RealtimeTrap.h"
 #include "../support/RenderTestMachine.h"
 
 #include <gtest/gtest.h>
@@ -422,4 +423,40 @@ TEST (RenderLoopEvents, TheCasesThatMatter)
         c.check (*machine);
         machine->setPlayHead (nullptr);
     }
+}
+
+TEST (RenderLoopEvents, OnlyWholeChannelMessagesPlayAndLongOnesAreReadWithoutAllocating)
+{
+    juce::TemporaryFile support ("support");
+    auto m = RenderTestMachine::start (support.getFile());
+    m->setIntSeqState (false);
+    m->litLamps.reserve (16);
+    const int key = keysOf (*m, snare).front();
+
+    // A note-on cut short of its velocity, a system exclusive message of 40 bytes that holds a note-on's
+    // bytes, then a whole note-on.
+    const juce::uint8 cutShort[] = { 0x90, (juce::uint8) key };
+    std::vector<juce::uint8> sysEx (40, (juce::uint8) key);
+    sysEx[0] = 0xf0;
+    sysEx[1] = 0x90;
+    sysEx.back() = 0xf7;
+    juce::MidiBuffer midi;
+    midi.addEvent (cutShort, (int) sizeof (cutShort), 10);
+    midi.addEvent (sysEx.data(), (int) sysEx.size(), 20);
+    midi.addEvent (noteOn (key, 90), 30);
+    ASSERT_EQ (midi.getNumEvents(), 3);
+
+    juce::AudioBuffer<float> buffer (16, blockSize);
+    RealtimeTrap trap;
+
+    {
+        const RealtimeTrap::ScopedMark renderThread (trap);
+        m->processBlock (buffer, midi);
+    }
+
+    EXPECT_TRUE (trap.isClean()) << trap.describe();
+    ASSERT_EQ (m->triggers.size(), 1u);
+    EXPECT_EQ (m->triggers[0].instrument, snare);
+    EXPECT_EQ (m->triggers[0].velocity, 90.0f / 127.0f);
+    EXPECT_EQ (m->triggers[0].sample, 30);
 }

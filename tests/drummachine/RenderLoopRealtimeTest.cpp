@@ -6,12 +6,15 @@
 #include "../support/RenderTestMachine.h"
 #include "../support/SlowMessageThread.h"
 #include "../support/TestDrumMachine.h"
+#include "../support/ThreadCpuTime.h"
+#include "midi/MidiBufferWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -280,15 +283,6 @@ TEST (RenderLoopRealtime, ASwitchedOffSequencersNoteOffsJoinALongIncomingBlockIn
 
     midi.ensureSize ((size_t) midi.data.size() + 1024);
     juce::AudioBuffer<float> buffer (16, blockSize);
-
-    // The reader of incoming MIDI grows its two buffers once to the longest block it is fed and keeps
-    // them: two such blocks beforehand, while the sequencer still plays and replaces them.
-    for (int warmUp = 0; warmUp < 2; ++warmUp)
-    {
-        auto copy = midi;
-        m->processBlock (buffer, copy);
-    }
-
     m->setIntSeqState (false);
     RealtimeTrap trap;
 
@@ -306,4 +300,94 @@ TEST (RenderLoopRealtime, ASwitchedOffSequencersNoteOffsJoinALongIncomingBlockIn
 
     ASSERT_EQ (handedToHost.size(), expected.size());
     EXPECT_TRUE (handedToHost == expected);
+}
+
+// A block's MIDI must cost time in proportion to its events however many come in one block: a block of n events
+// and one of 8n are timed by the thread's CPU time (which a busy machine does not skew), and the ratio must stay
+// near 8, where work that grows with the square of the events gives about 64.
+TEST (RenderLoopRealtime, ABlocksMidiCostsTimeInProportionToItsEvents)
+{
+    constexpr int n = 4096, runs = 3, bassDrumKey = 36, firstPatternKey = DrumMachine::firstHostPatternKey;
+    constexpr double maxRatio = 16.0;
+
+    struct Case
+    {
+        const char* name;
+        bool intSeq;
+        /** The i-th of numEvents events and its position. */
+        std::function<std::pair<juce::MidiMessage, int> (int i, int numEvents)> event;
+    };
+
+    const Case cases[] = {
+        { "note-ons on one sample through the drum map", false,
+          [] (int i, int)
+          { return std::make_pair (juce::MidiMessage::noteOn (1, bassDrumKey, (juce::uint8) (1 + i % 127)), 0); } },
+        { "host pattern keys, system exclusive and controllers over two blocks, with the sequencer's notes", true,
+          [] (int i, int numEvents)
+          {
+              const int position = (int) ((long) i * 2 * blockSize / numEvents);
+
+              switch (i % 3)
+              {
+                  case 0:
+                      return std::make_pair (juce::MidiMessage::noteOn (1, firstPatternKey, (juce::uint8) 100),
+                                             position);
+                  case 1:
+                  {
+                      const juce::uint8 data[] = { 0x7d, (juce::uint8) (i % 128), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+                      return std::make_pair (juce::MidiMessage::createSysExMessage (data, (int) sizeof (data)),
+                                             position);
+                  }
+                  default:
+                      return std::make_pair (juce::MidiMessage::controllerEvent (1, 3, i % 128), position);
+              }
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::TemporaryFile support ("support");
+        auto machine = TestDrumMachine::start (support.getFile());
+        machine->prepareToPlay (44100.0, blockSize);
+        machine->setIntSeqState (c.intSeq);
+        machine->setHostModeState (c.intSeq);
+        auto& pattern = static_cast<KarvelonSeq&> (*machine->getSeq()).getPattern (0);
+
+        for (int track = 0; track < 7; ++track)
+            pattern.setStepValue (track, 0, KarvelonStep::normalValue);
+
+        juce::AudioBuffer<float> buffer (16, blockSize);
+
+        const auto cost = [&] (int numEvents)
+        {
+            juce::MidiBuffer events, midi, nextMidi;
+
+            for (int i = 0; i < numEvents; ++i)
+            {
+                const auto [message, position] = c.event (i, numEvents);
+                MidiBufferWriter::append (events, message, position);
+            }
+
+            midi.ensureSize ((size_t) events.data.size() + (size_t) DrumMachine::midiOutReservedBytes * 8);
+            nextMidi.ensureSize ((size_t) DrumMachine::midiOutReservedBytes * 8);
+
+            // The block and the next, empty but for what is carried over into it.
+            return leastThreadCpuSeconds (
+                runs,
+                [&]
+                {
+                    midi.clear();
+                    midi.data.addArray (events.data.begin(), events.data.size());
+                    nextMidi.clear();
+                },
+                [&]
+                {
+                    machine->processBlock (buffer, midi);
+                    machine->processBlock (buffer, nextMidi);
+                });
+        };
+
+        const double ratio = cost (8 * n) / cost (n);
+        EXPECT_LT (ratio, maxRatio) << c.name;
+    }
 }

@@ -1,10 +1,9 @@
 #include "midi/MidiManager.h"
 
-#include "AllocationCounter.h"
+#include "RealtimeTrap.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,13 +26,14 @@ juce::MidiBuffer makeBuffer (const Events& events)
 Events runBlock (MidiManager& manager, const Events& incoming, int numSamples)
 {
     Events delivered;
-    juce::MidiMessage message;
+    juce::MidiMessageMetadata event;
+    const auto block = makeBuffer (incoming);
 
-    manager.feed (makeBuffer (incoming));
+    manager.feed (block);
 
     for (int position = 0; position < numSamples; ++position)
-        while (manager.isMessageAtSamplePosition (message, position))
-            delivered.emplace_back (position, message.getNoteNumber());
+        while (manager.isMessageAtSamplePosition (event, position))
+            delivered.emplace_back (position, event.getMessage().getNoteNumber());
 
     manager.flush (numSamples);
     return delivered;
@@ -63,8 +63,15 @@ TEST (MidiManager, DeliversEachEventAtItsSampleAcrossBlocks)
         { "a carried event goes before a new one at the same position",
           { { { { 100, 59 }, { 600, 60 } }, 512, { { 100, 59 } } },
             { { { 10, 61 }, { 88, 62 } }, 256, { { 10, 61 }, { 88, 60 }, { 88, 62 } } } } },
+        { "carried events and the block's own interleave in time order",
+          { { { { 520, 60 }, { 530, 61 }, { 540, 62 } }, 512, {} },
+            { { { 3, 70 }, { 18, 71 }, { 18, 72 }, { 40, 73 } },
+              64,
+              { { 3, 70 }, { 8, 60 }, { 18, 61 }, { 18, 71 }, { 18, 72 }, { 28, 62 }, { 40, 73 } } } } },
         { "carried twice over short blocks",
           { { { { 70, 60 } }, 32, {} }, { {}, 32, {} }, { {}, 32, { { 6, 60 } } } } },
+        { "carried and new events beyond the next block both wait again",
+          { { { { 40, 60 } }, 16, {} }, { { { 30, 61 } }, 16, {} }, { {}, 16, { { 8, 60 }, { 14, 61 } } } } },
         { "an event stamped before the block blocks nothing",
           { { { { -3, 59 }, { 7, 60 } }, 16, { { 7, 60 } } }, { {}, 16, {} } } },
         { "an empty block", { { {}, 512, {} }, { {}, 1, {} } } },
@@ -73,6 +80,7 @@ TEST (MidiManager, DeliversEachEventAtItsSampleAcrossBlocks)
     for (const auto& c : cases)
     {
         MidiManager manager;
+        manager.prepare();
         int blockIndex = 0;
 
         for (const auto& block : c.blocks)
@@ -84,64 +92,163 @@ TEST (MidiManager, DeliversEachEventAtItsSampleAcrossBlocks)
 TEST (MidiManager, AnEventAtAPassedPositionIsNeverDelivered)
 {
     MidiManager manager;
-    juce::MidiMessage message;
-    manager.feed (makeBuffer ({ { 3, 60 }, { 8, 61 } }));
+    juce::MidiMessageMetadata event;
+    const auto block = makeBuffer ({ { 3, 60 }, { 8, 61 } });
+    manager.feed (block);
 
     // The caller skips position 3: the held event blocks the rest of this block.
     for (int position = 4; position < 16; ++position)
-        EXPECT_FALSE (manager.isMessageAtSamplePosition (message, position)) << position;
+        EXPECT_FALSE (manager.isMessageAtSamplePosition (event, position)) << position;
 }
 
 TEST (MidiManager, FlushAllDropsEverythingUntilTheNextFeed)
 {
     MidiManager manager;
-    juce::MidiMessage message;
+    juce::MidiMessageMetadata event;
 
     runBlock (manager, { { 600, 60 } }, 512);
-    manager.feed (makeBuffer ({ { 4, 61 } }));
+    const auto block = makeBuffer ({ { 4, 61 }, { 700, 63 } });
+    manager.feed (block);
     manager.flushAll();
 
     for (int position = 0; position < 512; ++position)
-        EXPECT_FALSE (manager.isMessageAtSamplePosition (message, position)) << position;
+        EXPECT_FALSE (manager.isMessageAtSamplePosition (event, position)) << position;
 
     manager.flush (512);
     EXPECT_EQ (runBlock (manager, { { 2, 62 } }, 512), Events ({ { 2, 62 } }));
 }
 
-TEST (MidiManager, ReadingBlocksAllocatesNothing)
+TEST (MidiManager, TheLargestBlocksAreReadAndCarriedWithoutAllocating)
 {
-    MidiManager manager;
-    juce::MidiMessage message;
+    // The largest block the host adapter hands over: each of its 131,072 cells an 18-byte system exclusive
+    // message, stamped past the block's end so that all of it is carried over, twice in a row.
+    constexpr int numEvents = 131072, numSamples = 64;
+    std::vector<juce::uint8> bytes (18, 0);
+    bytes.front() = 0xf0;
+    bytes.back() = 0xf7;
+    std::vector<juce::MidiBuffer> blocks (2);
 
-    // Every block brings eight events, two of them beyond the block, so carried events are read too.
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        for (int i = 0; i < numEvents; ++i)
+        {
+            bytes[1] = (juce::uint8) (i % 128);
+            bytes[2] = (juce::uint8) b;
+            const juce::int32 position = numSamples + i / (numEvents / numSamples);
+            const auto size = (juce::uint16) bytes.size();
+            blocks[b].data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
+            blocks[b].data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
+            blocks[b].data.addArray (bytes.data(), (int) bytes.size());
+        }
+    }
+
+    ASSERT_EQ ((size_t) blocks[0].data.size(), MidiManager::maxCarriedBytes);
+
+    MidiManager manager;
+    manager.prepare();
+    RealtimeTrap trap;
+    juce::MidiMessageMetadata event;
+    std::vector<std::pair<int, std::vector<juce::uint8>>> firstAndLast[3];
+    int delivered[3] = {};
+
+    // Three blocks: the first carries all of its events, the second delivers them and carries all of its
+    // own, the third delivers those.
+    const juce::MidiBuffer noEvents;
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto& block = b < 2 ? blocks[(size_t) b] : noEvents;
+        int count = 0;
+        juce::MidiMessageMetadata first, last;
+
+        {
+            const RealtimeTrap::ScopedMark renderThread (trap);
+            manager.feed (block);
+
+            for (int position = 0; position < numSamples; ++position)
+            {
+                while (manager.isMessageAtSamplePosition (event, position))
+                {
+                    if (count++ == 0)
+                        first = event;
+
+                    last = event;
+                }
+            }
+        }
+
+        delivered[b] = count;
+
+        if (count > 0)
+        {
+            firstAndLast[b].push_back ({ first.samplePosition, { first.data, first.data + first.numBytes } });
+            firstAndLast[b].push_back ({ last.samplePosition, { last.data, last.data + last.numBytes } });
+        }
+
+        const RealtimeTrap::ScopedMark renderThread (trap);
+        manager.flush (numSamples);
+    }
+
+    EXPECT_TRUE (trap.isClean()) << trap.describe();
+    EXPECT_EQ (delivered[0], 0);
+    EXPECT_EQ (delivered[1], numEvents);
+    EXPECT_EQ (delivered[2], numEvents);
+
+    const auto sysEx = [] (int i, int block)
+    {
+        std::vector<juce::uint8> expected (18, 0);
+        expected.front() = 0xf0;
+        expected.back() = 0xf7;
+        expected[1] = (juce::uint8) (i % 128);
+        expected[2] = (juce::uint8) block;
+        return expected;
+    };
+
+    using Seen = std::vector<std::pair<int, std::vector<juce::uint8>>>;
+    EXPECT_EQ (firstAndLast[1], (Seen { { 0, sysEx (0, 0) }, { numSamples - 1, sysEx (numEvents - 1, 0) } }));
+    EXPECT_EQ (firstAndLast[2], (Seen { { 0, sysEx (0, 1) }, { numSamples - 1, sysEx (numEvents - 1, 1) } }));
+}
+
+TEST (MidiManager, CarriedEventsPastTheRoomAreDroppedLatestFirst)
+{
+    // Three-byte notes of 9 bytes each, one a sample past the block's end, three more than the room holds.
+    constexpr int eventBytes = 9, numSamples = 16;
+    const int fit = (int) (MidiManager::maxCarriedBytes / eventBytes);
+    const int numEvents = fit + 3;
     juce::MidiBuffer block;
 
-    for (int i = 0; i < 8; ++i)
-        block.addEvent (juce::MidiMessage::noteOn (1, 36 + i, (juce::uint8) 100), i * 90);
-
-    // The counter sees this thread's allocations.
+    for (int i = 0; i < numEvents; ++i)
     {
-        ScopedAllocationCounter counter;
-        auto probe = std::make_unique<int> (1);
-        ASSERT_EQ (counter.getCount(), 1);
+        const auto note = juce::MidiMessage::noteOn (1 + (i / 128) % 16, i % 128, (juce::uint8) 100);
+        const juce::int32 position = numSamples + i;
+        const auto size = (juce::uint16) note.getRawDataSize();
+        block.data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
+        block.data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
+        block.data.addArray (note.getRawData(), note.getRawDataSize());
     }
 
-    ScopedAllocationCounter counter;
-    int delivered = 0;
+    MidiManager manager;
+    manager.prepare();
+    manager.feed (block);
+    manager.flush (numSamples);
 
-    for (int b = 0; b < 200; ++b)
+    const juce::MidiBuffer noEvents;
+    manager.feed (noEvents);
+    juce::MidiMessageMetadata event;
+    int count = 0, lastPosition = -1, lastNote = -1;
+
+    for (int position = 0; position < numEvents; ++position)
     {
-        manager.feed (block);
-
-        for (int position = 0; position < 512; ++position)
-            while (manager.isMessageAtSamplePosition (message, position))
-                ++delivered;
-
-        manager.flush (512);
+        while (manager.isMessageAtSamplePosition (event, position))
+        {
+            EXPECT_EQ (event.samplePosition, count) << "the earliest are kept, in order";
+            ++count;
+            lastPosition = event.samplePosition;
+            lastNote = event.data[1];
+        }
     }
 
-    EXPECT_EQ (counter.getCount(), 0);
-
-    // Six in each block, plus the two carried into every block after the first.
-    EXPECT_EQ (delivered, 200 * 6 + 199 * 2);
+    EXPECT_EQ (count, fit);
+    EXPECT_EQ (lastPosition, fit - 1);
+    EXPECT_EQ (lastNote, (fit - 1) % 128);
 }

@@ -59,7 +59,7 @@ MidiIntake::MidiIntake (int numCellsWanted)
     : cells (cellCount (numCellsWanted) > 0 ? new Cell[cellCount (numCellsWanted)] : nullptr),
       numCells (cellCount (numCellsWanted)),
       // Every cell's bytes and the header of its message fit, so a take never grows the block.
-      blockRoom ((size_t) numCells * (cellBytes + eventHeaderBytes))
+      blockRoom (largestBlockBytes (numCellsWanted))
 {
     block.ensureSize (blockRoom);
 }

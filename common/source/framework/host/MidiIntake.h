@@ -34,6 +34,13 @@ public:
     /** Bytes of a message that one cell carries. */
     static constexpr int cellBytes = 18;
 
+    /** Bytes of the largest block that take returns from an intake of numCells cells: every cell a message
+        of its own, of cellBytes bytes, each with the block's 6-byte event header. */
+    static constexpr size_t largestBlockBytes (int numCells) noexcept
+    {
+        return (size_t) juce::jmax (0, numCells) * (cellBytes + sizeof (std::int32_t) + sizeof (std::uint16_t));
+    }
+
     /** Gives the intake room for numCells cells, and the block that take returns room for them all. */
     explicit MidiIntake (int numCells);
 

@@ -1,77 +1,114 @@
 #include "midi/MidiManager.h"
 
-MidiManager::MidiManager()
-{
-    bufferA.ensureSize (reservedBytesPerBuffer);
-    bufferB.ensureSize (reservedBytesPerBuffer);
-    resetIterator();
-}
+#include "host/JuceAU.h"
+#include "midi/MidiBufferWriter.h"
 
-void MidiManager::resetIterator()
+const size_t MidiManager::maxCarriedBytes = MidiIntake::largestBlockBytes (JuceAU::midiIntakeCells);
+
+void MidiManager::prepare()
 {
-    iterator = activeBuffer->cbegin();
-    heldPosition = -1;
-    eventHeld = false;
-    hasMore = ! activeBuffer->isEmpty();
+    // Here rather than at construction: a unit that a host opens only to ask about it never renders, and
+    // keeps no 6 MiB it does not use.
+    carried.ensureSize (maxCarriedBytes);
+    spare.ensureSize (maxCarriedBytes);
 }
 
 void MidiManager::feed (const juce::MidiBuffer& events)
 {
-    // Copying from position 0 drops events stamped before the block: held ahead, such an event
-    // would block every later one.
-    activeBuffer->addEvents (events, 0, -1, 0);
-    iterator = activeBuffer->findNextSamplePosition (0);
-    heldPosition = -1;
-    eventHeld = false;
-    hasMore = ! activeBuffer->isEmpty();
+    incoming = &events;
+    rewind();
 }
 
-bool MidiManager::isMessageAtSamplePosition (juce::MidiMessage& message, int position)
+void MidiManager::rewind() noexcept
 {
-    if (! hasMore)
-        return false;
+    nextCarried = carried.cbegin();
+    endCarried = carried.cend();
 
-    // The iterator stays on the event read ahead until that event is delivered.
+    if (incoming != nullptr)
+    {
+        // Events stamped before the block are skipped: held ahead, such an event would block every later one.
+        nextIncoming = incoming->findNextSamplePosition (0);
+        endIncoming = incoming->cend();
+    }
+    else
+    {
+        nextIncoming = endIncoming = {};
+    }
+
+    eventHeld = false;
+}
+
+bool MidiManager::readNext (juce::MidiMessageMetadata& event) noexcept
+{
+    const bool carriedLeft = nextCarried != endCarried;
+    const bool incomingLeft = nextIncoming != endIncoming;
+
+    // On one position the carried event goes first: it was sent before the block's own.
+    if (carriedLeft && (! incomingLeft || (*nextCarried).samplePosition <= (*nextIncoming).samplePosition))
+    {
+        event = *nextCarried;
+        ++nextCarried;
+        return true;
+    }
+
+    if (incomingLeft)
+    {
+        event = *nextIncoming;
+        ++nextIncoming;
+        return true;
+    }
+
+    return false;
+}
+
+bool MidiManager::isMessageAtSamplePosition (juce::MidiMessageMetadata& event, int position)
+{
     if (! eventHeld)
     {
-        if (iterator == activeBuffer->cend())
-        {
-            hasMore = false;
+        if (! readNext (held))
             return false;
-        }
 
-        heldPosition = (*iterator).samplePosition;
         eventHeld = true;
     }
 
-    if (heldPosition != position)
+    if (held.samplePosition != position)
         return false;
 
-    message = (*iterator).getMessage();
-    ++iterator;
+    event = held;
     eventHeld = false;
     return true;
 }
 
 void MidiManager::flush (int numSamples)
 {
-    spareBuffer->clear();
-    spareBuffer->addEvents (*activeBuffer, numSamples, -1, -numSamples);
-    std::swap (activeBuffer, spareBuffer);
-    resetIterator();
+    spare.clear();
+    auto c = carried.findNextSamplePosition (numSamples);
+    auto i = incoming != nullptr ? incoming->findNextSamplePosition (numSamples) : juce::MidiBufferIterator();
+    const auto cEnd = carried.cend();
+    const auto iEnd = incoming != nullptr ? incoming->cend() : juce::MidiBufferIterator();
+    size_t bytes = 0;
+
+    while (c != cEnd || i != iEnd)
+    {
+        const bool fromCarried = c != cEnd && (i == iEnd || (*c).samplePosition <= (*i).samplePosition);
+        const auto event = fromCarried ? *c++ : *i++;
+        bytes += sizeof (juce::int32) + sizeof (juce::uint16) + (size_t) event.numBytes;
+
+        if (bytes > maxCarriedBytes)
+            break;
+
+        MidiBufferWriter::append (spare, event.data, event.numBytes, event.samplePosition - numSamples);
+    }
+
+    carried.swapWith (spare);
+    incoming = nullptr;
+    rewind();
 }
 
 void MidiManager::flushAll()
 {
-    bufferA.clear();
-    bufferB.clear();
-    heldPosition = -1;
-    eventHeld = false;
-    hasMore = false;
-}
-
-void MidiManager::switchBuffers()
-{
-    std::swap (activeBuffer, spareBuffer);
-    resetIterator();
+    carried.clear();
+    spare.clear();
+    incoming = nullptr;
+    rewind();
 }
