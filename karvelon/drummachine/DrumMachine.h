@@ -427,8 +427,8 @@ public:
     void importDrumMapFromXml_v10 (const juce::XmlElement& e);
     void importDrumMapFromXml_v11 (const juce::XmlElement& e);
 
-    /** False when nothing was written. */
-    bool saveDrumMap (const juce::File& file) const;
+    /** Fails, with the file's name and the reason, when nothing was written. */
+    juce::Result saveDrumMap (const juce::File& file) const;
 
     /** A readable drum-map document replaces the map and the host is asked to refresh its key names;
         anything else changes nothing. */
@@ -790,10 +790,10 @@ public:
     void setDefaultAudioOutputs (AudioOutputs outputs) noexcept { defaultAudioOutputs = outputs; }
 
     /** The edited pattern's file and its bank's: the sequencer's, and after a load the edited pattern's
-        controls are refreshed. Saving settles a pending random sequence first. False when nothing was
-        written; the file on disk then stays as it was. */
-    bool saveEditedPattern (const juce::File& file);
-    bool saveEditedPatternBank (const juce::File& file);
+        controls are refreshed. Saving settles a pending random sequence first. Fails, with the file's
+        name and the reason, when nothing was written; the file on disk then stays as it was. */
+    juce::Result saveEditedPattern (const juce::File& file);
+    juce::Result saveEditedPatternBank (const juce::File& file);
     void loadEditedPattern (const juce::File& file);
     void loadEditedPatternBank (const juce::File& file);
 

@@ -77,13 +77,12 @@ void DrumMachine::importDrumMapFromXml_v11 (const juce::XmlElement& e)
     replaceDrumMap ([&] (DrumMap& map) { map.importVersion11 (e, numVoices); });
 }
 
-bool DrumMachine::saveDrumMap (const juce::File& file) const
+juce::Result DrumMachine::saveDrumMap (const juce::File& file) const
 {
-    auto document = exportDrumMapToXml();
+    const auto document = exportDrumMapToXml();
 
-    // A default-constructed File names no file; JUCE would write beside the working folder.
-    if (document == nullptr || file == juce::File())
-        return false;
+    if (document == nullptr)
+        return juce::Result::fail ("Nothing to write to \"" + file.getFullPathName() + "\"");
 
     return XmlHelpers::writeToFile (*document, file);
 }

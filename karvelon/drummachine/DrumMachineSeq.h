@@ -461,8 +461,9 @@ public:
         (and nothing changed) when the element is no bank of that type. */
     bool importPatternBankFromXml (const juce::XmlElement& e, PatternType type);
 
-    /** False when nothing was written; the file on disk then stays as it was. */
-    bool savePatternBank (const juce::File& file, PatternType type);
+    /** Fails, with the file's name and the reason, when nothing was written; the file on disk then
+        stays as it was. */
+    juce::Result savePatternBank (const juce::File& file, PatternType type);
 
     /** A file that does not parse, or holds no bank of that type, changes nothing. */
     void loadPatternBank (const juce::File& file, PatternType type);
@@ -474,12 +475,12 @@ public:
 
     /** A pattern of this plug-in replaces the edited pattern, whatever slot it was saved from. */
     void importEditedPatternFromXml (const juce::XmlElement& e);
-    bool saveEditedPattern (const juce::File& file);
+    juce::Result saveEditedPattern (const juce::File& file);
     void loadEditedPattern (const juce::File& file);
 
     std::unique_ptr<juce::XmlElement> exportEditedPatternBankToXml();
     bool importEditedPatternBankFromXml (const juce::XmlElement& e);
-    bool saveEditedPatternBank (const juce::File& file);
+    juce::Result saveEditedPatternBank (const juce::File& file);
     void loadEditedPatternBank (const juce::File& file);
 
     /** "PatternsState": the host then the native bank when separate, else the common bank. */

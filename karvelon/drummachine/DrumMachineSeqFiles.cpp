@@ -40,10 +40,13 @@ juce::File fileFromSettings (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-bool writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file)
+/** Fails for no document; XmlHelpers refuses no file, or one that is not to be replaced. */
+juce::Result writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file)
 {
-    // A default-constructed File names no file; JUCE would write beside the working folder.
-    return document != nullptr && file != juce::File() && XmlHelpers::writeToFile (*document, file);
+    if (document == nullptr)
+        return juce::Result::fail ("Nothing to write to \"" + file.getFullPathName() + "\"");
+
+    return XmlHelpers::writeToFile (*document, file);
 }
 
 juce::File chooseWithSystemChooser (const juce::String& title, const juce::File& folder, const juce::String& types)
@@ -142,7 +145,7 @@ bool DrumMachineSeq::importPatternBankFromXml (const juce::XmlElement& e, Patter
     return true;
 }
 
-bool DrumMachineSeq::savePatternBank (const juce::File& file, PatternType type)
+juce::Result DrumMachineSeq::savePatternBank (const juce::File& file, PatternType type)
 {
     return writeDocument (exportPatternBankToXml (type), file);
 }
@@ -174,7 +177,7 @@ void DrumMachineSeq::importEditedPatternFromXml (const juce::XmlElement& e)
     importPatternFromXml (e, getEditedPatternNumber(), getEditedPatternType());
 }
 
-bool DrumMachineSeq::saveEditedPattern (const juce::File& file)
+juce::Result DrumMachineSeq::saveEditedPattern (const juce::File& file)
 {
     return writeDocument (exportEditedPatternToXml(), file);
 }
@@ -198,7 +201,7 @@ bool DrumMachineSeq::importEditedPatternBankFromXml (const juce::XmlElement& e)
     return importPatternBankFromXml (e, getEditedPatternType());
 }
 
-bool DrumMachineSeq::saveEditedPatternBank (const juce::File& file)
+juce::Result DrumMachineSeq::saveEditedPatternBank (const juce::File& file)
 {
     return savePatternBank (file, getEditedPatternType());
 }

@@ -425,12 +425,12 @@ void DrumMachine::importTriggerOutputCharacteristicsFromXml (const juce::XmlElem
 //==============================================================================
 // The edited pattern's files.
 
-bool DrumMachine::saveEditedPattern (const juce::File& file)
+juce::Result DrumMachine::saveEditedPattern (const juce::File& file)
 {
     return seq->saveEditedPattern (file);
 }
 
-bool DrumMachine::saveEditedPatternBank (const juce::File& file)
+juce::Result DrumMachine::saveEditedPatternBank (const juce::File& file)
 {
     return seq->saveEditedPatternBank (file);
 }

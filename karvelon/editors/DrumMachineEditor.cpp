@@ -162,7 +162,7 @@ void DrumMachineEditor::processExpandedOptionsMenuResults (int result)
             break;
         case saveDrumMapId:
             chooseFileToSave ("Save drum map", dm->getDrumMapFileExtension(),
-                              [dm] (const juce::File& file) { dm->saveDrumMap (file); });
+                              [dm] (const juce::File& file) { return dm->saveDrumMap (file); });
             break;
         case factoryDrumMapId:
             dm->setDefaultDrumMapMode (0);
@@ -260,11 +260,11 @@ void DrumMachineEditor::processSavePatternsMenuResult (int result)
     {
         case savePatternId:
             chooseFileToSave ("Save current pattern", seq.getEditedPatternFileExtension(),
-                              [dm] (const juce::File& file) { dm->saveEditedPattern (file); });
+                              [dm] (const juce::File& file) { return dm->saveEditedPattern (file); });
             break;
         case savePatternBankId:
             chooseFileToSave ("Save pattern bank", seq.getEditedPatternBankFileExtension(),
-                              [dm] (const juce::File& file) { dm->saveEditedPatternBank (file); });
+                              [dm] (const juce::File& file) { return dm->saveEditedPatternBank (file); });
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "FakeUserDialogs.h"
 #include "MenuTable.h"
+#include "PermissionOverrides.h"
 #include "TestDrumMachine.h"
 
 #include "DrumMachineEditor.h"
@@ -7,6 +8,10 @@
 #include "editor/InstrumentAboutComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -575,4 +580,99 @@ TEST (DrumMachineEditor, APatternBankThatFailsToLoadThroughTheMenuLeavesEveryPat
         EXPECT_EQ (text (machine->getSeq()->exportPatternBankToXml (DrumMachineSeq::common)), before)
             << file.getFileName();
     }
+}
+
+TEST (DrumMachineEditor, EverySaveThatFailsIsShownWithTheFileAndTheReasonAndAGoodOneIsNot)
+{
+    const struct
+    {
+        int event, id;
+        const char* extension;
+    } saves[] = {
+        { BasePlugin::browsePresetsEvent, BasePluginEditor::savePresetId, ".kvprs" },
+        { BasePlugin::browsePresetsEvent, BasePluginEditor::saveBankId, ".kvprsb" },
+        { BasePlugin::showOptionsEvent, BasePluginEditor::saveMidiCCMapId, ".kvccmap" },
+        { BasePlugin::showOptionsEvent, DrumMachineEditor::saveDrumMapId, ".kvdrmap" },
+        { DrumMachineEditor::savePatternsEvent, DrumMachineEditor::savePatternId, ".kvptr" },
+        { DrumMachineEditor::savePatternsEvent, DrumMachineEditor::savePatternBankId, ".kvptrb" },
+    };
+
+    StartedMachine machine;
+    machine->setIntSeqState (true);
+    const auto folder = machine.folder.getChildFile ("saves");
+    const auto locked = machine.folder.getChildFile ("locked");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (locked.createDirectory());
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0555), 0);
+    const auto device = PermissionOverrides::characterDevicePath (folder);
+    const auto deviceMade = PermissionOverrides::makeCharacterDevice (folder);
+
+    if (deviceMade.failed())
+        std::cout << "[  SKIPPED ] a device: no device node can be made here (" << deviceMade.getErrorMessage() << ")"
+                  << std::endl;
+
+    const PermissionOverrides::ScopedWithout noOverrides;
+
+    if (! noOverrides.holds())
+        std::cout << "[  SKIPPED ] a read-only folder: root's permission overrides cannot be dropped here ("
+                  << noOverrides.whyNot << ")" << std::endl;
+
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE (save.extension);
+
+        // The chooser answers a name without the extension: the menu puts it on before saving.
+        const auto good = folder.getChildFile (juce::String ("good") + save.extension);
+        const auto link = folder.getChildFile (juce::String ("device") + save.extension);
+        const auto refused = locked.getChildFile (juce::String ("doc") + save.extension);
+        ASSERT_EQ (::symlink (device.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+        const struct
+        {
+            juce::File chosen;
+            bool runs;
+            juce::String warning; // empty: none
+        } cases[] = {
+            { good.withFileExtension (""), true, {} },
+            { link.withFileExtension (""), deviceMade.wasOk(),
+              "\"" + link.getFullPathName() + "\" was not saved: cannot write \"" + device +
+                  "\": it is a character device, not a regular file" },
+            { refused.withFileExtension (""), noOverrides.holds(),
+              "\"" + refused.getFullPathName() + "\" was not saved: cannot write \"" + refused.getFullPathName() +
+                  "\": Permission denied" },
+        };
+
+        for (const auto& c : cases)
+        {
+            if (! c.runs)
+                continue;
+
+            SCOPED_TRACE (c.chosen.getFileName());
+            FakeUserDialogs dialogs;
+            dialogs.answer (save.id, c.chosen);
+            machine.editor().eventOccured (save.event);
+
+            ASSERT_EQ (dialogs.requests.size(), 1u);
+
+            if (c.warning.isEmpty())
+            {
+                EXPECT_EQ (dialogs.shownWarnings.size(), 0u);
+                EXPECT_TRUE (good.existsAsFile());
+                continue;
+            }
+
+            EXPECT_EQ (dialogs.shownWarnings.size(), 1u);
+
+            if (dialogs.shownWarnings.empty())
+                continue;
+
+            EXPECT_EQ (dialogs.shownWarnings[0].title, "Not saved");
+            EXPECT_EQ (dialogs.shownWarnings[0].message, c.warning);
+            EXPECT_EQ (dialogs.shownWarnings[0].over, &machine.editor());
+        }
+
+        EXPECT_FALSE (refused.exists());
+    }
+
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
 }

@@ -543,6 +543,8 @@ TEST (BasePluginEditorMenus, AnAnswerThatComesAfterTheEditorWentDoesNothing)
 
         void chooseFile (const FileRequest&, FileCallback onChosen) override { pendingFile = std::move (onChosen); }
 
+        void showWarning (const juce::String&, const juce::String&, juce::Component*) override {}
+
         MenuCallback pendingMenu;
         FileCallback pendingFile;
         ScopedReplacement replacement;

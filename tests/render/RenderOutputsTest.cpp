@@ -1,6 +1,7 @@
 // What karvelon_render does to its outputs when they cannot all be written: the program itself runs as a
 // child, so that exit codes, signals and file-size limits are real.
 
+#include "../support/PermissionOverrides.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "RenderJob.h"
@@ -18,14 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <linux/capability.h>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,27 +35,11 @@ extern char** environ;
 namespace
 {
 namespace fs = std::filesystem;
-
-// Root may write into any folder: its children lose the capabilities that let root pass over permissions
-// (from the bounding set, so that they stay lost across exec), and a folder without write permission refuses
-// them as it refuses a user. They keep root's identity, so they reach a build in a folder only root may enter.
-const int permissionOverrides[] = { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH };
+using PermissionOverrides::characterDevicePath;
+using PermissionOverrides::runsAsRoot;
 
 const juce::String oldMix = "old mix", oldBusses = "old busses", oldState = "old state";
 const juce::StringArray onePass { "--pattern", "1", "--bars", "1" };
-
-bool runsAsRoot()
-{
-    return ::geteuid() == 0;
-}
-
-/** Where the character-device row writes the state: as root a node of the test's own with /dev/null's
-    numbers, so that a broken refusal could replace nothing of the system's; else /dev/null itself, which
-    no user may replace. */
-juce::String characterDevicePath (const juce::File& folder)
-{
-    return runsAsRoot() ? folder.getChildFile ("null").getFullPathName() : juce::String ("/dev/null");
-}
 
 struct Outcome
 {
@@ -174,8 +157,12 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
 
+        // Root may write into any folder: the child loses the capabilities that let root pass over
+        // permissions (from the bounding set, so that they stay lost across exec), and a folder without
+        // write permission refuses it as it refuses a user. It keeps root's identity, so it reaches a
+        // build in a folder only root may enter.
         if (dropOverrides)
-            for (const auto capability : permissionOverrides)
+            for (const auto capability : PermissionOverrides::capabilities)
                 if (::prctl (PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
                     ::_exit (126);
 
@@ -374,12 +361,12 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
 
         const bool writesToTheDevice = c.args.contains ("{device}");
 
-        if (writesToTheDevice && runsAsRoot() &&
-            ::mknod (characterDevicePath (fixture.out).toRawUTF8(), S_IFCHR | 0666, ::makedev (1, 3)) != 0)
+        if (const auto made =
+                writesToTheDevice ? PermissionOverrides::makeCharacterDevice (fixture.out) : juce::Result::ok();
+            made.failed())
         {
-            const auto why = std::strerror (errno);
-            std::cout << "[  SKIPPED ] " << c.situation << ": no device node can be made here (" << why << ")"
-                      << std::endl;
+            std::cout << "[  SKIPPED ] " << c.situation << ": no device node can be made here ("
+                      << made.getErrorMessage() << ")" << std::endl;
             continue;
         }
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 /**
-    Menus and file choosers answered from a script, in place for as long as it lives.
+    Menus, file choosers and warnings answered from a script, in place for as long as it lives.
 
-    Every menu and chooser is written down (a copy of the menu, the name of the control it was attached
-    to, the chooser's request); each answer is taken from the front of its script at once, as a modal
-    dialog would give it: a menu id (0 = dismissed when the script is empty) or a file (juce::File() =
-    cancelled when the script is empty).
+    Every menu, chooser and warning is written down (a copy of the menu, the name of the control it was
+    attached to, the chooser's request, the warning's texts); each answer is taken from the front of its
+    script at once, as a modal dialog would give it: a menu id (0 = dismissed when the script is empty)
+    or a file (juce::File() = cancelled when the script is empty). A warning is only acknowledged.
 */
 class FakeUserDialogs : public UserDialogs
 {
@@ -25,6 +25,14 @@ public:
         /** The component name of the control it was attached to; empty at the mouse position. */
         juce::String attachedTo;
         bool atMouse = false;
+    };
+
+    struct ShownWarning
+    {
+        juce::String title, message;
+
+        /** What it was shown over; nullptr for the screen's middle. */
+        const juce::Component* over = nullptr;
     };
 
     FakeUserDialogs() : replacement (*this) {}
@@ -57,6 +65,11 @@ public:
         onChosen (answer);
     }
 
+    void showWarning (const juce::String& title, const juce::String& message, juce::Component* target) override
+    {
+        shownWarnings.push_back ({ title, message, target });
+    }
+
     /** Answers the next menu with id and, when file is given, the chooser that follows with file. */
     void answer (int id, const juce::File& file = {})
     {
@@ -83,6 +96,7 @@ public:
     std::deque<juce::File> fileAnswers;
     std::vector<ShownMenu> shownMenus;
     std::vector<FileRequest> requests;
+    std::vector<ShownWarning> shownWarnings;
 
 private:
     ScopedReplacement replacement;

@@ -33,6 +33,11 @@ public:
         chooser->launchAsync (flags, [chooser, onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
                               { onChosen (finished.getResult()); });
     }
+
+    void showWarning (const juce::String& title, const juce::String& message, juce::Component* target) override
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, target);
+    }
 };
 
 UserDialogs* replacementInPlace = nullptr;

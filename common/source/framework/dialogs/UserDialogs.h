@@ -5,13 +5,14 @@
 #include <functional>
 
 /**
-    The one way the plug-in's code shows pop-up menus and file choosers.
+    The one way the plug-in's code shows pop-up menus, file choosers and warnings.
 
     The desktop's dialogs (get() unless a replacement is in place) show menus with showMenuAsync,
-    attached to a control or at the mouse, and open choosers with FileChooser::launchAsync, keeping the
-    chooser alive until its callback. Both return at once; the answer arrives later on the message
-    thread, so whoever asks must guard itself (a SafePointer) inside the callback. Tests put a
-    replacement in place that answers from a script and writes down what was shown.
+    attached to a control or at the mouse, open choosers with FileChooser::launchAsync, keeping the
+    chooser alive until its callback, and show a warning in an alert window with an OK button. All
+    return at once; the answer arrives later on the message thread, so whoever asks must guard itself
+    (a SafePointer) inside the callback. Tests put a replacement in place that answers from a script
+    and writes down what was shown.
 
     Message thread only.
 */
@@ -47,6 +48,9 @@ public:
 
     /** Lets the user choose a file. */
     virtual void chooseFile (const FileRequest& request, FileCallback onChosen) = 0;
+
+    /** Tells the user something went wrong, over target (the screen's middle when it is nullptr). */
+    virtual void showWarning (const juce::String& title, const juce::String& message, juce::Component* target) = 0;
 
     /** The dialogs in use: the desktop's own unless a replacement is in place. */
     static UserDialogs& get();

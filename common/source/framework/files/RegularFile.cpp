@@ -1,8 +1,11 @@
 #include "files/RegularFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +76,37 @@ juce::Result checkNotSpecial (const juce::File& file)
 juce::String tooLarge (juce::int64 maxBytes)
 {
     return "is larger than " + juce::String (maxBytes) + " bytes";
+}
+
+/** The path as the system resolves it, without its folder's links and "..": juce::File drops ".."
+    with the name before it, which is another folder when that name is a link. Empty when the folder
+    cannot be resolved (errno says why). */
+std::string withRealFolder (const std::string& path)
+{
+    const auto slash = path.rfind ('/');
+    const auto name = path.substr (slash + 1);
+
+    // A path ending in "/", "." or ".." names a folder: resolved whole, the write refuses it as one.
+    const auto namesFolder = name.empty() || name == "." || name == "..";
+    const auto folder = namesFolder ? path : slash == 0 ? std::string ("/") : path.substr (0, slash);
+    char resolved[PATH_MAX];
+
+    if (::realpath (folder.c_str(), resolved) == nullptr)
+        return {};
+
+    if (namesFolder)
+        return resolved;
+
+    return std::string (resolved) + (resolved[1] == 0 ? "" : "/") + name;
+}
+
+/** A name beside target that no other writer is likely to choose: target's name with "_temp" and a
+    random number before its extension. A local Random: the system's one is not safe across threads. */
+juce::File temporaryBeside (const juce::File& target)
+{
+    juce::Random random;
+    return target.getSiblingFile (target.getFileNameWithoutExtension() + "_temp" +
+                                  juce::String::toHexString (random.nextInt()) + target.getFileExtension());
 }
 } // namespace
 
@@ -189,20 +223,82 @@ juce::Result RegularFile::replace (const juce::File& file, const void* data, siz
     return juce::Result::fail (replacement.getError());
 }
 
-//==============================================================================
-RegularFile::Replacement::Replacement (const juce::File& t) : target (t), temporary (t)
+juce::Result RegularFile::followLinks (const juce::File& file, juce::File& target)
 {
+    target = file;
+
+    if (file.getFullPathName().isEmpty())
+        return juce::Result::fail ("No file named");
+
+    // The chain is walked on the path's own text: the system resolves each link's ".." and folders.
+    auto path = file.getFullPathName().toStdString();
+    int linksFollowed = 0;
+
+    struct stat info
+    {
+    };
+
+    while (::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
+    {
+        if (linksFollowed++ == maxLinksFollowed)
+            return cannotWrite (file, std::strerror (ELOOP));
+
+        char text[PATH_MAX];
+        const auto length = ::readlink (path.c_str(), text, sizeof (text));
+
+        if (length < 0 || length == (ssize_t) sizeof (text))
+            return cannotWrite (file, length < 0 ? systemReason() : juce::String (std::strerror (ENAMETOOLONG)));
+
+        const std::string linked (text, (size_t) length);
+        path = linked.rfind ('/', 0) == 0 ? linked : path.substr (0, path.rfind ('/') + 1) + linked;
+    }
+
+    // Not a link: the path stays as it was given, so that what is reported names what the user chose.
+    if (linksFollowed == 0)
+        return juce::Result::ok();
+
+    const auto resolved = withRealFolder (path);
+
+    if (resolved.empty())
+    {
+        const auto why = systemReason();
+        return cannotWrite (file, "its link leads to \"" + juce::String (path) + "\" (" + why + ")");
+    }
+
+    target = juce::File (resolved);
+    return juce::Result::ok();
+}
+
+juce::Result RegularFile::replaceThroughLinks (const juce::File& file, const void* data, size_t numBytes)
+{
+    juce::File target;
+
+    if (const auto followed = followLinks (file, target); followed.failed())
+        return followed;
+
+    return replace (target, data, numBytes);
+}
+
+//==============================================================================
+RegularFile::Replacement::Replacement (const juce::File& t) : Replacement (t, temporaryBeside (t)) {}
+
+RegularFile::Replacement::Replacement (const juce::File& t, const juce::File& temp) : target (t), temporary (temp)
+{
+    jassert (temporary.getParentDirectory() == target.getParentDirectory());
+
     if (const auto checked = checkReplaceable (target); checked.failed())
     {
         error = checked.getErrorMessage();
         return;
     }
 
-    // O_EXCL: a link put where the temporary file goes is not followed.
-    descriptor = ::open (temporary.getFile().getFullPathName().toRawUTF8(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // O_EXCL: a link put where the temporary file goes is not followed, and a file there is not written over.
+    descriptor =
+        ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
 
-    if (descriptor < 0)
+    madeTemporary = descriptor >= 0;
+
+    if (! madeTemporary)
         fail (systemReason());
 }
 
@@ -210,6 +306,10 @@ RegularFile::Replacement::~Replacement()
 {
     if (descriptor >= 0)
         ::close (descriptor);
+
+    // Only what this replacement made: what someone else put at the name is not its to remove.
+    if (madeTemporary && ! committed)
+        ::unlink (temporary.getFullPathName().toRawUTF8());
 }
 
 bool RegularFile::Replacement::fail (const juce::String& reason)
@@ -291,8 +391,9 @@ bool RegularFile::Replacement::commit()
         return false;
     }
 
-    if (::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return fail (systemReason());
 
+    committed = true;
     return true;
 }

@@ -21,15 +21,29 @@ struct RegularFile
                               juce::int64 maxBytes = maxDocumentBytes);
 
     /** Whether file may be replaced: nothing is there, or a regular file is (a link is not followed, since
-        replacing it would replace the link, and a device or a pipe is never replaced), and its folder,
-        made when missing, lets files be created in it. Fails with the file's name and the reason, the
-        system's where it gives one. */
+        replacing it would replace the link: replaceThroughLinks writes where it leads; a device or a pipe
+        is never replaced), and its folder, made when missing, lets files be created in it. Fails with the
+        file's name and the reason, the system's where it gives one. */
     static juce::Result checkReplaceable (const juce::File& file);
 
     /** Replaces file with the bytes through a temporary file beside it: every write and the close are
         checked before the temporary file takes the file's place, so a failure (a full disk, a size limit)
         leaves what was there. Refuses what checkReplaceable refuses. */
     static juce::Result replace (const juce::File& file, const void* data, size_t numBytes);
+
+    /** The most links followed one after the other, as many as the system follows in one path. */
+    static constexpr int maxLinksFollowed = 40;
+
+    /** The file that a write to file reaches: file itself unless it is a symbolic link, else the end of
+        its chain of links, each relative link read from its own folder as the system reads it (the
+        folders' own links and ".." included). Fails, naming file, on a loop of links or a longer chain,
+        and when the last link leads into a folder that is not there. */
+    static juce::Result followLinks (const juce::File& file, juce::File& target);
+
+    /** What replace does, at the end of file's symbolic links: a user's document saved onto a link
+        replaces the file the link names, beside which the temporary file is made, and the link stays.
+        What lies at the end is checked as replace checks file: a device, a pipe or a folder is refused. */
+    static juce::Result replaceThroughLinks (const juce::File& file, const void* data, size_t numBytes);
 
     /** A file written in parts beside its target, which takes the target's place only when every write,
         the close and a last look at the target went well: what replace does, for a file that is streamed
@@ -38,10 +52,15 @@ struct RegularFile
     class Replacement
     {
     public:
-        /** Opens the temporary file beside target, after the checks of checkReplaceable. */
+        /** Opens a temporary file beside target, after the checks of checkReplaceable. */
         explicit Replacement (const juce::File& target);
 
-        /** Removes the temporary file unless it has taken the target's place. */
+        /** The same with the temporary file named: it must lie in target's folder, so that the rename
+            stays on one file system. Whatever is already there, a link included, is neither followed
+            nor removed: the replacement fails. */
+        Replacement (const juce::File& target, const juce::File& temporary);
+
+        /** Removes the temporary file it made unless that has taken the target's place. */
         ~Replacement();
 
         bool isOpen() const noexcept { return descriptor >= 0; }
@@ -65,9 +84,9 @@ struct RegularFile
     private:
         bool fail (const juce::String& reason);
 
-        const juce::File target;
-        const juce::TemporaryFile temporary;
+        const juce::File target, temporary;
         int descriptor = -1;
+        bool madeTemporary = false, committed = false;
         juce::String error;
 
         JUCE_DECLARE_NON_COPYABLE (Replacement)

@@ -467,10 +467,12 @@ public:
     /** Sends each named, finite value of a "NotPresetableParams" through the value path. */
     virtual void readNotPresetableParamsFromXml (const juce::XmlElement& e);
 
-    bool savePreset (const juce::File& file, int p);
-    bool saveCurrentPreset (const juce::File& file);
-    bool savePresetBank (const juce::File& file);
-    bool saveMidiCCMap (const juce::File& file);
+    /** Each writes its document to file as XmlHelpers::writeToFile does (through a link to its end);
+        a failure names the file and the reason, so that the menus can tell the user. */
+    juce::Result savePreset (const juce::File& file, int p);
+    juce::Result saveCurrentPreset (const juce::File& file);
+    juce::Result savePresetBank (const juce::File& file);
+    juce::Result saveMidiCCMap (const juce::File& file);
 
     /** Reads a preset file into preset p; the current preset is applied at once. */
     void loadPreset (const juce::File& file, int p);
@@ -612,8 +614,8 @@ private:
         nothing. */
     void applyPresetBank (const juce::XmlElement& root);
 
-    /** Writes a document through a temporary file; false for no document or no file. */
-    static bool writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file);
+    /** Writes a document through a temporary file; fails for no document or no file. */
+    static juce::Result writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file);
 
     template <typename Call>
     void callPresetListeners (Call&& call);

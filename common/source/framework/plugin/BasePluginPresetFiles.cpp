@@ -21,11 +21,11 @@ const char* const unnamedGroupPrefix = "group ";
 } // namespace
 
 //==============================================================================
-bool BasePlugin::writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file)
+juce::Result BasePlugin::writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file)
 {
-    // A default-constructed File names no file; JUCE would write beside the working folder.
-    if (document == nullptr || file == juce::File())
-        return false;
+    // XmlHelpers refuses no file (a default-constructed File), and one that is not to be replaced.
+    if (document == nullptr)
+        return juce::Result::fail ("Nothing to write to \"" + file.getFullPathName() + "\"");
 
     return XmlHelpers::writeToFile (*document, file);
 }
@@ -244,22 +244,22 @@ void BasePlugin::readNotPresetableParamsFromXml (const juce::XmlElement& e)
 }
 
 //==============================================================================
-bool BasePlugin::savePreset (const juce::File& file, int p)
+juce::Result BasePlugin::savePreset (const juce::File& file, int p)
 {
     return writeDocument (dumpPresetToXml (p), file);
 }
 
-bool BasePlugin::saveCurrentPreset (const juce::File& file)
+juce::Result BasePlugin::saveCurrentPreset (const juce::File& file)
 {
     return savePreset (file, getCurrentPreset());
 }
 
-bool BasePlugin::savePresetBank (const juce::File& file)
+juce::Result BasePlugin::savePresetBank (const juce::File& file)
 {
     return writeDocument (dumpPresetBankToXml(), file);
 }
 
-bool BasePlugin::saveMidiCCMap (const juce::File& file)
+juce::Result BasePlugin::saveMidiCCMap (const juce::File& file)
 {
     return writeDocument (exportMidiCCMapToXml(), file);
 }

@@ -45,22 +45,12 @@ juce::File fileFromSettings (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-/** The end of a chain of links, or no file when the chain loops. */
-juce::File linkTargetOf (const juce::File& link)
-{
-    auto target = link;
-
-    for (int hops = 0; hops < 40 && target.isSymbolicLink(); ++hops)
-        target = target.getLinkedTarget();
-
-    return target.isSymbolicLink() ? juce::File() : target;
-}
-
 /** Where the settings are written when the settings file is to be replaced, readable telling whether
-    what is there now reads as this plug-in's settings; no file when nothing may be written. A link is
-    written through to its target. A file (or link) whose settings cannot be read (a typo made by hand,
-    another plug-in's root) would lose them under the defaults, so it is first moved aside to
-    "<name>.refused.ini" (numbered when that is taken), which keptAside then names. */
+    what is there now reads as this plug-in's settings; no file when nothing may be written. A link
+    stays, and the document writer writes through it to its target (RegularFile::replaceThroughLinks).
+    A file (or link) whose settings cannot be read (a typo made by hand, another plug-in's root) would
+    lose them under the defaults, so it is first moved aside to "<name>.refused.ini" (numbered when
+    that is taken), which keptAside then names. */
 juce::File whereToWriteSettings (const juce::File& settings, bool readable, juce::File& keptAside)
 {
     const auto path = settings.getFullPathName();
@@ -76,14 +66,12 @@ juce::File whereToWriteSettings (const juce::File& settings, bool readable, juce
     if (! S_ISREG (info.st_mode) && ! S_ISLNK (info.st_mode))
         return {};
 
-    const bool isLink = S_ISLNK (info.st_mode);
-
     if (readable)
-        return isLink ? linkTargetOf (settings) : settings;
+        return settings;
 
     // A link to a file not there yet: the settings are written where it points.
-    if (isLink && ::stat (path.toRawUTF8(), &info) != 0 && errno == ENOENT)
-        return linkTargetOf (settings);
+    if (S_ISLNK (info.st_mode) && ::stat (path.toRawUTF8(), &info) != 0 && errno == ENOENT)
+        return settings;
 
     const auto kept = settings
                           .getSiblingFile (settings.getFileNameWithoutExtension() + refusedSettingsSuffix +
@@ -118,7 +106,7 @@ void BasePlugin::loadUserSettings (const juce::File& file)
 bool BasePlugin::saveUserSettings (const juce::File& file)
 {
     if (file != juce::File())
-        return writeDocument (exportUserSettingsToXml(), file);
+        return writeDocument (exportUserSettingsToXml(), file).wasOk();
 
     // Nothing else on this platform creates the support folder, so the plug-in does.
     const auto settings = getUserSettingsFile();
@@ -134,7 +122,7 @@ bool BasePlugin::saveUserSettings (const juce::File& file)
     if (target == juce::File())
         return false;
 
-    if (! writeDocument (exportUserSettingsToXml(), target))
+    if (writeDocument (exportUserSettingsToXml(), target).failed())
     {
         // Nothing new took its place: the user's file goes back where it was.
         if (keptAside != juce::File())

@@ -205,11 +205,11 @@ juce::String XmlHelpers::toText (const juce::XmlElement& element)
     return withXmlCharactersOnly (element)->toString (documentFormat());
 }
 
-bool XmlHelpers::writeToFile (const juce::XmlElement& element, const juce::File& file)
+juce::Result XmlHelpers::writeToFile (const juce::XmlElement& element, const juce::File& file)
 {
     // Through a temporary file beside the target, which replaces it only when the whole text is written:
     // JUCE's own writer misses a write cut short (a full disk, a file-size limit) and would then replace a
     // good file with the truncated one.
     const auto text = toText (element);
-    return RegularFile::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk();
+    return RegularFile::replaceThroughLinks (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

@@ -102,6 +102,8 @@ struct XmlHelpers
     static juce::String toText (const juce::XmlElement& element);
 
     /** Writes the document as toText does, through a temporary file that replaces the target only
-        when the whole text was written, so a failed write leaves the old file as it was. */
-    static bool writeToFile (const juce::XmlElement& element, const juce::File& file);
+        when the whole text was written, so a failed write leaves the old file as it was. A file that
+        is a symbolic link is written at the end of its links, and the link stays
+        (RegularFile::replaceThroughLinks). Fails with the file's name and the reason. */
+    static juce::Result writeToFile (const juce::XmlElement& element, const juce::File& file);
 };

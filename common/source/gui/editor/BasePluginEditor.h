@@ -221,9 +221,11 @@ protected:
                            std::function<void (const juce::File&)> load);
 
     /** The same for a save chooser of one pattern ("*" + extension) that warns before overwriting; the
-        file gets the extension (withKindExtension) before save is called. */
+        file gets the extension (withKindExtension) before save is called. A save that fails is shown
+        to the user in a warning that names the file and gives save's reason: the document is not on
+        disk, and nothing else would say so. */
     void chooseFileToSave (const juce::String& title, const juce::String& extension,
-                           std::function<void (const juce::File&)> save);
+                           std::function<juce::Result (const juce::File&)> save);
 
     /** A chooser for a default resource: like chooseFileToLoad, but the recently used folder stays. */
     void chooseDefaultFile (const juce::String& title, const juce::String& patterns,

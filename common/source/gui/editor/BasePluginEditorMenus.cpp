@@ -168,7 +168,7 @@ void BasePluginEditor::processOptionsMenuResult (int result)
             return;
         case saveMidiCCMapId:
             chooseFileToSave ("Choose a Midi CC map file to save...", p->getMidiCCMapFileExtension(),
-                              [p] (const juce::File& file) { p->saveMidiCCMap (file); });
+                              [p] (const juce::File& file) { return p->saveMidiCCMap (file); });
             return;
         case aboutId:
             if (aboutComponent != nullptr)
@@ -255,7 +255,7 @@ void BasePluginEditor::processBrowseMenuResult (int result)
             return;
         case savePresetId:
             chooseFileToSave ("Save current settings as preset", p->getPresetFileExtension(),
-                              [p] (const juce::File& file) { p->saveCurrentPreset (file); });
+                              [p] (const juce::File& file) { return p->saveCurrentPreset (file); });
             return;
         case loadBankId:
             chooseFileToLoad ("Load preset bank", p->getAllPresetBankFileTypes(),
@@ -263,7 +263,7 @@ void BasePluginEditor::processBrowseMenuResult (int result)
             return;
         case saveBankId:
             chooseFileToSave ("Save preset bank", p->getPresetBankFileExtension(),
-                              [p] (const juce::File& file) { p->savePresetBank (file); });
+                              [p] (const juce::File& file) { return p->savePresetBank (file); });
             return;
         case presetManagerId:
             openPresetManagerWindow();
@@ -336,11 +336,18 @@ void BasePluginEditor::chooseFileToLoad (const juce::String& title, const juce::
 }
 
 void BasePluginEditor::chooseFileToSave (const juce::String& title, const juce::String& extension,
-                                         std::function<void (const juce::File&)> save)
+                                         std::function<juce::Result (const juce::File&)> save)
 {
     chooseFile ({ title, plugin->recentFolder, DocumentConventions::getFileType (extension), true }, true,
-                [extension, save = std::move (save)] (const juce::File& file)
-                { save (withKindExtension (file, extension)); });
+                [this, extension, save = std::move (save)] (const juce::File& chosen)
+                {
+                    const auto file = withKindExtension (chosen, extension);
+
+                    if (const auto saved = save (file); saved.failed())
+                        UserDialogs::get().showWarning (
+                            "Not saved", "\"" + file.getFullPathName() + "\" was not saved: " + saved.getErrorMessage(),
+                            this);
+                });
 }
 
 void BasePluginEditor::chooseDefaultFile (const juce::String& title, const juce::String& patterns,

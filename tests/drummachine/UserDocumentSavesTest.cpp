@@ -1,0 +1,276 @@
+// Every kind of document the menus save, saved onto links, devices, pipes and folders that refuse it.
+
+#include "PermissionOverrides.h"
+#include "TestDrumMachine.h"
+#include "xml/XmlHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/** A kind of document: its extension, how the product saves it and the document it writes. */
+struct Kind
+{
+    const char* extension;
+    std::function<juce::String (TestDrumMachine&)> productExtension;
+    std::function<juce::Result (TestDrumMachine&, const juce::File&)> save;
+    std::function<std::unique_ptr<juce::XmlElement> (TestDrumMachine&)> document;
+};
+
+const Kind kinds[] = {
+    { ".kvprs", [] (TestDrumMachine& m) { return m.getPresetFileExtension(); },
+      [] (TestDrumMachine& m, const juce::File& f) { return m.saveCurrentPreset (f); },
+      [] (TestDrumMachine& m) { return m.dumpPresetToXml (m.getCurrentPreset()); } },
+    { ".kvprsb", [] (TestDrumMachine& m) { return m.getPresetBankFileExtension(); },
+      [] (TestDrumMachine& m, const juce::File& f) { return m.savePresetBank (f); },
+      [] (TestDrumMachine& m) { return m.dumpPresetBankToXml(); } },
+    { ".kvccmap", [] (TestDrumMachine& m) { return m.getMidiCCMapFileExtension(); },
+      [] (TestDrumMachine& m, const juce::File& f) { return m.saveMidiCCMap (f); },
+      [] (TestDrumMachine& m) { return m.exportMidiCCMapToXml(); } },
+    { ".kvdrmap", [] (TestDrumMachine& m) { return m.getDrumMapFileExtension(); },
+      [] (TestDrumMachine& m, const juce::File& f) { return m.saveDrumMap (f); },
+      [] (TestDrumMachine& m) { return m.exportDrumMapToXml(); } },
+    { ".kvptr", [] (TestDrumMachine& m) { return m.getSeq()->getEditedPatternFileExtension(); },
+      [] (TestDrumMachine& m, const juce::File& f) { return m.saveEditedPattern (f); },
+      [] (TestDrumMachine& m) { return m.getSeq()->exportEditedPatternToXml(); } },
+    { ".kvptrb", [] (TestDrumMachine& m) { return m.getSeq()->getEditedPatternBankFileExtension(); },
+      [] (TestDrumMachine& m, const juce::File& f) { return m.saveEditedPatternBank (f); },
+      [] (TestDrumMachine& m) { return m.getSeq()->exportEditedPatternBankToXml(); } },
+};
+
+enum class Needs
+{
+    nothing,
+    device,     // PermissionOverrides::makeCharacterDevice
+    noOverrides // a folder without write permission must refuse root too
+};
+
+/** Where a document is saved. Paths name "{root}" (the test's folder), "{ext}" (the kind's extension) and
+    "{device}" (PermissionOverrides::characterDevicePath); a link's text is written as it stands. */
+struct Situation
+{
+    const char* what;
+    const char* chosen;
+    std::vector<std::pair<const char*, const char*>> links; // each link (under {root}) and its text
+    const char* finalTarget;                                // where the document lands, or would
+    const char* error;                                      // nullptr: saved
+    Needs needs = Needs::nothing;
+};
+
+const Situation situations[] = {
+    { "a link",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    { "a chain of links",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "next{ext}" }, { "docs/next{ext}", "{root}/real/target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    // "linked" names real/sub: the system reads ".." from there, not from {root}.
+    { "a relative link in a linked folder",
+      "{root}/linked/doc{ext}",
+      { { "real/sub/doc{ext}", "../target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    { "a link to no file yet",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/new{ext}" } },
+      "{root}/real/new{ext}",
+      nullptr },
+    // The temporary file goes beside the target: the link's own folder need not let files be made.
+    { "a link in a read-only folder",
+      "{root}/locked/link{ext}",
+      { { "locked/link{ext}", "../real/target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::noOverrides },
+    { "a device",
+      "{device}",
+      {},
+      "{device}",
+      "cannot write \"{device}\": it is a character device, not a regular file",
+      Needs::device },
+    { "a link to a device",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{device}" } },
+      "{device}",
+      "cannot write \"{device}\": it is a character device, not a regular file",
+      Needs::device },
+    { "a link to a pipe",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/pipe" } },
+      "{root}/pipe",
+      "cannot write \"{root}/pipe\": it is a named pipe, not a regular file" },
+    { "a link to a folder",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "../real" } },
+      "{root}/real",
+      "cannot write \"{root}/real\": it is a folder, not a regular file" },
+    { "a loop of links",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "loop{ext}" }, { "docs/loop{ext}", "doc{ext}" } },
+      "{root}/docs/doc{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": Too many levels of symbolic links" },
+    { "a link into a missing folder",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/gone/target{ext}" } },
+      "{root}/gone/target{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/gone/target{ext}\" (No such file or "
+      "directory)" },
+    { "a link into a read-only folder",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/locked/target{ext}" } },
+      "{root}/locked/target{ext}",
+      "cannot write \"{root}/locked/target{ext}\": Permission denied",
+      Needs::noOverrides },
+};
+
+/** The test's folder: docs/ for the links, real/ and locked/ each with target{ext} holding "old",
+    real/sub/ reached through the link "linked", and a pipe. locked/ lets nothing be made in it once
+    lock() has run. */
+struct Fixture
+{
+    explicit Fixture (const juce::String& ext) : extension (ext)
+    {
+        // The saves report paths as the system resolves them: the folder's own path is given that way.
+        temporary.createDirectory();
+        root = juce::File (std::filesystem::canonical (temporary.getFullPathName().toStdString()).string());
+
+        for (const auto* folder : { "docs", "real/sub", "locked" })
+            root.getChildFile (folder).createDirectory();
+
+        root.getChildFile ("real/target" + ext).replaceWithText ("old");
+        root.getChildFile ("locked/target" + ext).replaceWithText ("old");
+        ::symlink ("real/sub", root.getChildFile ("linked").getFullPathName().toRawUTF8());
+        ::mkfifo (root.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600);
+    }
+
+    ~Fixture()
+    {
+        ::chmod (root.getChildFile ("locked").getFullPathName().toRawUTF8(), 0755);
+        temporary.deleteRecursively();
+    }
+
+    juce::String expand (const juce::String& path) const
+    {
+        return path.replace ("{root}", root.getFullPathName())
+            .replace ("{ext}", extension)
+            .replace ("{device}", PermissionOverrides::characterDevicePath (root));
+    }
+
+    void lock() const { ::chmod (root.getChildFile ("locked").getFullPathName().toRawUTF8(), 0555); }
+
+    const juce::File temporary = juce::File::createTempFile ("saves");
+    juce::File root;
+    const juce::String extension;
+};
+
+/** What is at path, not following a link there: a file with its text, or what else it is. */
+juce::String whatIsAt (const juce::File& path)
+{
+    struct stat info
+    {
+    };
+
+    if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+
+    if (S_ISLNK (info.st_mode))
+        return "link to " + path.getNativeLinkedTarget();
+
+    if (S_ISCHR (info.st_mode))
+        return "character device";
+
+    if (S_ISFIFO (info.st_mode))
+        return "named pipe";
+
+    if (S_ISDIR (info.st_mode))
+        return "folder";
+
+    return "file: " + path.loadFileAsString();
+}
+} // namespace
+
+TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayBeReplaced)
+{
+    const juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile());
+
+    for (const auto& kind : kinds)
+    {
+        ASSERT_EQ (kind.productExtension (*machine), kind.extension);
+
+        for (const auto& situation : situations)
+        {
+            SCOPED_TRACE (juce::String (kind.extension) + ", " + situation.what);
+            const Fixture fixture (kind.extension);
+
+            if (situation.needs == Needs::device)
+            {
+                if (const auto made = PermissionOverrides::makeCharacterDevice (fixture.root); made.failed())
+                {
+                    std::cout << "[  SKIPPED ] " << situation.what << ": no device node can be made here ("
+                              << made.getErrorMessage() << ")" << std::endl;
+                    continue;
+                }
+            }
+
+            for (const auto& [link, text] : situation.links)
+                ASSERT_EQ (::symlink (fixture.expand (text).toRawUTF8(),
+                                      fixture.root.getChildFile (fixture.expand (link)).getFullPathName().toRawUTF8()),
+                           0);
+
+            fixture.lock();
+            const juce::File chosen (fixture.expand (situation.chosen));
+            const juce::File finalTarget (fixture.expand (situation.finalTarget));
+            const auto before = whatIsAt (finalTarget);
+            const auto document = XmlHelpers::toText (*kind.document (*machine));
+
+            juce::Result saved = juce::Result::ok();
+            {
+                std::optional<PermissionOverrides::ScopedWithout> noOverrides;
+
+                if (situation.needs == Needs::noOverrides && ! noOverrides.emplace().holds())
+                {
+                    std::cout << "[  SKIPPED ] " << situation.what << ": root's permission overrides cannot be "
+                              << "dropped here (" << noOverrides->whyNot << ")" << std::endl;
+                    continue;
+                }
+
+                saved = kind.save (*machine, chosen);
+            }
+
+            if (situation.error == nullptr)
+            {
+                EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+                EXPECT_EQ (whatIsAt (finalTarget), "file: " + document);
+            }
+            else
+            {
+                EXPECT_EQ (saved.getErrorMessage(), fixture.expand (situation.error));
+                EXPECT_EQ (whatIsAt (finalTarget), before);
+            }
+
+            for (const auto& [link, text] : situation.links)
+                EXPECT_EQ (whatIsAt (fixture.root.getChildFile (fixture.expand (link))),
+                           "link to " + fixture.expand (text));
+
+            EXPECT_EQ (fixture.root
+                           .findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true,
+                                            "*_temp*")
+                           .size(),
+                       0);
+        }
+    }
+}
