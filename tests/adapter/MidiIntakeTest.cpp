@@ -1,5 +1,6 @@
 #include "../support/MidiIntakeTraffic.h"
 #include "../support/RealtimeTrap.h"
+#include "../support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -129,13 +130,14 @@ TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsCome
 TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTime)
 {
     // At one position, and in reverse order of position (the sort's worst case): each well under two
-    // seconds, where a scan per message took minutes.
+    // seconds of the thread's own processor time, eight times that under the sanitizers (5 to 7 ms here),
+    // where a scan per message took minutes.
     constexpr int count = 100000;
     MidiIntake intake { count };
 
     for (const bool reversed : { false, true })
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto start = threadCpuSeconds();
 
         for (int i = 0; i < count; ++i)
         {
@@ -145,8 +147,7 @@ TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTim
         }
 
         const auto& block = intake.take();
-        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-        EXPECT_LT (elapsedMs, 2000.0) << reversed;
+        EXPECT_LT (threadCpuSeconds() - start, 2.0 * sanitizerSlowdown) << reversed;
 
         // Each arrives once, in the order sent at one position, by position otherwise.
         int n = 0, misplaced = 0;
