@@ -1,4 +1,5 @@
 #include "../support/RealtimeTrap.h"
+#include "../support/TimeLimits.h"
 #include "HostedProbe.h"
 #include "host/JuceAU.h"
 
@@ -243,23 +244,23 @@ TEST (JuceAURender, ACycleThatFindsTheCallbackLockTakenRendersSilenceAtOnceAndKe
     ASSERT_EQ (host.unit.sendMidi (0x90, 36, 100, 3), AudioUnitStatus::noErr);
 
     // Another thread holds the plug-in's callback lock, as while it changes how the plug-in runs. It lets go
-    // after a while in any case, so that a render that waits shows as a failure rather than a hang.
+    // as soon as the render is about to wait for it (the trap counts a wait before it begins), so that such a
+    // render shows as a failure rather than a hang, and never lets go before the render has tried.
+    RealtimeTrap trap;
     std::atomic<bool> held { false }, release { false };
     std::thread holder (
         [&]
         {
             const juce::ScopedLock lock (host.plugin->getCallbackLock());
             held = true;
-            const auto giveUpMs = juce::Time::getMillisecondCounter() + 200;
 
-            while (! release.load() && juce::Time::getMillisecondCounter() < giveUpMs)
+            while (! release.load() && trap.getBlockingWaits() == 0)
                 std::this_thread::yield();
         });
 
     while (! held.load())
         std::this_thread::yield();
 
-    RealtimeTrap trap;
     HostedProbe::BusOutput out;
     {
         const RealtimeTrap::ScopedMark render (trap);
@@ -332,7 +333,8 @@ TEST (JuceAURender, MessagesArriveWithTheirChannelAndStartFrame)
 TEST (JuceAURender, ADenseTickOfAHundredThousandMessagesReachesTheNextCycleWholeInLinearTime)
 {
     // As an offline host sends a song's many notes on one tick before the cycle that plays them: all of
-    // them arrive, sorted by start frame and in sending order at each, in well under two seconds.
+    // them arrive, sorted by start frame and in sending order at each, in well under two seconds of the
+    // thread's own processor time, eight times that under the sanitizers (70 to 150 ms here).
     constexpr int perFrame = 1600, count = (int) frames * perFrame; // 102,400
 
     HostedProbe host;
@@ -343,14 +345,14 @@ TEST (JuceAURender, ADenseTickOfAHundredThousandMessagesReachesTheNextCycleWhole
     ASSERT_EQ (host.configure (sampleRate, maxFrames), AudioUnitStatus::noErr);
     ASSERT_EQ (host.unit.initialize(), AudioUnitStatus::noErr);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto start = threadCpuSeconds();
 
     for (int i = 0; i < count; ++i)
         host.unit.sendMidi (0x90, (std::uint8_t) (i / 128 % 128), (std::uint8_t) (i % 128),
                             (std::uint32_t) (i % (int) frames));
 
     host.render (0, 0.0, frames);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+    EXPECT_LT (threadCpuSeconds() - start, 2.0 * sanitizerSlowdown);
 
     ASSERT_EQ (received.size(), (size_t) count);
     int misplaced = 0;

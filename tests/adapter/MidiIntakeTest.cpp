@@ -1,10 +1,28 @@
 #include "../support/MidiIntakeTraffic.h"
 #include "../support/RealtimeTrap.h"
+#include "../support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 #include <vector>
+
+/** The tests' way to the intake's free list. */
+struct MidiIntakeFreeListProbe
+{
+    static constexpr auto none = MidiIntake::none;
+
+    static std::uint32_t pop (MidiIntake& intake) { return intake.takeFreeCell(); }
+
+    template <typename BeforeSwap>
+    static std::uint32_t pop (MidiIntake& intake, BeforeSwap&& beforeSwap)
+    {
+        return intake.popFree (beforeSwap);
+    }
+
+    static void push (MidiIntake& intake, std::uint32_t cell) { intake.pushFree (cell, cell); }
+};
 
 namespace
 {
@@ -129,13 +147,14 @@ TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsCome
 TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTime)
 {
     // At one position, and in reverse order of position (the sort's worst case): each well under two
-    // seconds, where a scan per message took minutes.
+    // seconds of the thread's own processor time, eight times that under the sanitizers (5 to 7 ms here),
+    // where a scan per message took minutes.
     constexpr int count = 100000;
     MidiIntake intake { count };
 
     for (const bool reversed : { false, true })
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto start = threadCpuSeconds();
 
         for (int i = 0; i < count; ++i)
         {
@@ -145,8 +164,7 @@ TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTim
         }
 
         const auto& block = intake.take();
-        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-        EXPECT_LT (elapsedMs, 2000.0) << reversed;
+        EXPECT_LT (threadCpuSeconds() - start, 2.0 * sanitizerSlowdown) << reversed;
 
         // Each arrives once, in the order sent at one position, by position otherwise.
         int n = 0, misplaced = 0;
@@ -197,4 +215,45 @@ TEST (MidiIntake, EveryMessageSentBeforeATakeBeginsIsInItAndTheRenderSideNeither
         EXPECT_GT (result.takesWithMessages, 1) << c.name; // the messages came while takes went on
         EXPECT_TRUE (renderTrap.isClean()) << c.name << renderTrap.describe();
     }
+}
+
+TEST (MidiIntake, ACellPoppedAndGivenBackWhileAPopWaitsToSwapIsNotTakenForTheHeadThatPopRead)
+{
+    using Probe = MidiIntakeFreeListProbe;
+
+    // Three messages taken give their cells back with the last one's first: the free list is 2, 1, 0.
+    MidiIntake intake { 3 };
+
+    for (const juce::uint8 key : { 1, 2, 3 })
+        ASSERT_TRUE (add (intake, { 0x90, key, 1 }, 0));
+
+    ASSERT_EQ (intake.take().getNumEvents(), 3);
+
+    // One pop has read head 2 and its link 1 when another thread pops 2 and 1 and gives 2 back alone,
+    // linked to 0 now: the head is 2 again, while 1 is in use.
+    std::vector<std::uint32_t> poppedMeanwhile;
+    bool interrupted = false;
+
+    const auto popPopAndGiveBackTheFirst = [&]
+    {
+        if (std::exchange (interrupted, true))
+            return; // the pop reads again: this time nobody comes between
+
+        std::thread other (
+            [&]
+            {
+                poppedMeanwhile = { Probe::pop (intake), Probe::pop (intake) };
+                Probe::push (intake, poppedMeanwhile[0]);
+            });
+        other.join();
+    };
+
+    const auto popped = Probe::pop (intake, popPopAndGiveBackTheFirst);
+
+    EXPECT_EQ (poppedMeanwhile, (std::vector<std::uint32_t> { 2, 1 }));
+    EXPECT_EQ (popped, 2u);
+
+    // 0 alone is free. A swap to the stale link would have made 1 the head, to be handed out a second time.
+    EXPECT_EQ (Probe::pop (intake), 0u);
+    EXPECT_EQ (Probe::pop (intake), Probe::none);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -38,10 +39,41 @@ TEST (MidiIntakeConcurrency, HostThreadsAddWhileAnotherDrainsAndTheRenderTakesAn
 {
     // A unit made ready and put away again throws its queued MIDI away while hosts keep sending: every
     // message queued is either taken or drained, once, and every one refused is counted as dropped.
+    //
+    // The senders send in three stretches, and each waits at the end of the first two. In the first the
+    // render thread waits while the drain runs until it has thrown messages away; in the second the drain
+    // waits while the render takes until it has had some; in the third all of them race. Only the path that
+    // runs removes anything from the intake, and the pool is never all in the hands of adds, so each path
+    // finds messages on any machine however the threads are scheduled. A path that still has none once
+    // every sender waits has had every message of its stretch on offer: it ends its stretch, and the checks
+    // below fail rather than the test hang.
     constexpr int numSenders = 3, messagesEach = 6000;
+    constexpr int stretchEnds[] = { messagesEach / 3, 2 * messagesEach / 3 };
     MidiIntake intake { 64 }; // small, so that the senders also find it full
     std::atomic<int> queued { 0 }, sendersDone { 0 };
     std::atomic<long> taken { 0 }, drained { 0 };
+    std::atomic<int> stretch { 0 };
+    std::array<std::atomic<int>, 2> sendersWaiting {}; // at the end of the first and of the second stretch
+
+    const auto runUntilItHasMessages = [&] (int ownStretch, std::atomic<long>& total, auto&& removeMessages)
+    {
+        for (;;)
+        {
+            const bool everySenderWaits = sendersWaiting[(size_t) ownStretch].load() == numSenders;
+            total += removeMessages();
+
+            if (total.load() > 0 || everySenderWaits)
+                break;
+        }
+
+        stretch = ownStretch + 1;
+    };
+
+    const auto waitForStretch = [&] (int wanted)
+    {
+        while (stretch.load() < wanted)
+            std::this_thread::yield();
+    };
 
     std::vector<std::thread> threads;
 
@@ -54,6 +86,15 @@ TEST (MidiIntakeConcurrency, HostThreadsAddWhileAnotherDrainsAndTheRenderTakesAn
 
                 for (int i = 0; i < messagesEach; ++i)
                 {
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        if (i == stretchEnds[k])
+                        {
+                            ++sendersWaiting[(size_t) k];
+                            waitForStretch (k + 1);
+                        }
+                    }
+
                     const juce::uint8 note[] = { (juce::uint8) (0x90 | s), (juce::uint8) (i & 0x7f), 1 };
                     const bool added = i % 4 == 0 ? intake.add (sysEx, (int) sizeof (sysEx), i % 64)
                                                   : intake.add (note, (int) sizeof (note), i % 64);
@@ -66,6 +107,9 @@ TEST (MidiIntakeConcurrency, HostThreadsAddWhileAnotherDrainsAndTheRenderTakesAn
     threads.emplace_back (
         [&]
         {
+            runUntilItHasMessages (0, drained, [&] { return intake.drain(); });
+            waitForStretch (2);
+
             while (sendersDone.load() < numSenders)
                 drained += intake.drain();
         });
@@ -73,6 +117,9 @@ TEST (MidiIntakeConcurrency, HostThreadsAddWhileAnotherDrainsAndTheRenderTakesAn
     threads.emplace_back (
         [&]
         {
+            waitForStretch (1);
+            runUntilItHasMessages (1, taken, [&] { return intake.take().getNumEvents(); });
+
             for (bool finished = false; ! finished;)
             {
                 finished = sendersDone.load() == numSenders;

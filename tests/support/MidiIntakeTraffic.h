@@ -16,11 +16,20 @@
     Each sender numbers its messages 0, 1, 2... in a controller message on its own channel, and after each
     add returns it publishes the number sent. Before each take the render thread reads those numbers:
     every message they cover must be in that take or an earlier one, and each message that is not counts
-    as late. Every sender's messages must also arrive once each, in order.
+    as late. Lateness is a matter of order alone (an add that returned before the take began), never of
+    time, so it holds however slowly the threads are scheduled. Every sender's messages must also arrive
+    once each, in order.
 
     A flood sends as fast as it can and takes as fast as it can; a paced stream sends one message per
-    interval and takes once per cycle interval, as a MIDI input and an audio device would. Senders begin
-    only after the render thread's first take, so that sending and taking always overlap.
+    interval and takes once per cycle interval, as a MIDI input and an audio device would. The clock only
+    paces them; no check depends on it.
+
+    Sending and taking overlap by construction: after the first half of its messages each sender waits
+    until the render thread has begun two more takes. The first of those must have the first half: it
+    counts itself before it reads the senders' numbers, and the sender published its number before it read
+    the count (all sequentially consistent, so in one order). The second begins only after the first has
+    returned, so the second half comes in later takes, and at least two takes carry messages. On one busy
+    core a sender would otherwise add everything within one time slice, and one take would see it all.
 */
 struct MidiIntakeTraffic
 {
@@ -33,7 +42,7 @@ struct MidiIntakeTraffic
     struct Result
     {
         int received = 0, late = 0, outOfOrder = 0, cycles = 0;
-        int takesWithMessages = 0; // more than one: the messages came while takes went on
+        int takesWithMessages = 0; // two or more when the messages arrive in time (see above)
     };
 
     /** Runs the traffic; markRender() is called around each take and returns what lives while it runs. */
@@ -43,7 +52,7 @@ struct MidiIntakeTraffic
         using Clock = std::chrono::steady_clock;
         std::array<std::atomic<int>, maxSenders> sentBefore {}; // messages whose add has returned
         std::atomic<int> sendersDone { 0 };
-        std::atomic<bool> firstTakeDone { false }; // senders start after it, so that they overlap the takes
+        std::atomic<int> takesBegun { 0 };
         Result result;
 
         std::thread render (
@@ -65,10 +74,13 @@ struct MidiIntakeTraffic
                         nextCycle += cycleInterval;
                     }
 
+                    // Counted before the numbers are read, and both sequentially consistent: a sender that
+                    // reads the count from before this one had published its number before that.
+                    takesBegun.fetch_add (1);
                     std::array<int, maxSenders> mustHave {};
 
                     for (int s = 0; s < numSenders; ++s)
-                        mustHave[(size_t) s] = sentBefore[(size_t) s].load (std::memory_order_acquire);
+                        mustHave[(size_t) s] = sentBefore[(size_t) s].load();
 
                     juce::MidiBuffer* block = nullptr;
                     {
@@ -77,7 +89,6 @@ struct MidiIntakeTraffic
                     }
 
                     ++result.cycles;
-                    firstTakeDone.store (true, std::memory_order_release);
 
                     if (! block->isEmpty())
                         ++result.takesWithMessages;
@@ -104,15 +115,18 @@ struct MidiIntakeTraffic
             senders.emplace_back (
                 [&, s]
                 {
-                    // On a busy machine with few cores, senders that started at once could be done before
-                    // the render thread ran at all, and one take would see everything.
-                    while (! firstTakeDone.load (std::memory_order_acquire))
-                        std::this_thread::yield();
-
                     auto nextSend = Clock::now();
 
                     for (int i = 0; i < messagesEach; ++i)
                     {
+                        if (i > 0 && i == messagesEach / 2)
+                        {
+                            const int takesBefore = takesBegun.load();
+
+                            while (takesBegun.load() < takesBefore + 2)
+                                std::this_thread::yield();
+                        }
+
                         if (sendInterval.count() > 0)
                         {
                             while (Clock::now() < nextSend)
@@ -124,7 +138,7 @@ struct MidiIntakeTraffic
                         const juce::uint8 message[] = { (juce::uint8) (0xb0 | s), (juce::uint8) (i / 128),
                                                         (juce::uint8) (i % 128) };
                         intake.add (message, 3, 0);
-                        sentBefore[(size_t) s].store (i + 1, std::memory_order_release);
+                        sentBefore[(size_t) s].store (i + 1);
                     }
 
                     ++sendersDone;

@@ -102,18 +102,8 @@ void MidiIntake::chainToFree (std::uint32_t message, std::uint32_t& firstFree, s
 //==============================================================================
 std::uint32_t MidiIntake::takeFreeCell() noexcept
 {
-    auto head = freeHead.load (std::memory_order_acquire);
-
-    while ((std::uint32_t) head != none)
-    {
-        const auto index = (std::uint32_t) head;
-        const auto next = cells[index].next.load (std::memory_order_relaxed);
-        const auto changes = (head >> 32) + 1;
-
-        if (freeHead.compare_exchange_weak (head, (changes << 32) | next, std::memory_order_acquire,
-                                            std::memory_order_acquire))
-            return index;
-    }
+    if (const auto cell = popFree ([] {}); cell != none)
+        return cell;
 
     // None given back yet: one never handed out.
     auto fresh = numCellsHandedOut.load (std::memory_order_relaxed);

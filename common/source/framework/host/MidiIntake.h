@@ -86,6 +86,13 @@ private:
     static_assert (std::is_trivially_default_constructible_v<Cell>, "a new pool must not write its cells");
 
     std::uint32_t takeFreeCell() noexcept;
+
+    /** Takes the free list's first cell, or none when the list is empty. beforeSwap() runs between reading
+        the head and swapping it: nothing in the intake; the tests run another thread's pops and pushes
+        there, which a busy machine could run at that point too. */
+    template <typename BeforeSwap>
+    std::uint32_t popFree (BeforeSwap&& beforeSwap) noexcept;
+
     void pushFree (std::uint32_t first, std::uint32_t last) noexcept;
     std::uint32_t sortByPosition (std::uint32_t first) noexcept;
     void chainToFree (std::uint32_t message, std::uint32_t& firstFree, std::uint32_t& lastFree) noexcept;
@@ -95,8 +102,14 @@ private:
     const std::uint32_t numCells;
     std::atomic<std::uint32_t> numCellsHandedOut { 0 };
 
-    // The free list's head: a cell's index in the low half, a count of changes in the high half, so that a
-    // head that was taken and given back meanwhile is not mistaken for the one first read.
+    // The free list's head: a cell's index in the low half, a count of changes in the high half. A pop
+    // reads the head and that cell's link, then swaps the head for the link. Between the two another
+    // thread can pop the cell, pop the next one and give the first back with another link: the head shows
+    // the same index again, but the link read is stale, and a swap that compared the index alone would
+    // make the second cell, still in use, the head, to be handed out twice. Every pop and push adds one to
+    // the count, so after any change the swap fails and the pop reads again. Only exactly a multiple of
+    // 2^32 changes between one pop's read and its swap could fool it: a pop and a push take 13 ns together
+    // on one thread here, so that is half a minute of nothing but pops and pushes while the pop stands still.
     std::atomic<std::uint64_t> freeHead { none };
 
     // The most recently added message; each links to the one added before it.
@@ -105,4 +118,26 @@ private:
     std::atomic<std::uint64_t> dropped { 0 };
     juce::MidiBuffer block;
     const size_t blockRoom; // bytes of events the block holds without growing
+
+    friend struct MidiIntakeFreeListProbe; // the tests' way to the free list
 };
+
+template <typename BeforeSwap>
+std::uint32_t MidiIntake::popFree (BeforeSwap&& beforeSwap) noexcept
+{
+    auto head = freeHead.load (std::memory_order_acquire);
+
+    while ((std::uint32_t) head != none)
+    {
+        const auto index = (std::uint32_t) head;
+        const auto next = cells[index].next.load (std::memory_order_relaxed);
+        beforeSwap();
+        const auto changes = (head >> 32) + 1;
+
+        if (freeHead.compare_exchange_weak (head, (changes << 32) | next, std::memory_order_acquire,
+                                            std::memory_order_acquire))
+            return index;
+    }
+
+    return none;
+}
