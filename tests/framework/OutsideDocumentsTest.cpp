@@ -1,6 +1,7 @@
 // Every document the plug-in reads comes from outside: a host's blob, the settings file, the user's
 // presets, banks and maps. Whatever they hold, the plug-in must stay whole.
 
+#include "../support/AllocationCounter.h"
 #include "../support/DocumentTestPlugins.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TimeLimits.h"
@@ -1022,9 +1023,9 @@ TEST (OutsideDocuments, AMillionDistinctNamesAreRefusedAtOnceThroughEveryChannel
         const juce::TemporaryFile documentName ("document");
         const auto document = documentName.getFile();
 
-        // The product with a song, its settings in a folder of their own, after the document: its
-        // state as text, and how long the document took.
-        const auto deliver = [&] (const Bytes& bytes, double& seconds)
+        // The product with a song, its settings in a folder of their own, after the document: its state
+        // as text, and how many allocations the document's way in made on this thread.
+        const auto deliver = [&] (const Bytes& bytes, long& allocations)
         {
             const juce::TemporaryFile supportName ("support");
             const auto support = supportName.getFile();
@@ -1032,18 +1033,25 @@ TEST (OutsideDocuments, AMillionDistinctNamesAreRefusedAtOnceThroughEveryChannel
             auto machine = startMachineWithASong (support);
             writeBytes (document, bytes);
 
-            const auto started = std::chrono::steady_clock::now();
+            const ScopedAllocationCounter counter;
             channel.deliver (machine, support, document, bytes);
-            seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            allocations = counter.getCount();
             return machineSnapshot (*machine);
         };
 
-        double seconds = 0.0;
-        const auto taken = deliver (channel.documentStart + Bytes ("<n0 a0=\"\"/>") + channel.documentEnd, seconds);
-        const auto refused = deliver ("not a document", seconds);
+        long takenAllocations = 0, refusedAllocations = 0, floodAllocations = 0;
+        const auto taken =
+            deliver (channel.documentStart + Bytes ("<n0 a0=\"\"/>") + channel.documentEnd, takenAllocations);
+        const auto refused = deliver ("not a document", refusedAllocations);
         ASSERT_NE (taken, refused);
 
-        EXPECT_EQ (deliver (channel.documentStart + names + channel.documentEnd, seconds), refused);
-        EXPECT_LT (seconds, 1.0 * sanitizerSlowdown);
+        EXPECT_EQ (deliver (channel.documentStart + names + channel.documentEnd, floodAllocations), refused);
+
+        // Every name the reader lets in allocates (its element or attribute, its pooled string, the reader's
+        // count of it): the reader stops at the 1,025th, 3,600 allocations beyond a refusal of a few bytes
+        // through the same way in (measured), where the million names read whole would make 3.5 million.
+        // Counted, not timed, so that neither a busy machine nor the product's start within the way in
+        // can change it.
+        EXPECT_LT (floodAllocations - refusedAllocations, 10000);
     }
 }
