@@ -17,11 +17,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -380,6 +384,82 @@ std::vector<Seed> makeSeeds (const juce::File& support, const juce::File& file)
              { text (source->dumpPresetBankToXml()), 5 },
              { text (source->exportMidiCCMapToXml()), 6 } };
 }
+
+/** The processor time this thread has used, in seconds: unlike the time on a clock, it does not grow while
+    other processes have the core. */
+double threadCpuSeconds()
+{
+    timespec time {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time);
+    return (double) time.tv_sec + (double) time.tv_nsec * 1.0e-9;
+}
+
+/** What damaged documents take to reach the product against what the whole documents they were made from
+    take through the same channels, in processor time. Damage may stop a reader early; it must never make
+    one work much harder. The damaged ones take 0.5 to 1.5 times as much, on a loaded machine (measured);
+    a refusal that read the document once more for each of 64 shorter ends made it 7.6 times. A way in is
+    a seed and the channel it goes through. */
+class DamagedDocumentCosts
+{
+public:
+    /** Runs deliver, a damaged document's way in, and adds its processor time to the way's. */
+    template <typename Deliver>
+    void timeDamaged (size_t way, Deliver&& deliver)
+    {
+        const auto started = threadCpuSeconds();
+        deliver();
+        auto& cost = damaged[way];
+        cost.seconds += threadCpuSeconds() - started;
+        ++cost.count;
+    }
+
+    /** The damaged documents' processor time, in seconds. */
+    double getDamagedSeconds() const
+    {
+        double seconds = 0.0;
+
+        for (const auto& [way, cost] : damaged)
+            seconds += cost.seconds;
+
+        return seconds;
+    }
+
+    /** What as many whole documents take through the same ways: deliverWhole (way) hands the way's seed
+        over whole, a few times, and each way counts at its median. */
+    template <typename DeliverWhole>
+    double timeAsManyWhole (DeliverWhole&& deliverWhole) const
+    {
+        constexpr size_t rounds = 9;
+        std::map<size_t, std::vector<double>> whole;
+
+        for (size_t round = 0; round < rounds; ++round)
+            for (const auto& [way, cost] : damaged)
+            {
+                const auto started = threadCpuSeconds();
+                deliverWhole (way);
+                whole[way].push_back (threadCpuSeconds() - started);
+            }
+
+        double seconds = 0.0;
+
+        for (auto& [way, times] : whole)
+        {
+            std::nth_element (times.begin(), times.begin() + rounds / 2, times.end());
+            seconds += damaged.at (way).count * times[rounds / 2];
+        }
+
+        return seconds;
+    }
+
+private:
+    struct Cost
+    {
+        double seconds = 0.0;
+        int count = 0;
+    };
+
+    std::map<size_t, Cost> damaged;
+};
 } // namespace
 
 TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
@@ -389,24 +469,33 @@ TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
 
     auto plugin = startSettled (support.getFile());
     std::mt19937 random (20261214);
-    const auto started = std::chrono::steady_clock::now();
+    DamagedDocumentCosts costs;
 
     for (int n = 0; n < KARVELON_MUTATION_CASES; ++n)
     {
         const auto& seed = seeds[(size_t) n % seeds.size()];
         const auto damaged = mutate (seed.text, random);
-        const auto& channel = channels[(size_t) (n % 7 == 6 ? 1 : seed.channel)];
+        const auto channelIndex = (size_t) (n % 7 == 6 ? 1 : seed.channel);
+        const auto& channel = channels[channelIndex];
 
-        channel.deliver (*plugin, damaged, file.getFile());
+        costs.timeDamaged ((size_t) n % seeds.size() * std::size (channels) + channelIndex,
+                           [&] { channel.deliver (*plugin, damaged, file.getFile()); });
         expectConsistent (*plugin, "case " + std::to_string (n) + " through " + channel.name);
 
         if (::testing::Test::HasFatalFailure())
             FAIL() << "damaged document:\n" << damaged;
     }
 
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT (seconds, 60.0);
-    std::cout << KARVELON_MUTATION_CASES << " damaged documents in " << seconds << " s\n";
+    // Whole afterwards, so that the damaged documents reach the plug-in they always did.
+    const auto wholeSeconds = costs.timeAsManyWhole (
+        [&] (size_t way) {
+            channels[way % std::size (channels)].deliver (*plugin, seeds[way / std::size (channels)].text,
+                                                          file.getFile());
+        });
+    const auto ratio = costs.getDamagedSeconds() / wholeSeconds;
+    std::cout << KARVELON_MUTATION_CASES << " damaged documents in " << costs.getDamagedSeconds()
+              << " s of processor time, " << ratio << " times what whole ones take\n";
+    EXPECT_LT (ratio, 3.0);
 }
 
 namespace
@@ -897,7 +986,11 @@ TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMac
     };
 
     std::mt19937 random (20261215);
-    const auto started = std::chrono::steady_clock::now();
+    DamagedDocumentCosts costs;
+
+    // The machine's snapshot as it stands, while nothing has changed it since it was taken: a refused
+    // document leaves the machine as it found it, so its snapshot afterwards serves the next one before.
+    std::optional<juce::String> standing;
 
     // The state is large (every pattern of the bank): fewer cases than the framework's keep it quick.
     for (int n = 0; n < KARVELON_MUTATION_CASES / 4; ++n)
@@ -908,22 +1001,27 @@ TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMac
 
         // A damaged document that the parser refuses must change nothing at all.
         const bool refused = XmlHelpers::parse (damaged.data(), damaged.size()) == nullptr;
-        const auto before = refused ? machineSnapshot (*machine) : juce::String();
-        channel.deliver (*machine, damaged, file.getFile());
+        const auto before = ! refused ? juce::String() : standing ? *standing : machineSnapshot (*machine);
+        costs.timeDamaged ((size_t) seed.second, [&] { channel.deliver (*machine, damaged, file.getFile()); });
         expectMachineInRange (*machine, "case " + std::to_string (n) + " through " + channel.name);
+        standing.reset();
 
         if (refused)
         {
-            EXPECT_EQ (machineSnapshot (*machine), before) << "case " << n;
+            standing = machineSnapshot (*machine);
+            EXPECT_EQ (*standing, before) << "case " << n;
         }
 
         if (::testing::Test::HasFatalFailure())
             FAIL() << "damaged document:\n" << damaged.substr (0, 2000);
     }
 
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT (seconds, 120.0);
-    std::cout << KARVELON_MUTATION_CASES / 4 << " damaged drum-machine documents in " << seconds << " s\n";
+    const auto wholeSeconds = costs.timeAsManyWhole (
+        [&] (size_t way) { machineChannels[way].deliver (*machine, seeds[way].first, file.getFile()); });
+    const auto ratio = costs.getDamagedSeconds() / wholeSeconds;
+    std::cout << KARVELON_MUTATION_CASES / 4 << " damaged drum-machine documents in " << costs.getDamagedSeconds()
+              << " s of processor time, " << ratio << " times what whole ones take\n";
+    EXPECT_LT (ratio, 3.0);
 }
 
 namespace
