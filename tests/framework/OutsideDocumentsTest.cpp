@@ -617,7 +617,8 @@ TEST (OutsideDocuments, SavingStaysQuickAfterABankOfAHundredThousandEmptyGroups)
         EXPECT_TRUE (plugin->savePresetBank (file.getFile()));
     }
 
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 2.0);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(),
+               2.0 * sanitizerSlowdown);
     EXPECT_LE (plugin->getNumOfGroups(), plugin->getNumOfPresets() + 2);
 }
 
@@ -708,6 +709,10 @@ bool returnsWithin (double seconds, const juce::File& path, std::function<void()
     done.wait();
     return false;
 }
+
+// A refusal takes milliseconds and a read that blocks on a pipe never returns: the limit lies between, with
+// room for the sanitizers.
+constexpr double atOnceSeconds = 1.0 * sanitizerSlowdown;
 } // namespace
 
 TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndThroughEveryLoad)
@@ -742,7 +747,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         const auto settings = support.getFile().getChildFile ("TestPlugin.ini");
         ASSERT_EQ (::symlink (path.getFullPathName().toRawUTF8(), settings.getFullPathName().toRawUTF8()), 0);
         std::unique_ptr<NamedTestPlugin> plugin;
-        EXPECT_TRUE (returnsWithin (1.0, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->defaultPresetsMode, 0);
 
@@ -751,7 +756,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
                                   "default=\"userDefinedPresets\" file=\"" +
                                   path.getFullPathName() + "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\"" +
                                   path.getFullPathName() + "\"/></ResourcesSettings></UserSettings>");
-        EXPECT_TRUE (returnsWithin (1.0, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->defaultPresetsMode, 2);
         EXPECT_EQ (plugin->getGroupName (0), "Not used");
@@ -765,7 +770,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         };
 
         for (const auto& load : loads)
-            EXPECT_TRUE (returnsWithin (1.0, path, [&] { load (*plugin); }));
+            EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { load (*plugin); }));
 
         EXPECT_EQ (snapshot (*plugin), unchanged);
 
@@ -776,8 +781,8 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
             linkTo (resourcesName.getFile(), "hostile.xml", path.getFullPathName().toRawUTF8());
             const PluginBundle::ScopedResourcesFolder resources (resourcesName.getFile());
             std::unique_ptr<juce::MemoryBlock> block;
-            EXPECT_TRUE (
-                returnsWithin (1.0, path, [&] { block = PluginUtilities::getPluginResource ("hostile.xml"); }));
+            EXPECT_TRUE (returnsWithin (atOnceSeconds, path,
+                                        [&] { block = PluginUtilities::getPluginResource ("hostile.xml"); }));
             EXPECT_TRUE (block == nullptr || block->isEmpty());
             EXPECT_TRUE (PluginUtilities::getPluginResourceAsString ("hostile.xml").isEmpty());
         }
