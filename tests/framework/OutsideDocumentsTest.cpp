@@ -1,6 +1,7 @@
 // Every document the plug-in reads comes from outside: a host's blob, the settings file, the user's
 // presets, banks and maps. Whatever they hold, the plug-in must stay whole.
 
+#include "../support/AllocationCounter.h"
 #include "../support/DocumentTestPlugins.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TimeLimits.h"
@@ -16,11 +17,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -379,6 +384,82 @@ std::vector<Seed> makeSeeds (const juce::File& support, const juce::File& file)
              { text (source->dumpPresetBankToXml()), 5 },
              { text (source->exportMidiCCMapToXml()), 6 } };
 }
+
+/** The processor time this thread has used, in seconds: unlike the time on a clock, it does not grow while
+    other processes have the core. */
+double threadCpuSeconds()
+{
+    timespec time {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time);
+    return (double) time.tv_sec + (double) time.tv_nsec * 1.0e-9;
+}
+
+/** What damaged documents take to reach the product against what the whole documents they were made from
+    take through the same channels, in processor time. Damage may stop a reader early; it must never make
+    one work much harder. The damaged ones take 0.5 to 1.5 times as much, on a loaded machine (measured);
+    a refusal that read the document once more for each of 64 shorter ends made it 7.6 times. A way in is
+    a seed and the channel it goes through. */
+class DamagedDocumentCosts
+{
+public:
+    /** Runs deliver, a damaged document's way in, and adds its processor time to the way's. */
+    template <typename Deliver>
+    void timeDamaged (size_t way, Deliver&& deliver)
+    {
+        const auto started = threadCpuSeconds();
+        deliver();
+        auto& cost = damaged[way];
+        cost.seconds += threadCpuSeconds() - started;
+        ++cost.count;
+    }
+
+    /** The damaged documents' processor time, in seconds. */
+    double getDamagedSeconds() const
+    {
+        double seconds = 0.0;
+
+        for (const auto& [way, cost] : damaged)
+            seconds += cost.seconds;
+
+        return seconds;
+    }
+
+    /** What as many whole documents take through the same ways: deliverWhole (way) hands the way's seed
+        over whole, a few times, and each way counts at its median. */
+    template <typename DeliverWhole>
+    double timeAsManyWhole (DeliverWhole&& deliverWhole) const
+    {
+        constexpr size_t rounds = 9;
+        std::map<size_t, std::vector<double>> whole;
+
+        for (size_t round = 0; round < rounds; ++round)
+            for (const auto& [way, cost] : damaged)
+            {
+                const auto started = threadCpuSeconds();
+                deliverWhole (way);
+                whole[way].push_back (threadCpuSeconds() - started);
+            }
+
+        double seconds = 0.0;
+
+        for (auto& [way, times] : whole)
+        {
+            std::nth_element (times.begin(), times.begin() + rounds / 2, times.end());
+            seconds += damaged.at (way).count * times[rounds / 2];
+        }
+
+        return seconds;
+    }
+
+private:
+    struct Cost
+    {
+        double seconds = 0.0;
+        int count = 0;
+    };
+
+    std::map<size_t, Cost> damaged;
+};
 } // namespace
 
 TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
@@ -388,24 +469,33 @@ TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
 
     auto plugin = startSettled (support.getFile());
     std::mt19937 random (20261214);
-    const auto started = std::chrono::steady_clock::now();
+    DamagedDocumentCosts costs;
 
     for (int n = 0; n < KARVELON_MUTATION_CASES; ++n)
     {
         const auto& seed = seeds[(size_t) n % seeds.size()];
         const auto damaged = mutate (seed.text, random);
-        const auto& channel = channels[(size_t) (n % 7 == 6 ? 1 : seed.channel)];
+        const auto channelIndex = (size_t) (n % 7 == 6 ? 1 : seed.channel);
+        const auto& channel = channels[channelIndex];
 
-        channel.deliver (*plugin, damaged, file.getFile());
+        costs.timeDamaged ((size_t) n % seeds.size() * std::size (channels) + channelIndex,
+                           [&] { channel.deliver (*plugin, damaged, file.getFile()); });
         expectConsistent (*plugin, "case " + std::to_string (n) + " through " + channel.name);
 
         if (::testing::Test::HasFatalFailure())
             FAIL() << "damaged document:\n" << damaged;
     }
 
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT (seconds, 60.0);
-    std::cout << KARVELON_MUTATION_CASES << " damaged documents in " << seconds << " s\n";
+    // Whole afterwards, so that the damaged documents reach the plug-in they always did.
+    const auto wholeSeconds = costs.timeAsManyWhole (
+        [&] (size_t way) {
+            channels[way % std::size (channels)].deliver (*plugin, seeds[way / std::size (channels)].text,
+                                                          file.getFile());
+        });
+    const auto ratio = costs.getDamagedSeconds() / wholeSeconds;
+    std::cout << KARVELON_MUTATION_CASES << " damaged documents in " << costs.getDamagedSeconds()
+              << " s of processor time, " << ratio << " times what whole ones take\n";
+    EXPECT_LT (ratio, 3.0);
 }
 
 namespace
@@ -527,7 +617,8 @@ TEST (OutsideDocuments, SavingStaysQuickAfterABankOfAHundredThousandEmptyGroups)
         EXPECT_TRUE (plugin->savePresetBank (file.getFile()));
     }
 
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 2.0);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(),
+               2.0 * sanitizerSlowdown);
     EXPECT_LE (plugin->getNumOfGroups(), plugin->getNumOfPresets() + 2);
 }
 
@@ -618,6 +709,10 @@ bool returnsWithin (double seconds, const juce::File& path, std::function<void()
     done.wait();
     return false;
 }
+
+// A refusal takes milliseconds and a read that blocks on a pipe never returns: the limit lies between, with
+// room for the sanitizers.
+constexpr double atOnceSeconds = 1.0 * sanitizerSlowdown;
 } // namespace
 
 TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndThroughEveryLoad)
@@ -652,7 +747,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         const auto settings = support.getFile().getChildFile ("TestPlugin.ini");
         ASSERT_EQ (::symlink (path.getFullPathName().toRawUTF8(), settings.getFullPathName().toRawUTF8()), 0);
         std::unique_ptr<NamedTestPlugin> plugin;
-        EXPECT_TRUE (returnsWithin (1.0, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->defaultPresetsMode, 0);
 
@@ -661,7 +756,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
                                   "default=\"userDefinedPresets\" file=\"" +
                                   path.getFullPathName() + "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\"" +
                                   path.getFullPathName() + "\"/></ResourcesSettings></UserSettings>");
-        EXPECT_TRUE (returnsWithin (1.0, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->defaultPresetsMode, 2);
         EXPECT_EQ (plugin->getGroupName (0), "Not used");
@@ -675,7 +770,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         };
 
         for (const auto& load : loads)
-            EXPECT_TRUE (returnsWithin (1.0, path, [&] { load (*plugin); }));
+            EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { load (*plugin); }));
 
         EXPECT_EQ (snapshot (*plugin), unchanged);
 
@@ -686,8 +781,8 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
             linkTo (resourcesName.getFile(), "hostile.xml", path.getFullPathName().toRawUTF8());
             const PluginBundle::ScopedResourcesFolder resources (resourcesName.getFile());
             std::unique_ptr<juce::MemoryBlock> block;
-            EXPECT_TRUE (
-                returnsWithin (1.0, path, [&] { block = PluginUtilities::getPluginResource ("hostile.xml"); }));
+            EXPECT_TRUE (returnsWithin (atOnceSeconds, path,
+                                        [&] { block = PluginUtilities::getPluginResource ("hostile.xml"); }));
             EXPECT_TRUE (block == nullptr || block->isEmpty());
             EXPECT_TRUE (PluginUtilities::getPluginResourceAsString ("hostile.xml").isEmpty());
         }
@@ -896,7 +991,11 @@ TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMac
     };
 
     std::mt19937 random (20261215);
-    const auto started = std::chrono::steady_clock::now();
+    DamagedDocumentCosts costs;
+
+    // The machine's snapshot as it stands, while nothing has changed it since it was taken: a refused
+    // document leaves the machine as it found it, so its snapshot afterwards serves the next one before.
+    std::optional<juce::String> standing;
 
     // The state is large (every pattern of the bank): fewer cases than the framework's keep it quick.
     for (int n = 0; n < KARVELON_MUTATION_CASES / 4; ++n)
@@ -907,22 +1006,27 @@ TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMac
 
         // A damaged document that the parser refuses must change nothing at all.
         const bool refused = XmlHelpers::parse (damaged.data(), damaged.size()) == nullptr;
-        const auto before = refused ? machineSnapshot (*machine) : juce::String();
-        channel.deliver (*machine, damaged, file.getFile());
+        const auto before = ! refused ? juce::String() : standing ? *standing : machineSnapshot (*machine);
+        costs.timeDamaged ((size_t) seed.second, [&] { channel.deliver (*machine, damaged, file.getFile()); });
         expectMachineInRange (*machine, "case " + std::to_string (n) + " through " + channel.name);
+        standing.reset();
 
         if (refused)
         {
-            EXPECT_EQ (machineSnapshot (*machine), before) << "case " << n;
+            standing = machineSnapshot (*machine);
+            EXPECT_EQ (*standing, before) << "case " << n;
         }
 
         if (::testing::Test::HasFatalFailure())
             FAIL() << "damaged document:\n" << damaged.substr (0, 2000);
     }
 
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT (seconds, 120.0);
-    std::cout << KARVELON_MUTATION_CASES / 4 << " damaged drum-machine documents in " << seconds << " s\n";
+    const auto wholeSeconds = costs.timeAsManyWhole (
+        [&] (size_t way) { machineChannels[way].deliver (*machine, seeds[way].first, file.getFile()); });
+    const auto ratio = costs.getDamagedSeconds() / wholeSeconds;
+    std::cout << KARVELON_MUTATION_CASES / 4 << " damaged drum-machine documents in " << costs.getDamagedSeconds()
+              << " s of processor time, " << ratio << " times what whole ones take\n";
+    EXPECT_LT (ratio, 3.0);
 }
 
 namespace
@@ -1022,9 +1126,9 @@ TEST (OutsideDocuments, AMillionDistinctNamesAreRefusedAtOnceThroughEveryChannel
         const juce::TemporaryFile documentName ("document");
         const auto document = documentName.getFile();
 
-        // The product with a song, its settings in a folder of their own, after the document: its
-        // state as text, and how long the document took.
-        const auto deliver = [&] (const Bytes& bytes, double& seconds)
+        // The product with a song, its settings in a folder of their own, after the document: its state
+        // as text, and how many allocations the document's way in made on this thread.
+        const auto deliver = [&] (const Bytes& bytes, long& allocations)
         {
             const juce::TemporaryFile supportName ("support");
             const auto support = supportName.getFile();
@@ -1032,18 +1136,25 @@ TEST (OutsideDocuments, AMillionDistinctNamesAreRefusedAtOnceThroughEveryChannel
             auto machine = startMachineWithASong (support);
             writeBytes (document, bytes);
 
-            const auto started = std::chrono::steady_clock::now();
+            const ScopedAllocationCounter counter;
             channel.deliver (machine, support, document, bytes);
-            seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            allocations = counter.getCount();
             return machineSnapshot (*machine);
         };
 
-        double seconds = 0.0;
-        const auto taken = deliver (channel.documentStart + Bytes ("<n0 a0=\"\"/>") + channel.documentEnd, seconds);
-        const auto refused = deliver ("not a document", seconds);
+        long takenAllocations = 0, refusedAllocations = 0, floodAllocations = 0;
+        const auto taken =
+            deliver (channel.documentStart + Bytes ("<n0 a0=\"\"/>") + channel.documentEnd, takenAllocations);
+        const auto refused = deliver ("not a document", refusedAllocations);
         ASSERT_NE (taken, refused);
 
-        EXPECT_EQ (deliver (channel.documentStart + names + channel.documentEnd, seconds), refused);
-        EXPECT_LT (seconds, 1.0 * sanitizerSlowdown);
+        EXPECT_EQ (deliver (channel.documentStart + names + channel.documentEnd, floodAllocations), refused);
+
+        // Every name the reader lets in allocates (its element or attribute, its pooled string, the reader's
+        // count of it): the reader stops at the 1,025th, 3,600 allocations beyond a refusal of a few bytes
+        // through the same way in (measured), where the million names read whole would make 3.5 million.
+        // Counted, not timed, so that neither a busy machine nor the product's start within the way in
+        // can change it.
+        EXPECT_LT (floodAllocations - refusedAllocations, 10000);
     }
 }

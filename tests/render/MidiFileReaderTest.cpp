@@ -1,6 +1,7 @@
 #include "MidiFileReader.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
+#include "../support/TimeLimits.h"
 #include "RenderJob.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +297,7 @@ TEST (MidiFileReader, ReadsInLinearTime)
         const auto result = read (file, 48000.0);
         const auto seconds = secondsSince (started);
         ASSERT_EQ (result.error, "");
-        EXPECT_LT (seconds, 2.0);
+        EXPECT_LT (seconds, 2.0 * sanitizerSlowdown);
         EXPECT_EQ (result.messages.size(), (size_t) (2 * count - 1));
         EXPECT_EQ (result.notesPerKey[36], count);
         EXPECT_EQ (result.messages.back().sample, 0);
@@ -319,7 +320,7 @@ TEST (MidiFileReader, ReadsInLinearTime)
         const auto result = read (file, 48000.0);
         const auto seconds = secondsSince (started);
         ASSERT_EQ (result.error, "");
-        EXPECT_LT (seconds, 2.0);
+        EXPECT_LT (seconds, 2.0 * sanitizerSlowdown);
 
         // One key struck again and again: every note but the first is ended first, on its own sample.
         ASSERT_EQ (result.messages.size(), (size_t) (2 * count - 1));
@@ -381,7 +382,7 @@ TEST (MidiFileReader, ReadsOnlyARegularFileOfBoundedSize)
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto result = MidiFileReader::read (c.file, 48000.0);
-        EXPECT_LT (secondsSince (started), 1.0) << c.file.getFileName();
+        EXPECT_LT (secondsSince (started), 1.0 * sanitizerSlowdown) << c.file.getFileName();
         EXPECT_EQ (result.error, c.error);
         EXPECT_EQ (describe (result), c.error.isEmpty() ? "3:99 24 64" : "") << c.file.getFileName();
     }

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,6 +41,7 @@ struct ChildRun
     juce::String output; // stdout and stderr
     long peakKilobytes = 0;
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // the child's own, user and system: what another process on its core does not change
 };
 
 /** The peak resident memory of a running process, from its status; 0 when it has ended. */
@@ -84,6 +86,7 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
     }
 
     int status = 0;
+    rusage usage {};
 
     for (;;)
     {
@@ -91,7 +94,7 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
         // of the process it was spawned from (the test's), which is large under the address sanitizer.
         run.peakKilobytes = std::max (run.peakKilobytes, readHighWaterKilobytes (pid));
 
-        if (::waitpid (pid, &status, WNOHANG) == pid)
+        if (::wait4 (pid, &status, WNOHANG, &usage) == pid)
             break;
 
         run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
@@ -99,7 +102,7 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
         if (run.seconds > childTimeoutSeconds)
         {
             ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
+            ::wait4 (pid, &status, 0, &usage);
             run.timedOut = true;
             break;
         }
@@ -108,6 +111,8 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
     }
 
     run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    run.cpuSeconds = (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     run.output = logFile.loadFileAsString();
     return run;
@@ -292,34 +297,38 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
     const auto root = scratch.getFile();
     ASSERT_TRUE (root.createDirectory());
 
-    // 50,000 unknown elements and 50,000 of the plug-in's chain elements: the render keeps one of the latter.
-    std::string junk = stateStart;
+    // Unknown elements and as many of the plug-in's chain elements: the render keeps one of the latter.
+    const auto junk = [] (int pairs)
+    {
+        std::string state = stateStart;
 
-    for (int i = 0; i < 50000; ++i)
-        junk += "<Junk/><KVState><ChainPatterns first=\"0\" last=\"0\" bank=\"0\"/></KVState>";
+        for (int i = 0; i < pairs; ++i)
+            state += "<Junk/><KVState><ChainPatterns first=\"0\" last=\"0\" bank=\"0\"/></KVState>";
 
-    junk += stateEnd;
+        return state + stateEnd;
+    };
 
     const struct
     {
         const char* name;
         std::string state;
-        double maxSeconds;
     } cases[] = {
-        { "100,000 elements", junk, 2.0 * sanitizerSlowdown },
+        { "12,500 elements", junk (6250) },
+        { "100,000 elements", junk (50000) },
         // The value reads with U+FFFD where the byte stood, as the plug-in reads it: the state is still the plug-in's.
-        { "invalid UTF-8 in a value", "<PluginState application=\"Karvelon\" note=\"caf\xe9\"/>", 30.0 },
+        { "invalid UTF-8 in a value", "<PluginState application=\"Karvelon\" note=\"caf\xe9\"/>" },
     };
 
     // Factory pattern 1 plays 16 steps, four a beat, at 124 beats per minute: one pass at 22050 Hz ends on the
     // sample its last step's end falls in, and the render's tail of 1.5 s follows.
     constexpr juce::int64 mixHeaderBytes = 116;
     const auto onePassAndTailFrames = (juce::int64) std::floor (16.0 / 4.0 * 60.0 / 124.0 * 22050.0) + 33075;
+    double cpuSeconds[std::size (cases)] {};
 
-    for (const auto& c : cases)
+    for (size_t i = 0; i < std::size (cases); ++i)
     {
-        SCOPED_TRACE (c.name);
-        const auto state = writeBytes (root.getChildFile ("state.xml"), c.state);
+        SCOPED_TRACE (cases[i].name);
+        const auto state = writeBytes (root.getChildFile ("state.xml"), cases[i].state);
         const auto mix = root.getChildFile ("take.wav");
         ASSERT_TRUE (mix.deleteFile());
         const auto run = runRender ({ "--state", state.getFullPathName(), "--pattern", "1", "--bars", "1", "--rate",
@@ -327,9 +336,16 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
                                     root.getChildFile ("log.txt"));
 
         EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_LT (run.seconds, c.maxSeconds) << run.output;
         EXPECT_EQ (mix.getSize(), mixHeaderBytes + onePassAndTailFrames * 2 * (juce::int64) sizeof (float));
+        cpuSeconds[i] = run.cpuSeconds;
     }
+
+    // The render's own processor time, which other processes on its core do not change. Eight times the
+    // elements cost at most eight times as much where the work is linear, and less, since starting the unit
+    // and playing the pass cost the same for both: 0.4 and 1.0 s, 1.6 and 4 s under the sanitizers (measured
+    // on a shared core). Work that walks a parent's children for each child grows 64 times: the reader
+    // appending each child so took over a minute for the larger state.
+    EXPECT_LT (cpuSeconds[1], 8.0 * cpuSeconds[0]);
 }
 
 TEST (RenderInputs, ThePatternAndBarsOptionsReachTheirLastValues)
