@@ -385,15 +385,6 @@ std::vector<Seed> makeSeeds (const juce::File& support, const juce::File& file)
              { text (source->exportMidiCCMapToXml()), 6 } };
 }
 
-/** The processor time this thread has used, in seconds: unlike the time on a clock, it does not grow while
-    other processes have the core. */
-double threadCpuSeconds()
-{
-    timespec time {};
-    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time);
-    return (double) time.tv_sec + (double) time.tv_nsec * 1.0e-9;
-}
-
 /** What damaged documents take to reach the product against what the whole documents they were made from
     take through the same channels, in processor time. Damage may stop a reader early; it must never make
     one work much harder. The damaged ones take 0.5 to 1.5 times as much, on a loaded machine (measured);
