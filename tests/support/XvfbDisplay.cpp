@@ -72,6 +72,29 @@ public:
         return problem;
     }
 
+    /** True when the window is mapped and all its ancestors are: on the screen, where the pointer can
+        reach it. Asked of the server on this process's own connection, not JUCE's. */
+    bool isViewable (::Window window) const
+    {
+        XWindowAttributes attributes {};
+        return atomKeeper != nullptr && XGetWindowAttributes (atomKeeper, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    /** Where the server has the pointer, for a failure message. */
+    juce::String describePointer() const
+    {
+        ::Window root {}, child {};
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+
+        if (atomKeeper == nullptr || ! XQueryPointer (atomKeeper, DefaultRootWindow (atomKeeper), &root, &child, &x, &y,
+                                                      &windowX, &windowY, &mask))
+            return "the server did not say where the pointer is";
+
+        return "the server has the pointer at " + juce::String (x) + ", " + juce::String (y);
+    }
+
 private:
     /** Starts Xvfb on the display and waits until it accepts connections. */
     juce::String launchOn (const juce::String& number)
@@ -225,6 +248,12 @@ private:
     Display* atomKeeper = nullptr;
 };
 
+XvfbServer& theServer()
+{
+    static XvfbServer server;
+    return server;
+}
+
 /** True when JUCE can open a real window. */
 bool canOpenWindows()
 {
@@ -241,8 +270,7 @@ bool canOpenWindows()
 
 juce::String XvfbDisplay::start()
 {
-    static XvfbServer server;
-    static const juce::String launchProblem = server.launch();
+    static const juce::String launchProblem = theServer().launch();
 
     if (launchProblem.isNotEmpty())
         return launchProblem;
@@ -386,6 +414,17 @@ bool XvfbPointerTest::act (const juce::StringArray& xdotoolArguments, const juce
         return false;
     }
 
+    // JUCE sends its window's map request with its next flush: a pointer moved there before the server
+    // has shown the window meets the screen's root, and the window may never hear of it.
+    auto* peer = events->watched->getPeer();
+    const auto window = peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : ::Window {};
+
+    if (! runMessageLoopUntil ([window] { return window != ::Window {} && theServer().isViewable (window); }))
+    {
+        ADD_FAILURE() << "the window never came on the screen within " << generousWaitMs << " ms";
+        return false;
+    }
+
     if (const auto problem = XvfbDisplay::xdotool (xdotoolArguments); problem.isNotEmpty())
     {
         skipWithout ("pointer input", problem);
@@ -394,7 +433,8 @@ bool XvfbPointerTest::act (const juce::StringArray& xdotoolArguments, const juce
 
     if (! runMessageLoopUntil (handled))
     {
-        ADD_FAILURE() << awaited << " never reached the window within " << generousWaitMs << " ms";
+        ADD_FAILURE() << awaited << " never reached the window within " << generousWaitMs << " ms; "
+                      << theServer().describePointer();
         return false;
     }
 
