@@ -241,28 +241,28 @@ TEST_F (GFXButtonWindowTest, AnAutorepeatingButtonRepeatsItsClickWhileHeld)
 
     const auto& times = *held;
 
-    // The last event is the click of the release; those before it are repeats. A just-started timer
-    // may fire up to 100 ms early, and a loaded machine delays every repeat: the bounds allow both.
+    // The last event is the click of the release; those before it are repeats. The library's timer
+    // thread takes the time it last waited off a timer that has just started, so on a busy machine the
+    // first repeat can come early (818 ms after the press with a busy loop on the same core), and a
+    // loaded machine delays every repeat: the bounds allow both and still tell the delay of about a
+    // second from none or from the 100 ms interval.
     ASSERT_GE (times.size(), 3u) << "at least two repeats within " << holdMs << " ms, then the release; got "
                                  << ::testing::PrintToString (times);
-    EXPECT_GE (times.front(), 850.0) << "the first repeat comes after about a second";
+    EXPECT_GE (times.front(), 600.0) << "the first repeat comes after about a second";
     EXPECT_LT (times.front(), 1400.0);
     EXPECT_GE (times.back(), holdMs) << "the release clicks too";
 
-    // A busy machine can hold back a single repeat; the typical spacing still shows the repeat rate.
+    // A busy machine can hold back one repeat and so bring the next one early; the median spacing still
+    // shows the repeat rate.
     std::vector<double> gaps;
 
     for (size_t i = 1; i + 1 < times.size(); ++i)
-    {
         gaps.push_back (times[i] - times[i - 1]);
-        EXPECT_GT (gaps.back(), 40.0) << "repeat " << i;
-    }
 
-    if (! gaps.empty())
-    {
-        std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
-        EXPECT_LT (gaps[gaps.size() / 2], 400.0) << "the median spacing of the repeats";
-    }
+    std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
+    const auto medianGap = gaps[gaps.size() / 2];
+    EXPECT_GT (medianGap, 40.0) << "the median spacing of the repeats; " << ::testing::PrintToString (times);
+    EXPECT_LT (medianGap, 400.0) << "the median spacing of the repeats; " << ::testing::PrintToString (times);
 }
 
 TEST_F (GFXButtonWindowTest, AButtonWithoutAutorepeatClicksOnceOnRelease)
