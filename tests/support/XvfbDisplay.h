@@ -48,9 +48,10 @@ protected:
 /**
     A fixture for real pointer input through xdotool; skipped, with the reason, without it or a display.
 
-    Each action of the pointer waits until the watched component (or one of its children) has handled
-    the mouse event it makes, however long the X server and the machine take (up to a generous
-    deadline), so that a test goes on from a known state rather than after a guessed time. An action
+    Each action of the pointer waits until the server shows the watched component's window, and then
+    until the component (or one of its children) has handled the mouse event the action makes, however
+    long the X server and the machine take (up to a generous deadline), so that a test goes on from a
+    known state rather than after a guessed time. An action
     answers false when the test cannot go on: it is skipped when xdotool could not do its part and
     failed when the event never reached the component; the test then returns.
 */
