@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "TestDrumMachine.h"
 #include "XvfbDisplay.h"
 
@@ -42,9 +43,7 @@ protected:
         wrapper->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         wrapper->setVisible (true);
 
-        for (int i = 0; i < 100 && ! wrapper->isShowing(); ++i)
-            pump (10);
-
+        runMessageLoopUntil ([this] { return wrapper->isShowing(); });
         pump (100);
     }
 
@@ -75,14 +74,12 @@ TEST_F (KarvelonEditorWindowTest, TheOptionsMenuOpensOnTheRealEditorAndADismissa
 
     editor->eventOccured (BasePlugin::showOptionsEvent);
 
-    for (int i = 0; i < 100 && openModalWindows() == 0; ++i)
-        pump (10);
+    runMessageLoopUntil ([] { return openModalWindows() > 0; });
 
     EXPECT_EQ (openModalWindows(), 1);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
-    for (int i = 0; i < 100 && openModalWindows() > 0; ++i)
-        pump (10);
+    runMessageLoopUntil ([] { return openModalWindows() == 0; });
 
     EXPECT_EQ (openModalWindows(), 0);
     EXPECT_EQ (machine->exportPluginStateInformationToXml()->toString(), before);

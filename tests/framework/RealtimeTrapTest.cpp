@@ -64,6 +64,9 @@ void allocateAndFree()
     delete static_cast<int*> (escaped);
 }
 
+/** Whether the build keeps debug line tables, which give the trap's call stacks their source files. */
+constexpr bool buildHasLineTables = KARVELON_LINE_TABLES != 0;
+
 struct Updater final : juce::AsyncUpdater
 {
     void handleAsyncUpdate() override {}
@@ -194,8 +197,15 @@ TEST (RealtimeTrap, MarksNestAndTheInnermostCounts)
     EXPECT_EQ (inner.getAllocations(), 1);
     EXPECT_EQ (outer.getAllocations(), 2);
 
-    // A failure message names the offence and where it was made.
+    // A failure message names the offence and where it was made: the function in any build, from the
+    // symbol table, and its source file where the build keeps line tables (a Release build has none).
     const auto description = inner.describe();
     EXPECT_NE (description.find ("allocations 1"), std::string::npos) << description;
-    EXPECT_NE (description.find ("RealtimeTrapTest.cpp"), std::string::npos) << description;
+    EXPECT_NE (description.find ("RealtimeTrap_MarksNestAndTheInnermostCounts_Test::TestBody()"), std::string::npos)
+        << description;
+
+    if (buildHasLineTables)
+    {
+        EXPECT_NE (description.find ("RealtimeTrapTest.cpp"), std::string::npos) << description;
+    }
 }

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "ControlTestKit.h"
 #include "FakeUserDialogs.h"
+#include "MessageLoop.h"
 #include "TestPlugin.h"
 
 #include "controls/GFXAnimation.h"
@@ -326,7 +327,7 @@ TEST (BasePluginEditor, ShowsAndRenamesTheCurrentPreset)
 
     // A new name from elsewhere reaches the display once the parameter reports on the message thread.
     plugin->setCurrentPresetName ("Renamed Elsewhere");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    runMessageLoopUntil ([&] { return display->getText() == "Renamed Elsewhere"; });
     EXPECT_EQ (display->getText(), "Renamed Elsewhere");
 }
 
@@ -544,7 +545,7 @@ TEST (BasePluginEditor, AStatusReportedOnAnotherThreadIsOnlyStoredThereAndPainte
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (display->getText(), "waiting");
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * BasePluginEditor::learnStatusPollMs);
+    runMessageLoopUntil ([&] { return display->getText() == "#007 is chosen"; });
     EXPECT_EQ (display->getText(), "#007 is chosen");
     EXPECT_FALSE (display->getEditionState());
     learn.setActive (false);

@@ -1,4 +1,5 @@
 #include "FakeUserDialogs.h"
+#include "MessageLoop.h"
 #include "PresetBankTestKit.h"
 #include "TestPlugin.h"
 #include "XvfbDisplay.h"
@@ -61,8 +62,7 @@ protected:
         wrapper->toFront (true);
 
         // The server grants the window's focus asynchronously.
-        for (int i = 0; i < 200 && ! (wrapper->getPeer() != nullptr && wrapper->getPeer()->isFocused()); ++i)
-            pump (10);
+        runMessageLoopUntil ([this] { return wrapper->getPeer() != nullptr && wrapper->getPeer()->isFocused(); });
     }
 
     void TearDown() override
@@ -124,11 +124,11 @@ TEST_F (BasePluginEditorWindowTest, AfterABrowseChoiceTheWrapperHoldsTheFocusAnd
         display->grabKeyboardFocus();
 
         // The X server hands the window the focus when it gets to it, later on a loaded machine.
-        for (int wait = 0; wait < 100 && ! display->hasKeyboardFocus (true); ++wait)
-            pump (20);
-
-        if (! display->hasKeyboardFocus (true))
-            GTEST_SKIP() << "the display's window cannot take the keyboard focus on this X server";
+        if (! runMessageLoopUntil ([display] { return display->hasKeyboardFocus (true); }))
+        {
+            skipWithout ("keyboard focus", "the display's window cannot take it on this X server");
+            return;
+        }
 
         dialogs.answer (answer);
         editor().eventOccured (BasePlugin::browsePresetsEvent);
@@ -163,8 +163,7 @@ TEST_F (BasePluginEditorWindowTest, ABankLoadedThroughTheMenuWhileTheWindowIsOpe
     editor().eventOccured (BasePlugin::browsePresetsEvent);
     EXPECT_EQ (PresetBankTestKit::layout (*plugin), "1 127 whole");
 
-    for (int i = 0; i < 100 && ! tree.isShowingCurrentBank(); ++i)
-        pump (10);
+    runMessageLoopUntil ([&tree] { return tree.isShowingCurrentBank(); });
 
     EXPECT_TRUE (tree.isShowingCurrentBank());
     EXPECT_EQ (tree.getBankItem()->getNumSubItems(), 2);

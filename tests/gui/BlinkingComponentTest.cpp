@@ -1,3 +1,5 @@
+#include "MessageLoop.h"
+
 #include "controls/BlinkingComponent.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,8 @@ namespace
 {
 struct CountingBlinker : BlinkingComponent
 {
+    using BlinkingComponent::getBlinkTimer;
+
     void updateAfterBlinkStateChanged() override { ++updates; }
 
     int updates = 0;
@@ -37,17 +41,30 @@ TEST (BlinkingComponent, StartingResetsThePhaseAndStoppingAnIdleBlinkIsSilent)
     EXPECT_EQ (blinker.updates, 5);
 }
 
-TEST (BlinkingComponent, TheTimerFlipsThePhaseOncePerBlinkingTime)
+TEST (BlinkingComponent, AMessageThreadTimerOfTheBlinkingTimeFlipsThePhase)
 {
     CountingBlinker blinker;
+    auto& timer = blinker.getBlinkTimer();
     blinker.setBlinkingTime (30);
     blinker.startBlink (0);
 
-    // Tolerant of a loaded machine: at least one flip within ten periods, and far fewer than one per ms.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    blinker.stopBlink();
+    // Driven by hand, so that the test measures the behaviour rather than the machine's speed.
+    ASSERT_TRUE (timer.isTimerRunning());
+    EXPECT_EQ (timer.getTimerInterval(), 30);
+    timer.timerCallback();
+    EXPECT_TRUE (blinker.getBlinkPhase());
+    EXPECT_EQ (blinker.updates, 2);
 
-    const auto flips = blinker.updates - 2; // start and stop
-    EXPECT_GE (flips, 1);
-    EXPECT_LE (flips, 12);
+    blinker.startBlink (400);
+    EXPECT_EQ (timer.getTimerInterval(), 400) << "a restart takes the new period";
+    blinker.startBlink (0);
+    EXPECT_EQ (timer.getTimerInterval(), 400) << "and keeps it";
+
+    // Left to itself, the message loop calls the timer: it flips the phase with no help.
+    const auto updatesBefore = blinker.updates;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return blinker.updates > updatesBefore; }));
+    EXPECT_TRUE (blinker.getBlinkPhase());
+
+    blinker.stopBlink();
+    EXPECT_FALSE (timer.isTimerRunning());
 }

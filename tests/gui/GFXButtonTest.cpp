@@ -1,4 +1,5 @@
 #include "ControlTestKit.h"
+#include "MessageLoop.h"
 #include "XvfbDisplay.h"
 
 #include "controls/GFXButton.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace ControlTestKit;
 
@@ -14,62 +16,80 @@ namespace
 constexpr int playEvent = 21;
 constexpr int playWithCtrlEvent = 22;
 
-/** Milliseconds since the press at which each event arrived. */
-struct TimedEventRecorder : EventControllerListener
+/** Milliseconds since the button went down at which each of its events arrived. */
+struct TimedEventRecorder : EventControllerListener, juce::Button::Listener
 {
+    void buttonClicked (juce::Button*) override {}
+
+    void buttonStateChanged (juce::Button* button) override
+    {
+        if (button->getState() == juce::Button::buttonDown && ! pressed)
+        {
+            pressed = true;
+            pressedAt = juce::Time::getMillisecondCounterHiRes();
+        }
+    }
+
     void eventOccured (int) override { times.push_back (juce::Time::getMillisecondCounterHiRes() - pressedAt); }
 
+    double sincePress() const { return pressed ? juce::Time::getMillisecondCounterHiRes() - pressedAt : 0.0; }
+
+    bool pressed = false;
     double pressedAt = 0.0;
     std::vector<double> times;
 };
 
-/** Holds a button in a window of its own down with the real pointer for holdMs, and returns when
-    each of its events came, in milliseconds since the press. */
-std::vector<double> holdDown (const juce::String& autorepeat, double holdMs)
-{
-    Registry registry;
-    registry.addEvent ("Play", playEvent);
-
-    GFXButton button ("b");
-    button.readSettingsFromXml (element ("<Button autorepeat='" + autorepeat +
-                                         "'><size width='30' height='20'/><pos left='200' top='200'/>"
-                                         "<actions><action type='onClick' event='Play'/></actions></Button>")
-                                    .get(),
-                                &registry.parameters, &registry.events);
-    button.addToDesktop (0);
-    button.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-
-    if (button.getPeer() == nullptr)
-        return {};
-
-    TimedEventRecorder recorder;
-    button.addEventControllerListener (&recorder);
-
-    // Real pointer input through the X server: the button asks where the pointer is and whether it
-    // is held while it repeats.
-    const auto centre = button.getScreenBounds().getCentre();
-
-    if (! XvfbDisplay::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }))
-        return {};
-
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    recorder.pressedAt = juce::Time::getMillisecondCounterHiRes();
-    XvfbDisplay::xdotool ({ "mousedown", "1" });
-
-    while (juce::Time::getMillisecondCounterHiRes() - recorder.pressedAt < holdMs)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    XvfbDisplay::xdotool ({ "mouseup", "1" });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    button.removeEventControllerListener (&recorder);
-    button.removeFromDesktop();
-    return recorder.times;
-}
-
 /** Real windows and real pointer input: Xvfb, driven by xdotool. */
 class GFXButtonWindowTest : public XvfbPointerTest
 {
+protected:
+    /** Holds a button in a window of its own down with the real pointer for at least holdMs and until
+        it has sent `repeats` events, releases it, and returns when each of its events came, in
+        milliseconds since it went down; nothing when the test cannot go on (skipped or failed). Every
+        step waits for its X event, so a slow machine holds longer but never misses one. */
+    std::optional<std::vector<double>> holdDown (const juce::String& autorepeat, double holdMs, size_t repeats)
+    {
+        Registry registry;
+        registry.addEvent ("Play", playEvent);
+
+        GFXButton button ("b");
+        button.readSettingsFromXml (element ("<Button autorepeat='" + autorepeat +
+                                             "'><size width='30' height='20'/><pos left='200' top='200'/>"
+                                             "<actions><action type='onClick' event='Play'/></actions></Button>")
+                                        .get(),
+                                    &registry.parameters, &registry.events);
+        button.addToDesktop (0);
+        button.setVisible (true);
+        watchPointerOn (button);
+
+        TimedEventRecorder recorder;
+        button.addEventControllerListener (&recorder);
+        button.addListener (&recorder);
+        const auto result = pressHoldAndRelease (button, recorder, holdMs, repeats);
+        button.removeListener (&recorder);
+        button.removeEventControllerListener (&recorder);
+        button.removeFromDesktop();
+        return result;
+    }
+
+private:
+    std::optional<std::vector<double>> pressHoldAndRelease (GFXButton& button, TimedEventRecorder& recorder,
+                                                            double holdMs, size_t repeats)
+    {
+        // Real pointer input through the X server: the button asks where the pointer is and whether it
+        // is held while it repeats.
+        if (! movePointer (button.getScreenBounds().getCentre()) || ! pressButton())
+            return std::nullopt;
+
+        EXPECT_TRUE (recorder.pressed) << "the press did not push the button down";
+        runMessageLoopUntil ([&] { return recorder.sincePress() >= holdMs && recorder.times.size() >= repeats; },
+                             (int) holdMs + generousWaitMs);
+
+        if (! releaseButton())
+            return std::nullopt;
+
+        return recorder.times;
+    }
 };
 } // namespace
 
@@ -214,36 +234,46 @@ TEST (GFXButton, ItsPlainLookIsABoxThatDarkensWhileHeld)
 TEST_F (GFXButtonWindowTest, AnAutorepeatingButtonRepeatsItsClickWhileHeld)
 {
     constexpr double holdMs = 1650.0;
-    const auto times = holdDown ("yes", holdMs);
+    const auto held = holdDown ("yes", holdMs, 2);
 
-    // The last event is the click of the release; those before it are repeats. A just-started timer
-    // may fire up to 100 ms early, and a loaded machine delays every repeat: the bounds allow both.
+    if (! held)
+        return;
+
+    const auto& times = *held;
+
+    // The last event is the click of the release; those before it are repeats. The library's timer
+    // thread takes the time it last waited off a timer that has just started, so on a busy machine the
+    // first repeat can come early (818 ms after the press with a busy loop on the same core), and a
+    // loaded machine delays every repeat: the bounds allow both and still tell the delay of about a
+    // second from none or from the 100 ms interval.
     ASSERT_GE (times.size(), 3u) << "at least two repeats within " << holdMs << " ms, then the release; got "
                                  << ::testing::PrintToString (times);
-    EXPECT_GE (times.front(), 850.0) << "the first repeat comes after about a second";
+    EXPECT_GE (times.front(), 600.0) << "the first repeat comes after about a second";
     EXPECT_LT (times.front(), 1400.0);
     EXPECT_GE (times.back(), holdMs) << "the release clicks too";
 
-    // A busy machine can hold back a single repeat; the typical spacing still shows the repeat rate.
+    // A busy machine can hold back one repeat and so bring the next one early; the median spacing still
+    // shows the repeat rate.
     std::vector<double> gaps;
 
     for (size_t i = 1; i + 1 < times.size(); ++i)
-    {
         gaps.push_back (times[i] - times[i - 1]);
-        EXPECT_GT (gaps.back(), 40.0) << "repeat " << i;
-    }
 
-    if (! gaps.empty())
-    {
-        std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
-        EXPECT_LT (gaps[gaps.size() / 2], 400.0) << "the median spacing of the repeats";
-    }
+    std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
+    const auto medianGap = gaps[gaps.size() / 2];
+    EXPECT_GT (medianGap, 40.0) << "the median spacing of the repeats; " << ::testing::PrintToString (times);
+    EXPECT_LT (medianGap, 400.0) << "the median spacing of the repeats; " << ::testing::PrintToString (times);
 }
 
 TEST_F (GFXButtonWindowTest, AButtonWithoutAutorepeatClicksOnceOnRelease)
 {
     constexpr double holdMs = 1300.0;
-    const auto times = holdDown ("no", holdMs);
+    const auto held = holdDown ("no", holdMs, 0);
+
+    if (! held)
+        return;
+
+    const auto& times = *held;
 
     ASSERT_EQ (times.size(), 1u) << ::testing::PrintToString (times);
     EXPECT_GE (times.front(), holdMs);

@@ -1,4 +1,5 @@
 #include "ControlTestKit.h"
+#include "MessageLoop.h"
 #include "XvfbDisplay.h"
 
 #include "displays/GFXDisplay.h"
@@ -429,8 +430,8 @@ protected:
         window.toFront (true);
 
         // The server grants the window's focus asynchronously.
-        for (int i = 0; i < 200 && ! (window.getPeer() != nullptr && window.getPeer()->isFocused()); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        if (! runMessageLoopUntil ([this] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }))
+            skipWithout ("keyboard focus", "the X server never gave the window the focus");
     }
 
     void TearDown() override

@@ -1,4 +1,5 @@
 #include "ControlTestKit.h"
+#include "MessageLoop.h"
 
 #include "controls/GFXMultiStateButton.h"
 
@@ -45,9 +46,7 @@ struct MultiStateFixture
 /** Milliseconds from the trigger until the button is back in state 0 (or the limit). */
 double millisecondsUntilStateZero (GFXMultiStateButton& button, double startMs)
 {
-    constexpr double limitMs = 3000.0;
-
-    while (button.getCurrentState() != 0 && juce::Time::getMillisecondCounterHiRes() - startMs < limitMs)
+    while (button.getCurrentState() != 0 && juce::Time::getMillisecondCounterHiRes() - startMs < generousWaitMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 
     return juce::Time::getMillisecondCounterHiRes() - startMs;
@@ -115,10 +114,12 @@ TEST (GFXMultiStateButton, TheFlashLasts175MillisecondsFromTheLatestTrigger)
     EXPECT_GE (once, 175.0);
     EXPECT_LT (once, 1500.0);
 
+    // The second trigger comes 100 ms into the first flash. The message loop does not run meanwhile, so
+    // the flash cannot end before it, however long the machine takes.
     const auto first = juce::Time::getMillisecondCounterHiRes();
     f.button.triggerState (1);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    ASSERT_EQ (f.button.getCurrentState(), 1) << "the machine stalled for longer than the flash";
+    juce::Thread::sleep (100);
+    ASSERT_EQ (f.button.getCurrentState(), 1);
     const auto second = juce::Time::getMillisecondCounterHiRes();
     f.button.triggerState (2);
     const auto restarted = millisecondsUntilStateZero (f.button, first);

@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "XvfbDisplay.h"
 
 #include "controls/ModalTextEditor.h"
@@ -19,23 +20,6 @@ struct ReportRecorder : ModalTextEditorListener
     juce::StringArray& log;
     juce::String name;
 };
-
-/** Pumps the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
 
 void pump()
 {
@@ -100,8 +84,8 @@ protected:
     void startEditing()
     {
         scene->editor.grabKeyboardFocus();
-        ASSERT_TRUE (
-            pumpUntil ([this] { return scene->editor.isOnDesktop() && scene->editor.hasKeyboardFocus (false); }))
+        ASSERT_TRUE (runMessageLoopUntil (
+            [this] { return scene->editor.isOnDesktop() && scene->editor.hasKeyboardFocus (false); }))
             << "the editor never floated with the focus";
     }
 
@@ -117,7 +101,7 @@ TEST_F (ModalTextEditorWindowTest, FloatsWhileFocusedAndReportsAChangedTextAfter
 
     scene->editor.setText ("Snare", true);
     scene->editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpUntil ([this] { return ! scene->editor.isOnDesktop(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! scene->editor.isOnDesktop(); }));
 
     EXPECT_EQ (scene->editor.getParentComponent(), &scene->window);
     EXPECT_EQ (scene->window.getIndexOfChildComponent (&scene->editor), scene->window.getNumChildComponents() - 1)
@@ -126,6 +110,8 @@ TEST_F (ModalTextEditorWindowTest, FloatsWhileFocusedAndReportsAChangedTextAfter
     EXPECT_EQ (scene->editor.findColour (juce::TextEditor::textColourId), restingColour);
     EXPECT_TRUE (scene->editor.getHighlightedRegion().isEmpty());
 
+    // The window it returned to takes the X focus back when the server gets to it.
+    runMessageLoopUntil ([this] { return scene->sibling.hasKeyboardFocus (false); });
     pump();
     EXPECT_EQ (scene->log, juce::StringArray ({ "listener: Snare" })) << "told once, after it returned to its place";
     EXPECT_TRUE (scene->sibling.hasKeyboardFocus (false)) << "the focus moves on to the next sibling";
@@ -136,7 +122,7 @@ TEST_F (ModalTextEditorWindowTest, EscapeRestoresTheTextOfTheFocusGainAndReports
     startEditing();
     scene->editor.setText ("Cymbal", true);
     scene->editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpUntil ([this] { return ! scene->editor.isOnDesktop(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! scene->editor.isOnDesktop(); }));
     pump();
 
     EXPECT_EQ (scene->editor.getText(), "Kick");
@@ -149,7 +135,7 @@ TEST_F (ModalTextEditorWindowTest, LosingTheFocusToAClickElsewhereEndsTheEditToo
     startEditing();
     scene->editor.setText ("Tom", true);
     scene->sibling.grabKeyboardFocus();
-    ASSERT_TRUE (pumpUntil ([this] { return ! scene->editor.isOnDesktop(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! scene->editor.isOnDesktop(); }));
     pump();
 
     EXPECT_EQ (scene->editor.getParentComponent(), &scene->window);

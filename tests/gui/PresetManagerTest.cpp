@@ -1,3 +1,4 @@
+#include "../support/MessageLoop.h"
 #include "../support/PresetBankTestKit.h"
 #include "../support/TestPlugin.h"
 
@@ -508,7 +509,8 @@ TEST_F (PresetManagerTest, ABankLoadedWhileTheTreeIsOpenIsNeitherMovedNorRenamed
 TEST_F (PresetManagerTest, TheTreeFollowsABankChangedElsewhere)
 {
     bank->load ({ { "A", 1 }, { "B", 4 } });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * PresetManagerTreeView::bankCheckIntervalMs);
+    runMessageLoopUntil ([this] { return tree().isShowingCurrentBank(); });
+    letTheTreeLayOut();
 
     ASSERT_EQ (root().getNumSubItems(), 2);
     EXPECT_EQ (group (1).getNumSubItems(), 4);

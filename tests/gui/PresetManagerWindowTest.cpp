@@ -33,10 +33,7 @@ protected:
 
         window = new PresetManagerWindow (*plugin);
         window->setVisible (true);
-
-        for (int i = 0; i < 100 && ! window->isShowing(); ++i)
-            pump (10);
-
+        watchPointerOn (*window);
         pump (100);
     }
 
@@ -58,28 +55,19 @@ protected:
         return row != nullptr ? row->getChildComponent (0)->getScreenBounds().getCentre() : juce::Point<int>();
     }
 
-    bool movePointer (juce::Point<int> to)
-    {
-        const auto moved = XvfbDisplay::xdotool ({ "mousemove", juce::String (to.x), juce::String (to.y) });
-        pump (30);
-        return moved;
-    }
-
-    /** Presses at from, moves to to in small steps and releases there. */
+    /** Presses at from, moves to to in small steps and releases there; false when the test cannot go on. */
     bool dragWithThePointer (juce::Point<int> from, juce::Point<int> to)
     {
-        if (! movePointer (from) || ! XvfbDisplay::xdotool ({ "mousedown", "1" }))
+        if (! movePointer (from) || ! pressButton())
             return false;
 
-        pump (50);
         constexpr int steps = 8;
 
         for (int k = 1; k <= steps; ++k)
-            movePointer (from + (to - from) * k / steps);
+            if (! movePointer (from + (to - from) * k / steps))
+                return false;
 
-        const auto released = XvfbDisplay::xdotool ({ "mouseup", "1" });
-        pump (150);
-        return released;
+        return releaseButton();
     }
 
     std::unique_ptr<TestPlugin> plugin;
@@ -117,7 +105,11 @@ TEST_F (PresetManagerWindowTest, APresetDraggedWithThePointerOntoAnotherGroupMov
 
     const auto from = rowCentre (*group (0).getSubItem (1));
     const auto to = rowCentre (group (1));
-    ASSERT_TRUE (dragWithThePointer (from, to));
+
+    if (! dragWithThePointer (from, to))
+        return;
+
+    pump (50); // what the drop posted
 
     EXPECT_EQ (PresetBankTestKit::layout (*plugin), "2 3 2 121 whole");
     EXPECT_EQ (plugin->getPresetName (1), "Loaded 2");
@@ -134,9 +126,11 @@ TEST_F (PresetManagerWindowTest, ADoubleClickOnAGroupRenamesItWithoutOpeningOrCl
     auto& second = group (1);
     ASSERT_FALSE (second.isOpen());
     const auto at = rowCentre (second);
-    ASSERT_TRUE (movePointer (at));
-    ASSERT_TRUE (XvfbDisplay::xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" }));
-    pump (150);
+
+    if (! movePointer (at) || ! doubleClick())
+        return;
+
+    pump (50);
 
     EXPECT_FALSE (second.isOpen());
     EXPECT_TRUE (second.isSelected());
@@ -158,9 +152,11 @@ TEST_F (PresetManagerWindowTest, DraggingInsideAnOpenNameEditorStartsNoDragAndMo
     pump (50);
 
     auto& preset = *group (0).getSubItem (1);
-    ASSERT_TRUE (movePointer (rowCentre (preset)));
-    ASSERT_TRUE (XvfbDisplay::xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" }));
-    pump (150);
+
+    if (! movePointer (rowCentre (preset)) || ! doubleClick())
+        return;
+
+    pump (50);
 
     auto* row =
         dynamic_cast<PresetManagerTreeViewItemComponent*> (tree().getItemComponent (&preset)->getChildComponent (0));
@@ -170,16 +166,19 @@ TEST_F (PresetManagerWindowTest, DraggingInsideAnOpenNameEditorStartsNoDragAndMo
     const auto editorLeft = row->getLabel().getScreenBounds().getCentre().withX (row->getLabel().getScreenX() + 2);
     // Pressed in the editor and moved well past the drag threshold, towards another group.
     const auto target = rowCentre (group (1));
-    ASSERT_TRUE (movePointer (editorLeft));
-    ASSERT_TRUE (XvfbDisplay::xdotool ({ "mousedown", "1" }));
-    pump (50);
+    if (! movePointer (editorLeft) || ! pressButton())
+        return;
 
     for (int k = 1; k <= 4; ++k)
-        movePointer (editorLeft + (target - editorLeft) * k / 8);
+        if (! movePointer (editorLeft + (target - editorLeft) * k / 8))
+            return;
 
     EXPECT_FALSE (window->getPresetManager().isDragAndDropActive());
-    ASSERT_TRUE (XvfbDisplay::xdotool ({ "mouseup", "1" }));
-    pump (150);
+
+    if (! releaseButton())
+        return;
+
+    pump (50);
 
     EXPECT_EQ (PresetBankTestKit::layout (*plugin), "3 2 2 121 whole");
     EXPECT_EQ (plugin->getPresetName (1), "Loaded 1");

@@ -157,12 +157,11 @@ private:
     int nextIndex = 0;
 };
 
-/** Delivers every pending parameter change: the parameters report on the message thread. Runs the
-    message loop briefly for other posted work, then tells every change still waiting, so a loaded
-    machine cannot make the poller late. */
+/** Delivers every pending parameter change now, as the message thread's poller would, without running
+    the message loop: no timer of a control (a blink, a flash) can fire in between, however loaded the
+    machine, so the tests drive those timers by hand. */
 inline void deliverParameterChanges()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     MessageThreadDelivery::deliverAllPending();
 }
 

@@ -4,11 +4,17 @@
 
 #include <functional>
 
-/** Runs the message loop (on the message thread) until done() answers true or about a second has passed;
+/** How long a test waits for something that must come (a change made on another thread, an X event, a
+    timer): far beyond what a loaded machine needs, since a wait ends as soon as its condition holds. */
+constexpr int generousWaitMs = 10000;
+
+/** Runs the message loop (on the message thread) until done() answers true or timeoutMs have passed;
     answers done(). Changes made on other threads reach the message thread within its poll interval. */
-inline bool runMessageLoopUntil (const std::function<bool()>& done)
+inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = generousWaitMs)
 {
-    for (int i = 0; i < 200 && ! done(); ++i)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     return done();

@@ -1,9 +1,12 @@
 #include "XvfbDisplay.h"
 
+#include "MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +20,9 @@ extern char** environ;
 
 namespace
 {
-constexpr int serverStartTimeoutMs = 10000;
+// Xvfb is up in well under a second; a loaded machine can take many times that, and a window test
+// skipped for that proves nothing.
+constexpr int serverStartTimeoutMs = 30000;
 
 /** The server this process started; stopped when the process ends. */
 class XvfbServer
@@ -59,11 +64,35 @@ public:
                 return internWindowManagerAtoms();
             }
 
-            if (notInstalled)
+            // Not installed, or too slow here: another display number would fare no better.
+            if (notInstalled || tooSlow)
                 break;
         }
 
         return problem;
+    }
+
+    /** True when the window is mapped and all its ancestors are: on the screen, where the pointer can
+        reach it. Asked of the server on this process's own connection, not JUCE's. */
+    bool isViewable (::Window window) const
+    {
+        XWindowAttributes attributes {};
+        return atomKeeper != nullptr && XGetWindowAttributes (atomKeeper, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    /** Where the server has the pointer, for a failure message. */
+    juce::String describePointer() const
+    {
+        ::Window root {}, child {};
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+
+        if (atomKeeper == nullptr || ! XQueryPointer (atomKeeper, DefaultRootWindow (atomKeeper), &root, &child, &x, &y,
+                                                      &windowX, &windowY, &mask))
+            return "the server did not say where the pointer is";
+
+        return "the server has the pointer at " + juce::String (x) + ", " + juce::String (y);
     }
 
 private:
@@ -102,17 +131,23 @@ private:
             return "Xvfb is not installed (scripts/setup installs it)";
         }
 
-        const auto reported = readDisplayNumber (fds[0]);
+        juce::String reported;
+        tooSlow = ! readDisplayNumber (fds[0], reported);
         ::close (fds[0]);
 
-        if (reported == number)
+        if (! tooSlow && reported == number)
             return {};
 
         // Taken (Xvfb has exited) or too slow: end the server this process started and reap it.
         ::kill (pid, SIGTERM);
         ::waitpid (pid, nullptr, 0);
         pid = 0;
-        return "Xvfb did not come up on :" + number + " within " + juce::String (serverStartTimeoutMs) + " ms";
+
+        if (tooSlow)
+            return "Xvfb did not come up on :" + number + " within " + juce::String (serverStartTimeoutMs) +
+                   " ms (the machine is too slow or too busy)";
+
+        return "Xvfb could not use display :" + number + " (taken by another server)";
     }
 
     /** A bare server has none of the window-manager atoms that a desktop interns; JUCE looks them up
@@ -164,9 +199,10 @@ private:
         return {};
     }
 
-    static juce::String readDisplayNumber (int fd)
+    /** Reads the display number Xvfb writes once it accepts connections; the empty text when it exited
+        without one. False when it wrote none within the time-out. */
+    static bool readDisplayNumber (int fd, juce::String& digits)
     {
-        juce::String digits;
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) serverStartTimeoutMs;
 
         for (;;)
@@ -174,20 +210,33 @@ private:
             const auto now = juce::Time::getMillisecondCounter();
 
             if (now >= deadline)
-                return {};
+                return false;
 
             pollfd request { fd, POLLIN, 0 };
+            const auto ready = ::poll (&request, 1, (int) (deadline - now));
 
-            if (::poll (&request, 1, (int) (deadline - now)) <= 0)
-                return {};
+            if (ready == 0)
+                return false;
+
+            if (ready < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                digits = {};
+                return true;
+            }
 
             char c = 0;
 
             if (::read (fd, &c, 1) != 1)
-                return {}; // the server exited without a display
+            {
+                digits = {}; // the server exited without a display
+                return true;
+            }
 
             if (c == '\n')
-                return digits;
+                return true;
 
             digits << c;
         }
@@ -195,8 +244,15 @@ private:
 
     pid_t pid = 0;
     bool notInstalled = false;
+    bool tooSlow = false;
     Display* atomKeeper = nullptr;
 };
+
+XvfbServer& theServer()
+{
+    static XvfbServer server;
+    return server;
+}
 
 /** True when JUCE can open a real window. */
 bool canOpenWindows()
@@ -214,8 +270,7 @@ bool canOpenWindows()
 
 juce::String XvfbDisplay::start()
 {
-    static XvfbServer server;
-    static const juce::String launchProblem = server.launch();
+    static const juce::String launchProblem = theServer().launch();
 
     if (launchProblem.isNotEmpty())
         return launchProblem;
@@ -227,31 +282,191 @@ juce::String XvfbDisplay::start()
     return {};
 }
 
-bool XvfbDisplay::xdotool (juce::StringArray arguments)
+juce::String XvfbDisplay::xdotool (juce::StringArray arguments)
 {
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    const auto installed = [&path]
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+            if (folder.startsWithChar ('/') && juce::File (folder).getChildFile ("xdotool").existsAsFile())
+                return true;
+
+        return false;
+    }();
+
+    if (! installed)
+        return "xdotool is not installed (scripts/setup installs it)";
+
+    const auto command = "xdotool " + arguments.joinIntoString (" ");
     arguments.insert (0, "xdotool");
     juce::ChildProcess process;
-    return process.start (arguments, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return "\"" + command + "\" could not be started";
+
+    if (! process.waitForProcessToFinish (xdotoolTimeoutMs))
+    {
+        process.kill();
+        return "\"" + command + "\" did not finish within " + juce::String (xdotoolTimeoutMs) +
+               " ms (the machine is too slow or too busy)";
+    }
+
+    if (const auto exitCode = process.getExitCode(); exitCode != 0)
+        return "\"" + command + "\" failed with exit code " + juce::String (exitCode) + ": " +
+               process.readAllProcessOutput().trim();
+
+    return {};
 }
 
-void XvfbPointerTest::SetUp()
+//==============================================================================
+void XvfbTest::skipWithout (const juce::String& lacking, const juce::String& why)
 {
-    XvfbTest::SetUp();
-
-    if (! IsSkipped() && ! XvfbDisplay::xdotool ({ "version" }))
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    GTEST_SKIP() << "No " << lacking << ": " << why;
 }
 
 void XvfbTest::SetUp()
 {
-    const auto problem = XvfbDisplay::start();
-
-    if (problem.isNotEmpty())
-        GTEST_SKIP() << "No X display: " << problem;
+    if (const auto problem = XvfbDisplay::start(); problem.isNotEmpty())
+        skipWithout ("X display", problem);
 }
 
 void XvfbTest::TearDown()
 {
     if (! IsSkipped())
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+}
+
+//==============================================================================
+/** Counts the mouse events a watched component and its children handle, and where the pointer was. */
+struct XvfbPointerTest::PointerEvents final : juce::MouseListener
+{
+    void mouseEnter (const juce::MouseEvent& e) override { seen (e); }
+
+    void mouseMove (const juce::MouseEvent& e) override { seen (e); }
+
+    void mouseDrag (const juce::MouseEvent& e) override { seen (e); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        seen (e);
+        ++downs;
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        seen (e);
+        ++ups;
+    }
+
+    void seen (const juce::MouseEvent& e)
+    {
+        position = e.getScreenPosition();
+        anySeen = true;
+    }
+
+    juce::Component::SafePointer<juce::Component> watched;
+    juce::Point<int> position;
+    bool anySeen = false;
+    int downs = 0;
+    int ups = 0;
+};
+
+XvfbPointerTest::XvfbPointerTest() = default;
+
+XvfbPointerTest::~XvfbPointerTest() = default;
+
+void XvfbPointerTest::SetUp()
+{
+    XvfbTest::SetUp();
+
+    if (IsSkipped())
+        return;
+
+    if (const auto problem = XvfbDisplay::xdotool ({ "version" }); problem.isNotEmpty())
+        skipWithout ("pointer input", problem);
+}
+
+void XvfbPointerTest::TearDown()
+{
+    if (events != nullptr && events->watched != nullptr)
+        events->watched->removeMouseListener (events.get());
+
+    events.reset();
+    XvfbTest::TearDown();
+}
+
+void XvfbPointerTest::watchPointerOn (juce::Component& component)
+{
+    if (events != nullptr && events->watched != nullptr)
+        events->watched->removeMouseListener (events.get());
+
+    events = std::make_unique<PointerEvents>();
+    events->watched = &component;
+    component.addMouseListener (events.get(), true);
+}
+
+bool XvfbPointerTest::act (const juce::StringArray& xdotoolArguments, const juce::String& awaited,
+                           const std::function<bool()>& handled)
+{
+    if (events == nullptr || events->watched == nullptr)
+    {
+        ADD_FAILURE() << "no component to watch the pointer on: call watchPointerOn first";
+        return false;
+    }
+
+    // JUCE sends its window's map request with its next flush: a pointer moved there before the server
+    // has shown the window meets the screen's root, and the window may never hear of it.
+    auto* peer = events->watched->getPeer();
+    const auto window = peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : ::Window {};
+
+    if (! runMessageLoopUntil ([window] { return window != ::Window {} && theServer().isViewable (window); }))
+    {
+        ADD_FAILURE() << "the window never came on the screen within " << generousWaitMs << " ms";
+        return false;
+    }
+
+    if (const auto problem = XvfbDisplay::xdotool (xdotoolArguments); problem.isNotEmpty())
+    {
+        skipWithout ("pointer input", problem);
+        return false;
+    }
+
+    if (! runMessageLoopUntil (handled))
+    {
+        ADD_FAILURE() << awaited << " never reached the window within " << generousWaitMs << " ms; "
+                      << theServer().describePointer();
+        return false;
+    }
+
+    return true;
+}
+
+bool XvfbPointerTest::movePointer (juce::Point<int> screenPosition)
+{
+    // JUCE already knows a pointer that is there; moving it there again makes no event.
+    if (events != nullptr && events->anySeen && events->position == screenPosition)
+        return true;
+
+    return act ({ "mousemove", juce::String (screenPosition.x), juce::String (screenPosition.y) },
+                "the pointer's move to " + screenPosition.toString(),
+                [this, screenPosition] { return events->anySeen && events->position == screenPosition; });
+}
+
+bool XvfbPointerTest::pressButton()
+{
+    const auto downs = events != nullptr ? events->downs : 0;
+    return act ({ "mousedown", "1" }, "the button's press", [this, downs] { return events->downs > downs; });
+}
+
+bool XvfbPointerTest::releaseButton()
+{
+    const auto ups = events != nullptr ? events->ups : 0;
+    return act ({ "mouseup", "1" }, "the button's release", [this, ups] { return events->ups > ups; });
+}
+
+bool XvfbPointerTest::doubleClick()
+{
+    const auto ups = events != nullptr ? events->ups : 0;
+    return act ({ "click", "--repeat", "2", "--delay", "80", "1" }, "the double click",
+                [this, ups] { return events->ups >= ups + 2; });
 }

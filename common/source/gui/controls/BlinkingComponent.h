@@ -44,6 +44,10 @@ public:
     virtual void updateAfterBlinkStateChanged() {}
 
 protected:
+    /** The timer that flips the phase while a blink runs: a seam for driving a blink by hand, without
+        waiting for the message loop. */
+    BlinkingComponentTimer& getBlinkTimer() noexcept { return *timer; }
+
     bool blinkPhase = false;
 
 private:
