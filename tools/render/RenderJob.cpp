@@ -5,6 +5,8 @@
 #include "WavOutput.h"
 #include "bundle/PluginBundle.h"
 #include "files/RegularFile.h"
+#include "host/JuceAU.h"
+#include "host/MidiIntake.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
@@ -58,6 +60,15 @@ struct Chain
 };
 
 using TimedMessage = MidiFileReader::TimedMessage;
+
+/** A MIDI message as an error names it: its bytes, or the length of a system-exclusive one. */
+juce::String describeMessage (const juce::MidiMessage& message)
+{
+    if (message.isSysEx())
+        return "a system-exclusive message of " + juce::String (message.getRawDataSize()) + " bytes";
+
+    return "the MIDI message " + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
+}
 
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
 {
@@ -547,14 +558,45 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         if (position < playEnd)
             cycleEnd = juce::jmin (cycleEnd, playEnd);
 
-        const auto frames = (int) (cycleEnd - position);
-
         if (position >= playEnd)
             host.setPlaying (false);
 
-        for (; nextMidi < midi.size() && midi[nextMidi].sample < position + frames; ++nextMidi)
-            host.sendMidi (midi[nextMidi].message,
-                           (int) juce::jmax ((std::int64_t) 0, midi[nextMidi].sample - position));
+        // The plug-in takes so much MIDI a cycle: the cycle also ends early before the first sample whose
+        // messages would not fit. The messages of one sample always fit together (the reader refuses a file
+        // where they do not), so every cycle keeps at least its first sample.
+        int cellsTaken = 0;
+
+        for (size_t sampleEnd = nextMidi; nextMidi < midi.size() && midi[nextMidi].sample < cycleEnd;
+             nextMidi = sampleEnd)
+        {
+            const auto sample = midi[nextMidi].sample;
+            int cells = 0;
+
+            for (; sampleEnd < midi.size() && midi[sampleEnd].sample == sample; ++sampleEnd)
+                cells += MidiIntake::getNumCells (midi[sampleEnd].message.getRawData(),
+                                                  midi[sampleEnd].message.getRawDataSize());
+
+            if (cellsTaken + cells > JuceAU::midiIntakeCells && sample > position)
+            {
+                cycleEnd = sample;
+                break;
+            }
+
+            cellsTaken += cells;
+
+            // A message the plug-in does not take would be lost from the render without a word.
+            for (auto m = nextMidi; m < sampleEnd; ++m)
+                if (const auto status = host.sendMidi (midi[m].message, (int) (sample - position));
+                    status != AudioUnitStatus::noErr)
+                {
+                    result.error = "the plug-in refused " + describeMessage (midi[m].message) + " at " +
+                                   juce::String ((double) sample / rate, 3) + " s (sample " + juce::String (sample) +
+                                   "), status " + juce::String (status);
+                    return result;
+                }
+        }
+
+        const auto frames = (int) (cycleEnd - position);
 
         if (const auto status = host.renderCycle (frames); status != AudioUnitStatus::noErr)
         {
