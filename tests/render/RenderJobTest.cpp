@@ -197,6 +197,17 @@ juce::AudioBuffer<float> readBusses (const juce::File& file)
     return busses;
 }
 
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+            return false;
+
+    return true;
+}
 } // namespace
 
 TEST (RenderJob, EveryNoteOfAMidiFileLandsOnItsSampleThroughTheDrumMap)
@@ -552,4 +563,60 @@ TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
     EXPECT_EQ (mix.loadFileAsString(), "the old mix");
     EXPECT_EQ (busses.loadFileAsString(), "the old busses");
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "a temporary file was left";
+}
+
+TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
+{
+    // Notes of the bass drum and the snare, with program changes to kit 3 at the start and kit 5 between the
+    // notes; the same notes without them.
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto notes = [] (bool withProgramChanges)
+    {
+        const auto change = [withProgramChanges] (std::uint32_t ticks, int program)
+        {
+            return withProgramChanges ? delta (ticks) + Bytes { 0xc9, (std::uint8_t) program }
+                                      : delta (ticks) + Bytes { 0xff, 0x01, 0x00 };
+        };
+
+        return change (0, 2) + strikes (100, 36, 1) + strikes (4800, 38, 1) + change (4800, 4) + strikes (100, 36, 1) +
+               strikes (4800, 38, 1);
+    };
+
+    const auto withChanges = dir.getChildFile ("changes.mid"), without = dir.getChildFile ("plain.mid");
+    writeTickFile (withChanges, notes (true));
+    writeTickFile (without, notes (false));
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+
+    const auto render = [&] (const juce::File& midi, const char* kit, juce::String& notesSaid)
+    {
+        juce::StringArray args { "--midi", midi.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() };
+
+        if (kit != nullptr)
+            args.addArray ({ "--kit", kit });
+
+        juce::String error;
+        const auto options = parse (args, dir, error);
+        EXPECT_EQ (error, "");
+        const auto result = RenderJob (options).run();
+        EXPECT_EQ (result.error, "");
+        notesSaid = result.notes.joinIntoString ("\n");
+        return readBusses (options.bussesFile);
+    };
+
+    juce::String said, saidWithout;
+    const auto kitOverChanges = render (withChanges, "Clicky", said);
+    const auto kitAlone = render (without, "Clicky", saidWithout);
+    ASSERT_EQ (kitOverChanges.getNumChannels(), 16);
+    EXPECT_TRUE (sameSamples (kitOverChanges, kitAlone));
+    EXPECT_EQ (said, "left out the MIDI file's 2 program changes: --kit \"Clicky\" chooses the kit");
+    EXPECT_EQ (saidWithout, "");
+
+    // Without --kit the file's program changes choose the kits, as a host plays them.
+    const auto changesAlone = render (withChanges, nullptr, said);
+    const auto neither = render (without, nullptr, saidWithout);
+    EXPECT_FALSE (sameSamples (changesAlone, neither));
+    EXPECT_FALSE (sameSamples (changesAlone, kitOverChanges));
+    EXPECT_EQ (said, "");
 }

@@ -330,13 +330,22 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             return result;
     }
 
+    const auto kitNames = getFactoryKitNames();
+    const auto kitProgram = [&kitNames] (const juce::String& name) { return kitNames.indexOf (name, true); };
+
     std::vector<TimedMessage> midi;
     std::int64_t midiLength = 0;
     MidiFileReader::NoteCounts notesPerKey {};
 
     if (options.mode == RenderOptions::Mode::midiFile)
     {
-        auto song = MidiFileReader::read (options.midiFile, rate);
+        // The kit --kit names is the one that plays: the file's own program changes would replace it.
+        auto settings = MidiFileReader::getDefaultSettings();
+
+        if (const auto program = kitProgram (options.kit); program >= 0)
+            settings.program = program;
+
+        auto song = MidiFileReader::read (options.midiFile, rate, settings);
 
         if (song.error.isNotEmpty())
         {
@@ -347,10 +356,12 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         midi = std::move (song.messages);
         midiLength = song.lengthInSamples;
         notesPerKey = song.notesPerKey;
-    }
 
-    const auto kitNames = getFactoryKitNames();
-    const auto kitProgram = [&kitNames] (const juce::String& name) { return kitNames.indexOf (name, true); };
+        if (song.programChangesLeftOut > 0)
+            result.notes.add ("left out the MIDI file's " + juce::String (song.programChangesLeftOut) +
+                              (song.programChangesLeftOut == 1 ? " program change" : " program changes") +
+                              ": --kit \"" + options.kit + "\" chooses the kit");
+    }
 
     if (options.kit.isNotEmpty() && kitProgram (options.kit) < 0)
     {
@@ -413,11 +424,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     else
     {
         writeSequencerFlag (*state, "IntSeq", false);
-
-        if (options.kit.isNotEmpty())
-            midi.insert (midi.begin(),
-                         TimedMessage { 0, juce::MidiMessage::programChange (1, kitProgram (options.kit)) });
-
         host.setTempo (options.tempo.value_or (120.0));
         playEnd = midiLength;
     }
