@@ -547,22 +547,27 @@ TEST (MidiFileReader, TheRenderSaysWhichNotesTheDrumMapDoesNotPlay)
     ASSERT_TRUE (folder.getFile().createDirectory());
     const auto dir = folder.getFile();
 
-    // The factory map plays 36 and 38; 35 and 57 have no instrument. Velocity 0 ends a note.
+    // The factory map plays 36 and 38; 0, 35 and 57 have no instrument. Velocity 0 ends a note.
     const auto song = dir.getChildFile ("song.mid");
-    const auto bytes =
-        header (0, 1, 96) + track (tempo (0, 2000) + noteOn (0, 35) + noteOn (10, 36) + noteOn (10, 35) +
-                                   Bytes { 0x00, 0x99, 0x39, 0x00 } + noteOn (10, 57) + noteOn (10, 38) + endOfTrack);
+    const auto bytes = header (0, 1, 96) + track (tempo (0, 2000) + noteOn (0, 35) + noteOn (10, 36) + noteOn (10, 35) +
+                                                  Bytes { 0x00, 0x99, 0x39, 0x00 } + noteOn (10, 57) + noteOn (10, 38) +
+                                                  noteOn (10, 0) + endOfTrack);
     ASSERT_TRUE (song.replaceWithData (bytes.data(), bytes.size()));
 
-    // A state whose own drum map gives key 35 the bass drum: the render follows the restored map.
+    // A state whose own drum map gives keys 35 and 0 the bass drum: the render follows the restored map.
     auto machine = TestDrumMachine::start (support.getFile());
     auto state = machine->exportPluginStateInformationToXml();
     ASSERT_NE (state, nullptr);
     auto* map = state->getChildByName ("DrumMap");
     ASSERT_NE (map, nullptr);
-    auto* assign = map->createNewChildElement ("assign");
-    assign->setAttribute ("midiKey", 35);
-    assign->setAttribute ("instrument", "BD");
+
+    for (const auto key : { 35, 0 })
+    {
+        auto* assign = map->createNewChildElement ("assign");
+        assign->setAttribute ("midiKey", key);
+        assign->setAttribute ("instrument", "BD");
+    }
+
     const auto stateFile = dir.getChildFile ("state.xml");
     ASSERT_TRUE (stateFile.replaceWithText (state->toString()));
     machine.reset();
@@ -574,7 +579,7 @@ TEST (MidiFileReader, TheRenderSaysWhichNotesTheDrumMapDoesNotPlay)
         juce::StringArray args;
         juce::String notes;
     } cases[] = {
-        { { "--midi", song.getFullPathName() }, "3 notes on keys with no instrument: 35 (2), 57 (1)" },
+        { { "--midi", song.getFullPathName() }, "4 notes on keys with no instrument: 0 (1), 35 (2), 57 (1)" },
         { { "--midi", song.getFullPathName(), "--state", stateFile.getFullPathName() },
           "1 note on a key with no instrument: 57 (1)" },
     };

@@ -620,3 +620,23 @@ TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
     EXPECT_FALSE (sameSamples (changesAlone, kitOverChanges));
     EXPECT_EQ (said, "");
 }
+
+TEST (RenderJob, ThePassAfterTheLastDoesNotBeginInTheTail)
+{
+    // Factory pattern 1 at 124 beats per minute, four steps a beat, its bass drum on the first step: one pass
+    // ends on the sample the second would begin, where the transport stops for the tail.
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    juce::String error;
+    const auto options = parse ({ "--pattern", "1", "--bars", "1" }, folder.getFile(), error);
+    ASSERT_EQ (error, "");
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+    const auto result = RenderJob (options).run();
+    ASSERT_EQ (result.error, "");
+
+    const auto busses = readBusses (options.bussesFile);
+    const auto playEnd = (int) std::floor (16.0 / 4.0 * 60.0 / 124.0 * sampleRate);
+    ASSERT_GT (busses.getNumSamples(), playEnd + (int) sampleRate);
+    EXPECT_FALSE (findHits (busses, 0, 0, playEnd).empty()) << "the bass drum must play for the test to show anything";
+    EXPECT_EQ (findHits (busses, 0, playEnd, busses.getNumSamples()), std::vector<int>());
+}
