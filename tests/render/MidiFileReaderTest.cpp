@@ -219,6 +219,10 @@ TEST (MidiFileReader, PlacesEveryMessageOnItsExactSample)
         header (0, 1, 96) +
         track (tempo (0, 2000) + noteOn (0, 36) + Bytes { 0x0a, 0x90, 0x24, 0x64 } + noteOn (10, 36) + endOfTrack);
 
+    // Key 36 held in one track and struck in another: each track ends only its own notes.
+    const auto twoTracks36 = header (1, 2, 96) + track (tempo (0, 2000) + noteOn (0, 36) + endOfTrack) +
+                             track (noteOn (10, 36) + endOfTrack);
+
     // A note 13 hours in, past 2^31 samples at 48 and 96 kHz, and one at 24 hours exactly.
     const auto thirteenHours = header (0, 1, 1000) + millisecondTrack (46800000);
     const auto twentyFourHours = header (0, 1, 1000) + millisecondTrack (86400000);
@@ -241,6 +245,7 @@ TEST (MidiFileReader, PlacesEveryMessageOnItsExactSample)
         { "running status after other events", runningStatus, 48000.0,
           "0:99 24 64 | 5:99 26 50 | 10:f0 01 f7 | 10:99 2d 40 | 17:99 2a 30", 18 },
         { "tempo changes in two tracks", tempoInTwoTracks, 48000.0, "125:99 24 64 | 250:99 26 64", 251 },
+        { "one key in two tracks", twoTracks36, 48000.0, "0:99 24 64 | 10:99 24 64", 11 },
         { "one key on two channels", twoChannels, 48000.0, "0:99 24 64 | 10:90 24 64 | 20:89 24 00 | 20:99 24 64", 21 },
         { "SMPTE 25", smpte25, 48000.0, "144:99 24 64", 145 },
         { "SMPTE 29.97", smpte2997, 48000.0, "400:99 24 64 | 1201:99 26 64 | 2002:99 2d 64", 2003 },

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <queue>
 
 namespace
 {
@@ -134,9 +132,12 @@ class TrackReader
 public:
     TrackReader (const std::uint8_t* b, std::uint32_t n) : bytes (b), length (n) {}
 
-    /** Reads the first delta. */
+    /** Goes to the track's start and reads the first delta. */
     bool start (Problem& problem)
     {
+        pos = 0;
+        tick = 0;
+        runningStatus = 0;
         ended = length == 0;
         return ended || readDelta (problem);
     }
@@ -287,12 +288,14 @@ private:
     bool ended = false;
 };
 
-/** A track that holds messages, and where its note-ons' marks begin. */
+/** A track that holds messages, where its note-ons' marks begin, and where it stands while the tracks are
+    played side by side. */
 struct Track
 {
-    const std::uint8_t* bytes;
-    std::uint32_t length;
-    size_t firstNoteOn;
+    TrackReader reader;
+
+    // A note-on takes three bytes or more: 32 bits count those of any file under 12 GB.
+    std::uint32_t firstNoteOn, nextNoteOn;
 };
 
 /** Checks every chunk and event of the file and gathers what playing it needs before its messages: the
@@ -333,6 +336,7 @@ public:
 
         size_t pos = (size_t) chunkHeaderBytes + headerLength;
         std::uint32_t numTracks = 0;
+        tracks.reserve (countTrackChunks (pos));
 
         // Chunks of other kinds are skipped, as the format asks; fewer than a chunk header's bytes at the
         // end are padding.
@@ -380,6 +384,24 @@ private:
         return false;
     }
 
+    /** The track chunks from pos on, as far as the chunks' lengths hold: a file of 64 MB can hold millions of
+        tracks, whose room is made at once. */
+    size_t countTrackChunks (size_t pos) const
+    {
+        size_t count = 0;
+
+        for (; size - pos >= (size_t) chunkHeaderBytes;
+             pos += (size_t) chunkHeaderBytes + bigEndian (data + pos + 4, 4))
+        {
+            if (bigEndian (data + pos + 4, 4) > size - pos - (size_t) chunkHeaderBytes)
+                break;
+
+            count += std::memcmp (data + pos, "MTrk", 4) == 0 ? 1 : 0;
+        }
+
+        return count;
+    }
+
     bool readDivision (std::uint32_t word)
     {
         if ((word & 0x8000) == 0)
@@ -415,9 +437,8 @@ private:
     {
         TrackReader reader (bytes, length);
         Problem problem;
-        const auto firstNoteOn = struckAgain.size();
+        const auto firstNoteOn = (std::uint32_t) struckAgain.size();
         auto hasMessages = false;
-        sounding.fill (false);
 
         if (! reader.start (problem))
             return fail (problem.describe (number));
@@ -455,12 +476,12 @@ private:
                 return fail (problem.describe (number));
 
             for (const auto& [noteOn, note] : firstStrikes)
-                struckAgain[noteOn] = sounding[note] && (runMarks[note] & endedInRun) == 0;
+                struckAgain[noteOn] = soundingIn[note] == number && (runMarks[note] & endedInRun) == 0;
 
             // After the run a note sounds when the run struck it, and not when the run only ended it.
             for (const auto note : touched)
             {
-                sounding[note] = (runMarks[note] & struckInRun) != 0;
+                soundingIn[note] = (runMarks[note] & struckInRun) != 0 ? number : 0;
                 runMarks[note] = 0;
             }
 
@@ -475,7 +496,7 @@ private:
         }
 
         if (hasMessages)
-            tracks.push_back ({ bytes, length, firstNoteOn });
+            tracks.push_back ({ TrackReader (bytes, length), firstNoteOn, firstNoteOn });
 
         return true;
     }
@@ -493,7 +514,9 @@ private:
 
     const std::uint8_t* const data;
     const size_t size;
-    std::array<bool, numNotes> sounding {};
+
+    // The track in which each note sounds (from 1), so that no note of one track sounds in the next.
+    std::array<int, numNotes> soundingIn {};
 
     // The notes a run ends or strikes, and the note-ons that strike a note first in it.
     std::array<std::uint8_t, numNotes> runMarks {};
@@ -583,7 +606,7 @@ int cellsOf (const std::uint8_t* message, int size)
 class Player
 {
 public:
-    Player (const Parser& p, double sampleRate, const MidiFileReader::Settings& s)
+    Player (Parser& p, double sampleRate, const MidiFileReader::Settings& s)
         : parser (p), tempoMap (p.tempos, p.division), clock (sampleRate, p.division.unitsPerSecond), settings (s)
     {
     }
@@ -621,11 +644,11 @@ public:
         };
 
         forEachRun (
-            [&] (Cursor& cursor, std::int64_t sample)
+            [&] (Track& track, std::int64_t sample)
             {
-                auto rest = cursor.reader;
+                auto rest = track.reader;
 
-                cursor.reader.readRun (
+                track.reader.readRun (
                     [&] (const Event& e)
                     {
                         if (e.isNoteOff())
@@ -639,7 +662,7 @@ public:
                         if (e.isNoteOff())
                             return;
 
-                        if (e.isNoteOn() && parser.struckAgain[cursor.nextNoteOn++])
+                        if (e.isNoteOn() && parser.struckAgain[track.nextNoteOn++])
                         {
                             const std::uint8_t noteOff[] = { (std::uint8_t) (noteOffStatus | (e.status & 0x0f)),
                                                              e.data[0], 0 };
@@ -666,11 +689,11 @@ public:
         std::vector<std::uint8_t> sysEx;
 
         forEachRun (
-            [&] (Cursor& cursor, std::int64_t sample)
+            [&] (Track& track, std::int64_t sample)
             {
                 std::int64_t messages = 0, cells = 0;
 
-                cursor.reader.readRun (
+                track.reader.readRun (
                     [&] (const Event& e)
                     {
                         if (e.status == sysExStatus)
@@ -683,7 +706,7 @@ public:
                         else if (e.isChannel() && ! (e.isProgramChange() && settings.program))
                         {
                             // A note-on marked to be ended first brings its note-off.
-                            const auto withNoteOff = e.isNoteOn() && parser.struckAgain[cursor.nextNoteOn++];
+                            const auto withNoteOff = e.isNoteOn() && parser.struckAgain[track.nextNoteOn++];
                             messages += withNoteOff ? 2 : 1;
                             cells += withNoteOff ? 2 : 1;
                         }
@@ -697,47 +720,49 @@ public:
     std::int64_t programChangesLeftOut = 0;
 
 private:
-    struct Cursor
-    {
-        TrackReader reader;
-        size_t nextNoteOn;
-    };
-
-    /** Calls run (cursor, sample) for every run of every track in the order they play, until it returns
-        false; run reads the run and leaves the cursor at the next one. */
+    /** Calls run (track, sample) for every run of every track in the order they play, until it returns
+        false; run reads the run and leaves the track at the next one. */
     template <typename Run>
     void forEachRun (Run&& run)
     {
         tempoMap.restart();
-        std::vector<Cursor> cursors;
-        cursors.reserve (parser.tracks.size());
+        auto& tracks = parser.tracks;
 
-        // Ordered by tick, then by track.
-        using Due = std::pair<std::int64_t, std::uint32_t>;
-        std::priority_queue<Due, std::vector<Due>, std::greater<>> due;
-
-        for (const auto& track : parser.tracks)
+        // The tracks due next, first the one whose run comes first: by tick, then in file order. A heap of
+        // indices, since a file can hold millions of tracks.
+        std::vector<std::uint32_t> due;
+        due.reserve (tracks.size());
+        const auto later = [&tracks] (std::uint32_t a, std::uint32_t b)
         {
-            cursors.push_back ({ TrackReader (track.bytes, track.length), track.firstNoteOn });
-            cursors.back().reader.start (problem);
-            due.push ({ cursors.back().reader.getTick(), (std::uint32_t) (cursors.size() - 1) });
+            const auto tickA = tracks[a].reader.getTick(), tickB = tracks[b].reader.getTick();
+            return tickA > tickB || (tickA == tickB && a > b);
+        };
+
+        for (std::uint32_t index = 0; index < (std::uint32_t) tracks.size(); ++index)
+        {
+            tracks[index].reader.start (problem);
+            tracks[index].nextNoteOn = tracks[index].firstNoteOn;
+            due.push_back (index);
         }
+
+        std::make_heap (due.begin(), due.end(), later);
 
         while (! due.empty())
         {
-            const auto index = due.top().second;
-            due.pop();
-            auto& cursor = cursors[index];
+            std::pop_heap (due.begin(), due.end(), later);
+            auto& track = tracks[due.back()];
 
-            if (! run (cursor, clock.sampleAt (tempoMap.unitsAt (cursor.reader.getTick()))))
+            if (! run (track, clock.sampleAt (tempoMap.unitsAt (track.reader.getTick()))))
                 return;
 
-            if (! cursor.reader.hasEnded())
-                due.push ({ cursor.reader.getTick(), index });
+            if (track.reader.hasEnded())
+                due.pop_back();
+            else
+                std::push_heap (due.begin(), due.end(), later);
         }
     }
 
-    const Parser& parser;
+    Parser& parser;
     TempoMap tempoMap;
     const SampleClock clock;
     const MidiFileReader::Settings& settings;
