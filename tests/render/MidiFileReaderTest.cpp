@@ -186,6 +186,10 @@ TEST (MidiFileReader, PlacesEveryMessageOnItsExactSample)
         header (0, 1, 96) + track (noteOn (0, 36) + Bytes { 0x00, 0x89, 0x24, 0x00 } + noteOn (10, 36) +
                                    Bytes { 0x00, 0xb9, 0x07, 0x64 } + Bytes { 0x0a, 0x89, 0x24, 0x00 } + endOfTrack);
 
+    // A held note struck again before its note-off on one tick: the note-off comes first, and is the only one.
+    const auto endedAfterStruck =
+        header (0, 1, 96) + track (noteOn (0, 36) + noteOn (10, 36) + Bytes { 0x00, 0x89, 0x24, 0x00 } + endOfTrack);
+
     // Two tracks meeting on one tick keep the order of the tracks; the tempo of the first times both.
     const auto meeting = header (1, 2, 96) +
                          track (tempo (0, 2000) + noteOn (7, 38) + tempo (0, 4000) + noteOn (3, 45) + endOfTrack) +
@@ -196,6 +200,29 @@ TEST (MidiFileReader, PlacesEveryMessageOnItsExactSample)
     const auto smpte25 = header (0, 1, 0xe728) + track (tempo (0, 1000) + noteOn (3, 36) + endOfTrack);
     const auto smpte2997 =
         header (0, 1, 0xe304) + track (noteOn (1, 36) + noteOn (2, 38) + noteOn (2, 45) + endOfTrack);
+
+    // Running status goes on after a text event, a system-exclusive message and a tempo change; at 2000
+    // microseconds a tick lasts a sample, at 1000 half a sample.
+    const auto runningStatus =
+        header (0, 1, 96) +
+        track (tempo (0, 2000) + noteOn (0, 36) + Bytes { 0x05, 0xff, 0x01, 0x01, 'x' } + Bytes { 0x00, 0x26, 0x50 } +
+               Bytes { 0x05, 0xf0, 0x02, 0x01, 0xf7 } + Bytes { 0x00, 0x2d, 0x40 } + tempo (5, 1000) +
+               Bytes { 0x04, 0x2a, 0x30 } + endOfTrack);
+
+    // The tempo changes of all tracks make one map, by tick: 2000 from tick 0 (track 1), 1000 from tick 100
+    // (track 2), 4000 from tick 200 (track 1). Tick 150 lies 100 + 25 samples in, tick 250 150 + 100.
+    const auto tempoInTwoTracks = header (1, 2, 96) + track (tempo (0, 2000) + tempo (200, 4000) + endOfTrack) +
+                                  track (tempo (100, 1000) + noteOn (50, 36) + noteOn (100, 38) + endOfTrack);
+
+    // Key 36 held on channel 10 and struck on channel 1: a note of its own. Struck again on channel 10, the
+    // held note is ended first.
+    const auto twoChannels =
+        header (0, 1, 96) +
+        track (tempo (0, 2000) + noteOn (0, 36) + Bytes { 0x0a, 0x90, 0x24, 0x64 } + noteOn (10, 36) + endOfTrack);
+
+    // Key 36 held in one track and struck in another: each track ends only its own notes.
+    const auto twoTracks36 = header (1, 2, 96) + track (tempo (0, 2000) + noteOn (0, 36) + endOfTrack) +
+                             track (noteOn (10, 36) + endOfTrack);
 
     // A note 13 hours in, past 2^31 samples at 48 and 96 kHz, and one at 24 hours exactly.
     const auto thirteenHours = header (0, 1, 1000) + millisecondTrack (46800000);
@@ -213,7 +240,14 @@ TEST (MidiFileReader, PlacesEveryMessageOnItsExactSample)
           "0:c9 05 | 10:99 24 64 | 10:99 26 50 | 15:f0 7e 01 f7 | 20:89 24 00 | 20:89 28 40", 21 },
         { "one tick", sameTicks, 48000.0,
           "0:89 24 00 | 0:99 24 64 | 2500:89 24 00 | 2500:99 24 64 | 2500:b9 07 64 | 5000:89 24 00", 5001 },
+        { "struck again before its note-off", endedAfterStruck, 48000.0, "0:99 24 64 | 2500:89 24 00 | 2500:99 24 64",
+          2501 },
         { "tracks meeting", meeting, 48000.0, "7:99 26 64 | 7:99 24 64 | 13:99 2d 64 | 13:99 2a 64 | 15:99 32 64", 16 },
+        { "running status after other events", runningStatus, 48000.0,
+          "0:99 24 64 | 5:99 26 50 | 10:f0 01 f7 | 10:99 2d 40 | 17:99 2a 30", 18 },
+        { "tempo changes in two tracks", tempoInTwoTracks, 48000.0, "125:99 24 64 | 250:99 26 64", 251 },
+        { "one key in two tracks", twoTracks36, 48000.0, "0:99 24 64 | 10:99 24 64", 11 },
+        { "one key on two channels", twoChannels, 48000.0, "0:99 24 64 | 10:90 24 64 | 20:89 24 00 | 20:99 24 64", 21 },
         { "SMPTE 25", smpte25, 48000.0, "144:99 24 64", 145 },
         { "SMPTE 29.97", smpte2997, 48000.0, "400:99 24 64 | 1201:99 26 64 | 2002:99 2d 64", 2003 },
         { "13 hours at 44.1 kHz", thirteenHours, 44100.0, "2063880000:99 24 64", 2063880001 },
@@ -285,11 +319,13 @@ TEST (MidiFileReader, ReadsInLinearTime)
 {
     constexpr int count = 100000;
 
-    // 100,000 note-ons on one tick, of one key: each after the first is ended first.
+    // 65,536 note-ons on one tick, of one key: each after the first is ended first, and the 131,071 messages
+    // fit in one render cycle.
     {
+        constexpr int strikes = 65536;
         Bytes events = noteOn (0, 36);
 
-        for (int i = 1; i < count; ++i)
+        for (int i = 1; i < strikes; ++i)
             events += Bytes { 0x00, 0x24, 0x64 };
 
         const auto file = header (0, 1, 96) + track (events + endOfTrack);
@@ -298,8 +334,8 @@ TEST (MidiFileReader, ReadsInLinearTime)
         const auto seconds = secondsSince (started);
         ASSERT_EQ (result.error, "");
         EXPECT_LT (seconds, 2.0 * sanitizerSlowdown);
-        EXPECT_EQ (result.messages.size(), (size_t) (2 * count - 1));
-        EXPECT_EQ (result.notesPerKey[36], count);
+        EXPECT_EQ (result.messages.size(), (size_t) (2 * strikes - 1));
+        EXPECT_EQ (result.notesPerKey[36], strikes);
         EXPECT_EQ (result.messages.back().sample, 0);
         EXPECT_TRUE (result.messages.back().message.isNoteOn());
     }
@@ -338,6 +374,100 @@ TEST (MidiFileReader, ReadsInLinearTime)
         EXPECT_EQ (noteSamples[1], 2); // 1.5
         EXPECT_EQ (noteSamples[2], 2); // 2.0
         EXPECT_EQ (noteSamples[count - 1], 75000);
+    }
+}
+
+TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
+{
+    // A cycle of four cells shows each way a sample fills up, the plug-in's own cycle the exact limit. A tick of
+    // 96 per quarter note at 2000 microseconds lasts a sample at 48000 Hz, at 100 microseconds a twentieth.
+    const auto fourCells = MidiFileReader::Settings { 4, std::nullopt };
+    const auto oneSample = tempo (0, 2000);
+    const auto keys = [] (std::initializer_list<int> list)
+    {
+        Bytes events;
+
+        for (const auto key : list)
+            events += noteOn (0, key);
+
+        return events;
+    };
+
+    Bytes fineTicks = tempo (0, 100) + noteOn (1000, 36);
+
+    for (int key = 37; key <= 40; ++key)
+        fineTicks += noteOn (1, key);
+
+    Bytes longSysEx { 0x00, 0xf0, 39 };
+    longSysEx.resize (longSysEx.size() + 38, 0x01);
+    longSysEx.push_back (0xf7);
+
+    // A program change before one key struck 65,536 times: 131,072 messages with the note-offs, as many as
+    // the plug-in takes a cycle; a note of another key makes one more.
+    const auto flood = [] (bool anotherKey)
+    {
+        auto events = Bytes { 0x00, 0xc9, 0x02 } + (anotherKey ? noteOn (0, 38) : Bytes {}) + noteOn (0, 36);
+
+        for (int i = 1; i < 65536; ++i)
+            events += Bytes { 0x00, 0x24, 0x64 };
+
+        return header (0, 1, 96) + track (events + endOfTrack);
+    };
+
+    const auto pluginsCycle = MidiFileReader::getDefaultSettings();
+    auto pluginsCycleAndAProgram = pluginsCycle;
+    pluginsCycleAndAProgram.program = 5;
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        MidiFileReader::Settings settings;
+        const char* error;
+        std::int64_t leftOut;
+    } cases[] = {
+        { "as many as a cycle takes", header (0, 1, 96) + track (oneSample + keys ({ 36, 38, 42, 46 }) + endOfTrack),
+          fourCells, "", 0 },
+        { "one more", header (0, 1, 96) + track (oneSample + keys ({ 36, 38, 42, 46, 49 }) + endOfTrack), fourCells,
+          "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+        // Three strikes of one key are five messages with the note-offs before the second and third.
+        { "a key struck again",
+          header (0, 1, 96) + track (oneSample + noteOn (48, 36) + keys ({ 36, 36 }) + endOfTrack), fourCells,
+          "5 messages fall on one sample, at 0.001 s (sample 48): more than the 4 a render cycle takes", 0 },
+        { "two tracks on one tick",
+          header (1, 2, 96) + track (oneSample + keys ({ 36, 38, 42 }) + endOfTrack) +
+              track (keys ({ 46, 49 }) + endOfTrack),
+          fourCells, "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+        { "five ticks on one sample", header (0, 1, 96) + track (fineTicks + endOfTrack), fourCells,
+          "5 messages fall on one sample, at 0.001 s (sample 50): more than the 4 a render cycle takes", 0 },
+        { "a long system-exclusive message",
+          header (0, 1, 96) + track (oneSample + keys ({ 36, 38 }) + longSysEx + endOfTrack), fourCells,
+          "3 messages fall on one sample, at 0.000 s (sample 0): they fill 5 places, more than the 4 a render "
+          "cycle has (a system-exclusive message takes one for every 18 bytes)",
+          0 },
+        // The program change that stands for the file's own is one more message on the first sample.
+        { "a program change for the file's",
+          header (0, 1, 96) + track (oneSample + Bytes { 0x00, 0xc9, 0x02 } + keys ({ 36, 38, 42 }) + endOfTrack),
+          MidiFileReader::Settings { 4, 5 }, "", 1 },
+        { "a program change besides the file's notes",
+          header (0, 1, 96) + track (oneSample + keys ({ 36, 38, 42, 46 }) + endOfTrack),
+          MidiFileReader::Settings { 4, 5 },
+          "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+        { "the plug-in's cycle, full", flood (false), pluginsCycle, "", 0 },
+        { "the plug-in's cycle, one more", flood (true), pluginsCycle,
+          "131073 messages fall on one sample, at 0.000 s (sample 0): more than the 131072 a render cycle takes", 0 },
+        { "the plug-in's cycle, full with a program change for the file's", flood (false), pluginsCycleAndAProgram, "",
+          1 },
+        { "the plug-in's cycle, one more with a program change for the file's", flood (true), pluginsCycleAndAProgram,
+          "131073 messages fall on one sample, at 0.000 s (sample 0): more than the 131072 a render cycle takes", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = MidiFileReader::read (c.bytes.data(), c.bytes.size(), 48000.0, c.settings);
+        EXPECT_EQ (result.error, juce::String (*c.error == 0 ? "" : "not a usable MIDI file: ") + c.error) << c.what;
+        EXPECT_EQ (result.messages.empty(), *c.error != 0) << c.what;
+        EXPECT_EQ (result.programChangesLeftOut, c.leftOut) << c.what;
     }
 }
 
@@ -423,22 +553,27 @@ TEST (MidiFileReader, TheRenderSaysWhichNotesTheDrumMapDoesNotPlay)
     ASSERT_TRUE (folder.getFile().createDirectory());
     const auto dir = folder.getFile();
 
-    // The factory map plays 36 and 38; 35 and 57 have no instrument. Velocity 0 ends a note.
+    // The factory map plays 36 and 38; 0, 35 and 57 have no instrument. Velocity 0 ends a note.
     const auto song = dir.getChildFile ("song.mid");
-    const auto bytes =
-        header (0, 1, 96) + track (tempo (0, 2000) + noteOn (0, 35) + noteOn (10, 36) + noteOn (10, 35) +
-                                   Bytes { 0x00, 0x99, 0x39, 0x00 } + noteOn (10, 57) + noteOn (10, 38) + endOfTrack);
+    const auto bytes = header (0, 1, 96) + track (tempo (0, 2000) + noteOn (0, 35) + noteOn (10, 36) + noteOn (10, 35) +
+                                                  Bytes { 0x00, 0x99, 0x39, 0x00 } + noteOn (10, 57) + noteOn (10, 38) +
+                                                  noteOn (10, 0) + endOfTrack);
     ASSERT_TRUE (song.replaceWithData (bytes.data(), bytes.size()));
 
-    // A state whose own drum map gives key 35 the bass drum: the render follows the restored map.
+    // A state whose own drum map gives keys 35 and 0 the bass drum: the render follows the restored map.
     auto machine = TestDrumMachine::start (support.getFile());
     auto state = machine->exportPluginStateInformationToXml();
     ASSERT_NE (state, nullptr);
     auto* map = state->getChildByName ("DrumMap");
     ASSERT_NE (map, nullptr);
-    auto* assign = map->createNewChildElement ("assign");
-    assign->setAttribute ("midiKey", 35);
-    assign->setAttribute ("instrument", "BD");
+
+    for (const auto key : { 35, 0 })
+    {
+        auto* assign = map->createNewChildElement ("assign");
+        assign->setAttribute ("midiKey", key);
+        assign->setAttribute ("instrument", "BD");
+    }
+
     const auto stateFile = dir.getChildFile ("state.xml");
     ASSERT_TRUE (stateFile.replaceWithText (state->toString()));
     machine.reset();
@@ -450,7 +585,7 @@ TEST (MidiFileReader, TheRenderSaysWhichNotesTheDrumMapDoesNotPlay)
         juce::StringArray args;
         juce::String notes;
     } cases[] = {
-        { { "--midi", song.getFullPathName() }, "3 notes on keys with no instrument: 35 (2), 57 (1)" },
+        { { "--midi", song.getFullPathName() }, "4 notes on keys with no instrument: 0 (1), 35 (2), 57 (1)" },
         { { "--midi", song.getFullPathName(), "--state", stateFile.getFullPathName() },
           "1 note on a key with no instrument: 57 (1)" },
     };

@@ -176,6 +176,7 @@ struct HostileInput
     std::function<juce::File (const juce::File& folder)> make;
     const char* refusal;
     int exitCode;
+    long peakKilobytes = maxPeakKilobytes;
 };
 
 juce::File bytesInput (const juce::File& folder, const std::string& bytes)
@@ -201,6 +202,21 @@ juce::File sparseFile (const juce::File& folder)
     file.create();
     ::truncate (file.getFullPathName().toRawUTF8(), 1 << 30);
     return file;
+}
+
+/** A MIDI file of 64 MB whose one track strikes one key on one tick, again and again: 22,369,613 note-ons,
+    each after the first ended first, 44,739,225 messages on one sample. */
+juce::File oneTickOfMidi (const juce::File& folder)
+{
+    constexpr int strikesAfterTheFirst = 22369612;
+    const std::string firstStrike ("\x00\x99\x24\x64", 4), nextStrike ("\x00\x24\x64", 3);
+    const auto trackBytes = (std::uint32_t) (firstStrike.size() + nextStrike.size() * strikesAfterTheFirst);
+    std::string header ("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+
+    for (int shift = 24; shift >= 0; shift -= 8)
+        header += (char) ((trackBytes >> shift) & 0xff);
+
+    return bytesInput (folder, header + firstStrike + repeat (nextStrike, strikesAfterTheFirst));
 }
 
 const HostileInput hostileInputs[] = {
@@ -244,6 +260,12 @@ const HostileInput hostileInputs[] = {
     { "/dev/zero as the MIDI file", "--midi", devZero, "\"/dev/zero\" is not a regular file", failedRender },
     { "a named pipe as the MIDI file", "--midi", namedPipe, "pipe\" is not a regular file", failedRender },
     { "a 1 GB sparse MIDI file", "--midi", sparseFile, "sparse\" is larger than 67108864 bytes", failedRender },
+    // Read whole, as every MIDI file is, but none of its messages kept: 75 MB at its peak, 250 MB under the
+    // address sanitizer.
+    { "a MIDI file of 64 MB on one tick", "--midi", oneTickOfMidi,
+      "input\" is not a usable MIDI file: 44739225 messages fall on one sample, at 0.000 s (sample 0): more than "
+      "the 131072 a render cycle takes",
+      failedRender, 400 * 1024 },
     { "a folder as the state", "--state", [] (const juce::File& f) { return f; }, "\": it is a folder",
       refusedArguments },
     { "a folder as the MIDI file", "--midi", [] (const juce::File& f) { return f; }, "\": it is a folder",
@@ -282,7 +304,7 @@ TEST (RenderInputs, EveryHostileInputIsRefusedAtOnceWithItsReasonAndNoOutputChan
         EXPECT_EQ (run.exitCode, input.exitCode) << run.output;
         EXPECT_TRUE (run.output.contains (input.refusal)) << run.output;
         EXPECT_LT (run.seconds, refusalSeconds);
-        EXPECT_LT (run.peakKilobytes, maxPeakKilobytes);
+        EXPECT_LT (run.peakKilobytes, input.peakKilobytes);
 
         for (const auto& [previousFile, text] : previous)
             EXPECT_EQ (previousFile.loadFileAsString(), text) << previousFile.getFileName();

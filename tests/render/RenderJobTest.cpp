@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 #include "../support/HitFinder.h"
 #include "../support/TestDrumMachine.h"
+#include "../support/TestPlugin.h"
 #include "../support/TestPluginEntry.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,111 @@ std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
 RenderOptions parse (const juce::StringArray& args, const juce::File& folder, juce::String& error)
 {
     return RenderOptions::parse (args, folder, error);
+}
+
+/** A plug-in that shows the MIDI it receives: at each message's sample, one more on the first channel and
+    the message's first data byte more on the second. */
+class MidiEchoPlugin final : public TestPlugin
+{
+public:
+    MidiEchoPlugin() : TestPlugin (2, 1) {}
+
+    static juce::AudioProcessor* create()
+    {
+        const PluginBundle::ScopedResourcesFolder resources (juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
+        return new MidiEchoPlugin();
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        buffer.clear();
+
+        for (const auto event : midi)
+        {
+            buffer.addSample (0, event.samplePosition, 1.0f);
+            buffer.addSample (1, event.samplePosition, event.numBytes > 1 ? (float) event.data[1] : 0.0f);
+        }
+    }
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+/** A format 0 file of events (a delta before each, as a track holds them) at 96 ticks per quarter note and
+    2000 microseconds per quarter note: a tick lasts a sample at 48000 Hz. */
+void writeTickFile (const juce::File& file, const Bytes& events)
+{
+    const auto bigEndian = [] (std::uint32_t value, int numBytes)
+    {
+        Bytes bytes;
+
+        for (int i = numBytes - 1; i >= 0; --i)
+            bytes.push_back ((std::uint8_t) (value >> (8 * i)));
+
+        return bytes;
+    };
+
+    Bytes track { 0x00, 0xff, 0x51, 0x03, 0x00, 0x07, 0xd0 };
+    track.insert (track.end(), events.begin(), events.end());
+    track.insert (track.end(), { 0x00, 0xff, 0x2f, 0x00 });
+
+    Bytes bytes { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
+    const auto length = bigEndian ((std::uint32_t) track.size(), 4);
+    bytes.insert (bytes.end(), length.begin(), length.end());
+    bytes.insert (bytes.end(), track.begin(), track.end());
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+}
+
+/** A delta time as a MIDI file writes it. */
+Bytes delta (std::uint32_t ticks)
+{
+    Bytes bytes { (std::uint8_t) (ticks & 0x7f) };
+
+    while ((ticks >>= 7) != 0)
+        bytes.insert (bytes.begin(), (std::uint8_t) (0x80 | (ticks & 0x7f)));
+
+    return bytes;
+}
+
+/** The key struck times on channel 10, delta ticks after the event before. */
+Bytes strikes (std::uint32_t ticks, int key, int times)
+{
+    auto events = delta (ticks);
+    events.insert (events.end(), { 0x99, (std::uint8_t) key, 100 });
+
+    for (int i = 1; i < times; ++i)
+        events.insert (events.end(), { 0x00, (std::uint8_t) key, 100 });
+
+    return events;
+}
+
+Bytes operator+ (Bytes a, const Bytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+juce::AudioBuffer<float> readBusses (const juce::File& file)
+{
+    const auto reader = openWav (file);
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> busses ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&busses, 0, busses.getNumSamples(), 0, true, true);
+    return busses;
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+            return false;
+
+    return true;
 }
 } // namespace
 
@@ -470,4 +576,156 @@ TEST (RenderJob, ArgumentsThatAreNotUtf8ReadAsReplacementCharacters)
     EXPECT_EQ (args[0], juce::String::fromUTF8 ("Clicky\xef\xbf\xbd"));
     EXPECT_EQ (args[1], juce::String::fromUTF8 ("\xef\xbf\xbd--bars"));
     EXPECT_EQ (args[2], "--kit");
+}
+
+TEST (RenderJob, AFileTooDenseForOneCycleIsPlayedWholeAndTheSameWhateverTheBlockSize)
+{
+    // 129,999 messages on sample 1000 (key 42 struck 65,000 times, each strike after the first ended first),
+    // 1,999 on sample 1001 (key 46) and key 38 on sample 1002: more than the plug-in takes in one cycle, so
+    // a cycle of 512 or 4096 frames must end early for the last notes to arrive.
+    juce::TemporaryFile folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto midiFile = dir.getChildFile ("dense.mid");
+    writeTickFile (midiFile, strikes (1000, 42, 65000) + strikes (1, 46, 1000) + strikes (1, 38, 1));
+    const ScopedPluginFactory factory (&MidiEchoPlugin::create);
+
+    for (const auto* block : { "1", "512", "4096" })
+    {
+        SCOPED_TRACE (juce::String ("block ") + block);
+        juce::String error;
+        const auto options = parse ({ "--midi", midiFile.getFullPathName(), "--block", block,
+                                      dir.getChildFile ("dense.wav").getFullPathName() },
+                                    dir, error);
+        ASSERT_EQ (error, "");
+        const auto result = RenderJob (options).run();
+        ASSERT_EQ (result.error, "");
+        const auto busses = readBusses (options.bussesFile);
+        ASSERT_EQ (busses.getNumChannels(), 16);
+        ASSERT_EQ (busses.getNumSamples(), 1003 + 72000); // the last message's sample, then 1.5 s
+
+        const struct
+        {
+            int sample;
+            float messages, keys;
+        } expected[] = { { 1000, 129999.0f, 129999.0f * 42.0f },
+                         { 1001, 1999.0f, 1999.0f * 46.0f },
+                         { 1002, 1.0f, 38.0f } };
+
+        for (const auto& e : expected)
+        {
+            EXPECT_EQ (busses.getSample (0, e.sample), e.messages) << "sample " << e.sample;
+            EXPECT_EQ (busses.getSample (1, e.sample), e.keys) << "sample " << e.sample;
+        }
+
+        // Nothing anywhere else.
+        EXPECT_EQ (busses.getMagnitude (0, 0, 1000), 0.0f);
+        EXPECT_EQ (busses.getMagnitude (0, 1003, busses.getNumSamples() - 1003), 0.0f);
+    }
+}
+
+TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
+{
+    // A system-exclusive message of 70,001 bytes, longer than a MIDI buffer's event can be, at 0.1 s.
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto midiFile = dir.getChildFile ("long.mid");
+    auto sysEx = delta (4800) + Bytes { 0xf0 } + delta (70000);
+    sysEx.resize (sysEx.size() + 69999, 0x01);
+    sysEx.push_back (0xf7);
+    writeTickFile (midiFile, strikes (100, 36, 1) + sysEx + strikes (100, 38, 1));
+
+    const auto mix = dir.getChildFile ("long.wav"), busses = dir.getChildFile ("long-busses.wav");
+    ASSERT_TRUE (mix.replaceWithText ("the old mix") && busses.replaceWithText ("the old busses"));
+
+    juce::String error;
+    const auto options = parse ({ "--midi", midiFile.getFullPathName() }, dir, error);
+    ASSERT_EQ (error, "");
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+    const auto result = RenderJob (options).run();
+
+    EXPECT_EQ (result.error,
+               "the plug-in refused a system-exclusive message of 70001 bytes at 0.102 s (sample 4900), status -108");
+    EXPECT_EQ (result.getExitCode(), 1);
+    EXPECT_TRUE (result.written.isEmpty());
+    EXPECT_EQ (mix.loadFileAsString(), "the old mix");
+    EXPECT_EQ (busses.loadFileAsString(), "the old busses");
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "a temporary file was left";
+}
+
+TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
+{
+    // Notes of the bass drum and the snare, with program changes to kit 3 at the start and kit 5 between the
+    // notes; the same notes without them.
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto notes = [] (bool withProgramChanges)
+    {
+        const auto change = [withProgramChanges] (std::uint32_t ticks, int program)
+        {
+            return withProgramChanges ? delta (ticks) + Bytes { 0xc9, (std::uint8_t) program }
+                                      : delta (ticks) + Bytes { 0xff, 0x01, 0x00 };
+        };
+
+        return change (0, 2) + strikes (100, 36, 1) + strikes (4800, 38, 1) + change (4800, 4) + strikes (100, 36, 1) +
+               strikes (4800, 38, 1);
+    };
+
+    const auto withChanges = dir.getChildFile ("changes.mid"), without = dir.getChildFile ("plain.mid");
+    writeTickFile (withChanges, notes (true));
+    writeTickFile (without, notes (false));
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+
+    const auto render = [&] (const juce::File& midi, const char* kit, juce::String& notesSaid)
+    {
+        juce::StringArray args { "--midi", midi.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() };
+
+        if (kit != nullptr)
+            args.addArray ({ "--kit", kit });
+
+        juce::String error;
+        const auto options = parse (args, dir, error);
+        EXPECT_EQ (error, "");
+        const auto result = RenderJob (options).run();
+        EXPECT_EQ (result.error, "");
+        notesSaid = result.notes.joinIntoString ("\n");
+        return readBusses (options.bussesFile);
+    };
+
+    juce::String said, saidWithout;
+    const auto kitOverChanges = render (withChanges, "Clicky", said);
+    const auto kitAlone = render (without, "Clicky", saidWithout);
+    ASSERT_EQ (kitOverChanges.getNumChannels(), 16);
+    EXPECT_TRUE (sameSamples (kitOverChanges, kitAlone));
+    EXPECT_EQ (said, "left out the MIDI file's 2 program changes: --kit \"Clicky\" chooses the kit");
+    EXPECT_EQ (saidWithout, "");
+
+    // Without --kit the file's program changes choose the kits, as a host plays them.
+    const auto changesAlone = render (withChanges, nullptr, said);
+    const auto neither = render (without, nullptr, saidWithout);
+    EXPECT_FALSE (sameSamples (changesAlone, neither));
+    EXPECT_FALSE (sameSamples (changesAlone, kitOverChanges));
+    EXPECT_EQ (said, "");
+}
+
+TEST (RenderJob, ThePassAfterTheLastDoesNotBeginInTheTail)
+{
+    // Factory pattern 1 at 124 beats per minute, four steps a beat, its bass drum on the first step: one pass
+    // ends on the sample the second would begin, where the transport stops for the tail.
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    juce::String error;
+    const auto options = parse ({ "--pattern", "1", "--bars", "1" }, folder.getFile(), error);
+    ASSERT_EQ (error, "");
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+    const auto result = RenderJob (options).run();
+    ASSERT_EQ (result.error, "");
+
+    const auto busses = readBusses (options.bussesFile);
+    const auto playEnd = (int) std::floor (16.0 / 4.0 * 60.0 / 124.0 * sampleRate);
+    ASSERT_GT (busses.getNumSamples(), playEnd + (int) sampleRate);
+    EXPECT_FALSE (findHits (busses, 0, 0, playEnd).empty()) << "the bass drum must play for the test to show anything";
+    EXPECT_EQ (findHits (busses, 0, playEnd, busses.getNumSamples()), std::vector<int>());
 }

@@ -232,6 +232,73 @@ TEST (RenderTiming, APatternRenderLastsExactlyTheBarsThePluginPlays)
     }
 }
 
+TEST (RenderTiming, PassesThatFollowTheHostLastAsLongAsTheHostsTempoMakesThem)
+{
+    juce::TemporaryFile folderFile ("render");
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto state = savedState (folder);
+    ASSERT_NE (state, nullptr);
+
+    // A chain of two patterns of 16 steps, four a beat, at 120 and 90 beats per minute.
+    const double tempos[] = { 120.0, 90.0 };
+    int slot = 0;
+
+    for (auto* pattern = patternBank (*state)->getChildByName ("Pattern"); pattern != nullptr && slot < 2;
+         pattern = pattern->getNextElementWithTagName ("Pattern"), ++slot)
+    {
+        pattern->setAttribute ("length", 16);
+        pattern->setAttribute ("scale", 4);
+        pattern->setAttribute ("tempo", tempos[slot]);
+        pattern->setAttribute ("shuffle", 0);
+    }
+
+    auto* chain = state->getChildByName ("KVState")->getChildByName ("ChainPatterns");
+    chain->setAttribute ("first", 0);
+    chain->setAttribute ("last", 1);
+    chain->setAttribute ("bank", 0);
+
+    auto* sequencer = state->getChildByName ("InternalSequencer");
+    ASSERT_NE (sequencer, nullptr);
+    auto* sync = sequencer->getChildByName ("IntSync");
+
+    if (sync == nullptr)
+        sync = sequencer->createNewChildElement ("IntSync");
+
+    // Each pattern at its own tempo; following the host, both at its tempo: the first pattern's, or --tempo's.
+    const struct
+    {
+        const char* sync;
+        const char* hostTempo;
+        double passSeconds;
+    } cases[] = {
+        { "on", nullptr, 2.0 + 60.0 / 90.0 * 4.0 },
+        { "off", nullptr, 2.0 + 2.0 },
+        { "off", "150", 1.6 + 1.6 },
+        { "on", "150", 1.6 + 1.6 },
+    };
+
+    constexpr double rate = 22050.0;
+    constexpr int bars = 2;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("sync ") + c.sync + ", host tempo " +
+                      (c.hostTempo != nullptr ? c.hostTempo : "none"));
+        sync->setAttribute ("state", c.sync);
+        const auto file = writeState (*state, folder.getChildFile ("sync.xml"));
+        juce::StringArray args { "--state", file.getFullPathName(), "--bars", juce::String (bars),
+                                 "--rate",  juce::String (rate) };
+
+        if (c.hostTempo != nullptr)
+            args.addArray ({ "--tempo", c.hostTempo });
+
+        const auto busses = render (args, folder, "sync");
+        const auto playFrames = (std::int64_t) std::floor (bars * c.passSeconds * rate + 1.0e-6);
+        EXPECT_EQ (busses.frames, playFrames + (std::int64_t) std::llround (tailSeconds * rate));
+    }
+}
+
 TEST (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
 {
     juce::TemporaryFile folderFile ("render");
@@ -336,6 +403,7 @@ TEST (RenderTiming, AChainThatWouldPlayLongerThanADayIsRefusedBeforeItStarts)
     } cases[] = {
         { 1000, "1000 passes of the chain last 128000.0 s, beyond the 24 hours a render may last" },
         { 676, "676 passes of the chain last 86528.0 s, beyond the 24 hours a render may last" },
+        { 675, nullptr }, // 86,400 s: a day exactly
         { 674, nullptr }, // 86,272 s
     };
 

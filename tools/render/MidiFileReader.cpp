@@ -1,6 +1,8 @@
 #include "MidiFileReader.h"
 
 #include "files/RegularFile.h"
+#include "host/JuceAU.h"
+#include "host/MidiIntake.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,7 @@ constexpr std::int64_t microsecondsPerSecond = 1000000;
 constexpr int headerBytes = 6, chunkHeaderBytes = 8;
 constexpr std::uint8_t metaStatus = 0xff, sysExStatus = 0xf0, escapeStatus = 0xf7;
 constexpr std::uint8_t tempoMetaType = 0x51, endOfTrackMetaType = 0x2f;
+constexpr std::uint8_t noteOffStatus = 0x80, noteOnStatus = 0x90, programChangeStatus = 0xc0;
 constexpr int numChannels = 16;
 
 constexpr const char* refusal = "not a usable MIDI file: ";
@@ -46,11 +49,261 @@ std::uint32_t bigEndian (const std::uint8_t* p, int numBytes)
     return value;
 }
 
-/** Parses the chunks into messages timed in ticks (kept in TimedMessage::sample) and the tempo map. */
+/** One event of a track, its running status filled in. */
+struct Event
+{
+    std::uint8_t status = 0;
+    std::uint8_t metaType = 0;
+    const std::uint8_t* data = nullptr; // a channel message's data bytes; a meta or system-exclusive payload
+    std::uint32_t numData = 0;
+
+    bool isChannel() const { return status < sysExStatus; }
+
+    bool isNoteOff() const
+    {
+        return isChannel() && ((status & 0xf0) == noteOffStatus || ((status & 0xf0) == noteOnStatus && data[1] == 0));
+    }
+
+    bool isNoteOn() const { return isChannel() && (status & 0xf0) == noteOnStatus && data[1] != 0; }
+
+    bool isProgramChange() const { return isChannel() && (status & 0xf0) == programChangeStatus; }
+
+    bool isMessage() const { return isChannel() || status == sysExStatus; }
+
+    bool isMeta (std::uint8_t type) const { return status == metaStatus && metaType == type; }
+
+    /** Notes are told apart by channel and key. */
+    size_t noteIndex() const { return (size_t) (status & 0x0f) * MidiFileReader::numKeys + data[0]; }
+};
+
+/** What is wrong with a track, and where. */
+struct Problem
+{
+    enum class Kind
+    {
+        none,
+        endsInsideEvent,
+        longNumber,
+        noStatus,
+        foreignStatus,
+        dataAbove127
+    };
+
+    Kind kind = Kind::none;
+    std::uint32_t byte = 0;
+    std::uint8_t status = 0;
+
+    bool set (Kind k, std::uint32_t at = 0, std::uint8_t s = 0)
+    {
+        *this = { k, at, s };
+        return false;
+    }
+
+    juce::String describe (int track) const
+    {
+        const auto where = "track " + juce::String (track);
+
+        switch (kind)
+        {
+            case Kind::endsInsideEvent:
+                return where + " ends inside an event";
+            case Kind::longNumber:
+                return where + " holds a number longer than four bytes at byte " + juce::String (byte);
+            case Kind::noStatus:
+                return where + " begins with a data byte where a status byte belongs";
+            case Kind::foreignStatus:
+                return where + " holds the status byte 0x" + juce::String::toHexString ((int) status) +
+                       ", which a MIDI file cannot carry";
+            case Kind::dataAbove127:
+                return where + " holds a data byte above 127 at byte " + juce::String (byte);
+            case Kind::none:
+                break;
+        }
+
+        return {};
+    }
+};
+
+/** Reads a track run by run, a run being the events of one tick. Between runs it stands just past the delta
+    of the next run's first event, so a copy taken there reads the same run again. Running status is kept
+    across meta and system-exclusive events, as most writers expect. */
+class TrackReader
+{
+public:
+    TrackReader (const std::uint8_t* b, std::uint32_t n) : bytes (b), length (n) {}
+
+    /** Goes to the track's start and reads the first delta. */
+    bool start (Problem& problem)
+    {
+        pos = 0;
+        tick = 0;
+        runningStatus = 0;
+        ended = length == 0;
+        return ended || readDelta (problem);
+    }
+
+    bool hasEnded() const { return ended; }
+
+    std::int64_t getTick() const { return tick; }
+
+    /** Calls visit (const Event&) for every event of the run at the current tick, in file order, and moves on
+        to the next run. */
+    template <typename Visit>
+    bool readRun (Visit&& visit, Problem& problem)
+    {
+        for (;;)
+        {
+            Event event;
+
+            if (! readEvent (event, problem))
+                return false;
+
+            visit (event);
+
+            if (event.isMeta (endOfTrackMetaType) || pos >= length)
+            {
+                ended = true;
+                return true;
+            }
+
+            const auto runTick = tick;
+
+            if (! readDelta (problem))
+                return false;
+
+            if (tick != runTick)
+                return true;
+        }
+    }
+
+private:
+    bool readNumber (std::uint32_t& value, Problem& problem)
+    {
+        value = 0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            if (pos >= length)
+                return problem.set (Problem::Kind::endsInsideEvent);
+
+            const auto byte = bytes[pos++];
+            value = (value << 7) | (byte & 0x7fu);
+
+            if ((byte & 0x80) == 0)
+                return true;
+        }
+
+        return problem.set (Problem::Kind::longNumber, pos - 4);
+    }
+
+    bool readDelta (Problem& problem)
+    {
+        std::uint32_t delta = 0;
+
+        if (! readNumber (delta, problem))
+            return false;
+
+        tick += delta;
+        return true;
+    }
+
+    bool skip (std::uint32_t count, Problem& problem)
+    {
+        if (count > length - pos)
+            return problem.set (Problem::Kind::endsInsideEvent);
+
+        pos += count;
+        return true;
+    }
+
+    bool readPayload (Event& event, Problem& problem)
+    {
+        std::uint32_t count = 0;
+
+        if (! readNumber (count, problem) || ! skip (count, problem))
+            return false;
+
+        event.data = bytes + pos - count;
+        event.numData = count;
+        return true;
+    }
+
+    bool readEvent (Event& event, Problem& problem)
+    {
+        if (pos >= length)
+            return problem.set (Problem::Kind::endsInsideEvent);
+
+        auto status = bytes[pos];
+
+        if (status < 0x80)
+        {
+            if (runningStatus == 0)
+                return problem.set (Problem::Kind::noStatus);
+
+            status = runningStatus;
+        }
+        else
+        {
+            ++pos;
+        }
+
+        event.status = status;
+
+        if (status == metaStatus)
+        {
+            if (! skip (1, problem))
+                return false;
+
+            event.metaType = bytes[pos - 1];
+            return readPayload (event, problem);
+        }
+
+        if (status == sysExStatus || status == escapeStatus)
+            return readPayload (event, problem);
+
+        if (status > sysExStatus)
+            return problem.set (Problem::Kind::foreignStatus, 0, status);
+
+        runningStatus = status;
+        const auto numData = (status & 0xe0) == 0xc0 ? 1u : 2u; // program change and channel pressure
+
+        if (! skip (numData, problem))
+            return false;
+
+        const auto* d = bytes + pos - numData;
+
+        if (d[0] >= 0x80 || (numData == 2 && d[1] >= 0x80))
+            return problem.set (Problem::Kind::dataAbove127, pos - numData);
+
+        event.data = d;
+        event.numData = numData;
+        return true;
+    }
+
+    const std::uint8_t* bytes;
+    std::uint32_t length;
+    std::uint32_t pos = 0;
+    std::int64_t tick = 0;
+    std::uint8_t runningStatus = 0;
+    bool ended = false;
+};
+
+/** A track that holds messages, where its note-ons' marks begin, and where it stands while the tracks are
+    played side by side. */
+struct Track
+{
+    TrackReader reader;
+
+    // A note-on takes three bytes or more: 32 bits count those of any file under 12 GB.
+    std::uint32_t firstNoteOn, nextNoteOn;
+};
+
+/** Checks every chunk and event of the file and gathers what playing it needs before its messages: the
+    tempo map, the tracks that hold messages and the tick of the last message. Keeps no message. */
 class Parser
 {
 public:
-    Parser (const std::uint8_t* d, size_t n, MidiFileReader::Result& r) : data (d), size (n), result (r) {}
+    Parser (const std::uint8_t* d, size_t n) : data (d), size (n) {}
 
     bool parse()
     {
@@ -82,7 +335,8 @@ public:
             return false;
 
         size_t pos = (size_t) chunkHeaderBytes + headerLength;
-        std::uint32_t tracks = 0;
+        std::uint32_t numTracks = 0;
+        tracks.reserve (countTrackChunks (pos));
 
         // Chunks of other kinds are skipped, as the format asks; fewer than a chunk header's bytes at the
         // end are padding.
@@ -94,24 +348,33 @@ public:
             const auto available = size - pos - (size_t) chunkHeaderBytes;
 
             if (length > available)
-                return fail ((isTrack ? "track " + juce::String (tracks + 1) : juce::String ("a chunk")) + " claims " +
-                             juce::String (length) + " bytes, but only " + juce::String (available) + " follow");
+                return fail ((isTrack ? "track " + juce::String (numTracks + 1) : juce::String ("a chunk")) +
+                             " claims " + juce::String (length) + " bytes, but only " + juce::String (available) +
+                             " follow");
 
-            if (isTrack && ! parseTrack ((int) ++tracks, chunk + chunkHeaderBytes, length))
+            if (isTrack && ! scanTrack ((int) ++numTracks, chunk + chunkHeaderBytes, length))
                 return false;
 
             pos += (size_t) chunkHeaderBytes + length;
         }
 
-        if (tracks < declaredTracks)
+        if (numTracks < declaredTracks)
             return fail ("its header announces " + juce::String (declaredTracks) + " tracks, but it holds " +
-                         juce::String (tracks));
+                         juce::String (numTracks));
 
+        std::stable_sort (tempos.begin(), tempos.end(),
+                          [] (const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
         return true;
     }
 
     Division division;
-    std::vector<TempoChange> tempos;
+    std::vector<TempoChange> tempos; // by tick, once parsed; at one tick in track order
+    std::vector<Track> tracks;
+
+    /** For each note-on, in file order: whether its note still sounds when it is struck. */
+    std::vector<bool> struckAgain;
+
+    std::int64_t lastMessageTick = -1;
     juce::String reason;
 
 private:
@@ -119,6 +382,24 @@ private:
     {
         reason = why;
         return false;
+    }
+
+    /** The track chunks from pos on, as far as the chunks' lengths hold: a file of 64 MB can hold millions of
+        tracks, whose room is made at once. */
+    size_t countTrackChunks (size_t pos) const
+    {
+        size_t count = 0;
+
+        for (; size - pos >= (size_t) chunkHeaderBytes;
+             pos += (size_t) chunkHeaderBytes + bigEndian (data + pos + 4, 4))
+        {
+            if (bigEndian (data + pos + 4, 4) > size - pos - (size_t) chunkHeaderBytes)
+                break;
+
+            count += std::memcmp (data + pos, "MTrk", 4) == 0 ? 1 : 0;
+        }
+
+        return count;
     }
 
     bool readDivision (std::uint32_t word)
@@ -148,201 +429,138 @@ private:
         return true;
     }
 
-    /** A track's events, with running status kept across meta and system-exclusive events as most
-        writers expect. */
-    bool parseTrack (int track, const std::uint8_t* bytes, std::uint32_t length)
+    /** Marks the note-ons to be ended first. A run plays its note-offs first, so that a note ended and struck
+        again on one tick sounds again, then the rest in file order; a note-on whose note still sounds then
+        is marked, so that a held count goes back to zero with the last note-off. In one reading: a note's
+        first strike in a run is marked once the run shows whether it also ends the note. */
+    bool scanTrack (int number, const std::uint8_t* bytes, std::uint32_t length)
     {
-        const auto where = "track " + juce::String (track);
-        std::uint32_t pos = 0;
-        std::int64_t tick = 0;
-        std::uint8_t runningStatus = 0;
-        sounding.fill (false);
-        runStart = result.messages.size();
+        TrackReader reader (bytes, length);
+        Problem problem;
+        const auto firstNoteOn = (std::uint32_t) struckAgain.size();
+        auto hasMessages = false;
 
-        const auto readNumber = [&] (std::uint32_t& value)
+        if (! reader.start (problem))
+            return fail (problem.describe (number));
+
+        while (! reader.hasEnded())
         {
-            value = 0;
+            const auto tick = reader.getTick();
+            auto runHasMessages = false;
 
-            for (int i = 0; i < 4; ++i)
+            const auto readEvent = [&] (const Event& e)
             {
-                if (pos >= length)
-                    return fail (where + " ends inside an event");
+                if (e.isMeta (tempoMetaType) && e.numData == 3)
+                    tempos.push_back ({ tick, bigEndian (e.data, 3) });
 
-                const auto byte = bytes[pos++];
-                value = (value << 7) | (byte & 0x7fu);
+                runHasMessages = runHasMessages || e.isMessage();
 
-                if ((byte & 0x80) == 0)
-                    return true;
-            }
-
-            return fail (where + " holds a number longer than four bytes at byte " + juce::String (pos - 4));
-        };
-
-        const auto skip = [&] (std::uint32_t count)
-        {
-            if (count > length - pos)
-                return fail (where + " ends inside an event");
-
-            pos += count;
-            return true;
-        };
-
-        while (pos < length)
-        {
-            std::uint32_t delta = 0;
-
-            if (! readNumber (delta))
-                return false;
-
-            if (delta != 0)
-            {
-                flushRun (tick);
-                tick += delta;
-            }
-
-            if (pos >= length)
-                return fail (where + " ends inside an event");
-
-            auto status = bytes[pos];
-
-            if (status < 0x80)
-            {
-                if (runningStatus == 0)
-                    return fail (where + " begins with a data byte where a status byte belongs");
-
-                status = runningStatus;
-            }
-            else
-            {
-                ++pos;
-            }
-
-            if (status == metaStatus)
-            {
-                std::uint32_t count = 0;
-
-                if (! skip (1))
-                    return false;
-
-                const auto type = bytes[pos - 1];
-
-                if (! readNumber (count) || ! skip (count))
-                    return false;
-
-                if (type == tempoMetaType && count == 3)
-                    tempos.push_back ({ tick, bigEndian (bytes + pos - 3, 3) });
-
-                if (type == endOfTrackMetaType)
-                    break;
-            }
-            else if (status == sysExStatus || status == escapeStatus)
-            {
-                std::uint32_t count = 0;
-
-                if (! readNumber (count) || ! skip (count))
-                    return false;
-
-                // An escape carries bytes of no message of its own (a continued system-exclusive message or
-                // real-time bytes): the drum machine reads neither.
-                if (status == sysExStatus)
+                if (e.isNoteOff())
                 {
-                    sysEx.assign (1, sysExStatus);
-                    sysEx.insert (sysEx.end(), bytes + pos - count, bytes + pos);
-                    result.messages.push_back ({ tick, juce::MidiMessage (sysEx.data(), (int) sysEx.size()) });
+                    mark (e.noteIndex(), endedInRun);
                 }
-            }
-            else if (status > sysExStatus)
+                else if (e.isNoteOn())
+                {
+                    const auto note = e.noteIndex();
+                    const auto struckBefore = (runMarks[note] & struckInRun) != 0;
+
+                    if (! struckBefore)
+                        firstStrikes.push_back ({ struckAgain.size(), (std::uint16_t) note });
+
+                    struckAgain.push_back (struckBefore);
+                    mark (note, struckInRun);
+                }
+            };
+
+            if (! reader.readRun (readEvent, problem))
+                return fail (problem.describe (number));
+
+            for (const auto& [noteOn, note] : firstStrikes)
+                struckAgain[noteOn] = soundingIn[note] == number && (runMarks[note] & endedInRun) == 0;
+
+            // After the run a note sounds when the run struck it, and not when the run only ended it.
+            for (const auto note : touched)
             {
-                return fail (where + " holds the status byte 0x" + juce::String::toHexString ((int) status) +
-                             ", which a MIDI file cannot carry");
+                soundingIn[note] = (runMarks[note] & struckInRun) != 0 ? number : 0;
+                runMarks[note] = 0;
             }
-            else
+
+            firstStrikes.clear();
+            touched.clear();
+
+            if (runHasMessages)
             {
-                runningStatus = status;
-                const auto numData = (status & 0xe0) == 0xc0 ? 1u : 2u; // program change and channel pressure
-
-                if (! skip (numData))
-                    return false;
-
-                const auto* d = bytes + pos - numData;
-
-                if (d[0] >= 0x80 || (numData == 2 && d[1] >= 0x80))
-                    return fail (where + " holds a data byte above 127 at byte " + juce::String (pos - numData));
-
-                result.messages.push_back ({ tick, numData == 1 ? juce::MidiMessage (status, d[0], 0.0)
-                                                                : juce::MidiMessage (status, d[0], d[1], 0.0) });
+                hasMessages = true;
+                lastMessageTick = std::max (lastMessageTick, tick);
             }
         }
 
-        flushRun (tick);
+        if (hasMessages)
+            tracks.push_back ({ TrackReader (bytes, length), firstNoteOn, firstNoteOn });
+
         return true;
     }
 
-    /** Orders the events of one tick of a track, the last ones of the messages: its note-offs first, so
-        that a note ended and struck again on one tick sounds again, then the rest in file order. A note
-        struck again before it ended is ended first, so a held count goes back to zero with the last
-        note-off. All in place: a tick can hold most of a file's events. */
-    void flushRun (std::int64_t tick)
+    void mark (size_t note, std::uint8_t what)
     {
-        auto& messages = result.messages;
-        const auto begin = messages.begin() + (std::ptrdiff_t) runStart;
-        const auto isOff = [] (const MidiFileReader::TimedMessage& m) { return m.message.isNoteOff(); };
+        if (runMarks[note] == 0)
+            touched.push_back ((std::uint16_t) note);
 
-        if (! std::is_partitioned (begin, messages.end(), isOff))
-            std::stable_partition (begin, messages.end(), isOff);
-
-        // Marks the note-ons that need a note-off before them (their sample, the tick until the run is
-        // done, is free for it), then makes room for those from the back.
-        constexpr std::int64_t needsNoteOff = -1;
-        size_t numNoteOffs = 0;
-
-        for (auto m = begin; m != messages.end(); ++m)
-            if (m->message.isNoteOnOrOff())
-            {
-                auto& isSounding = sounding[(size_t) ((m->message.getChannel() - 1) * MidiFileReader::numKeys +
-                                                      m->message.getNoteNumber())];
-
-                if (m->message.isNoteOn() && isSounding)
-                {
-                    m->sample = needsNoteOff;
-                    ++numNoteOffs;
-                }
-
-                isSounding = m->message.isNoteOn();
-            }
-
-        if (numNoteOffs > 0)
-        {
-            auto from = messages.size();
-            messages.resize (from + numNoteOffs);
-
-            // Below the last marked note-on everything is in its place already.
-            for (auto to = messages.size(); to > from;)
-            {
-                auto& m = messages[--from];
-                const auto marked = m.sample == needsNoteOff;
-                m.sample = tick;
-                messages[--to] = std::move (m);
-
-                if (marked)
-                {
-                    const auto& noteOn = messages[to].message;
-                    messages[to - 1] = { tick,
-                                         juce::MidiMessage::noteOff (noteOn.getChannel(), noteOn.getNoteNumber()) };
-                    --to;
-                }
-            }
-        }
-
-        runStart = messages.size();
+        runMarks[note] |= what;
     }
+
+    static constexpr size_t numNotes = (size_t) (numChannels * MidiFileReader::numKeys);
+    static constexpr std::uint8_t endedInRun = 1, struckInRun = 2;
 
     const std::uint8_t* const data;
     const size_t size;
-    MidiFileReader::Result& result;
-    size_t runStart = 0; // the first message of the tick being read
-    std::vector<std::uint8_t> sysEx;
-    std::array<bool, (size_t) (numChannels* MidiFileReader::numKeys)> sounding {};
+
+    // The track in which each note sounds (from 1), so that no note of one track sounds in the next.
+    std::array<int, numNotes> soundingIn {};
+
+    // The notes a run ends or strikes, and the note-ons that strike a note first in it.
+    std::array<std::uint8_t, numNotes> runMarks {};
+    std::vector<std::uint16_t> touched;
+    std::vector<std::pair<size_t, std::uint16_t>> firstStrikes;
+};
+
+/** The time at a tick, for ticks that never go back: the time at the last tempo change before it and the
+    ticks since at that tempo. A change at the tick itself counts only for later ticks, and gives the same
+    time. */
+class TempoMap
+{
+public:
+    TempoMap (const std::vector<TempoChange>& t, const Division& d) : tempos (t), division (d) { restart(); }
+
+    void restart()
+    {
+        next = 0;
+        segmentTick = 0;
+        segmentUnits = 0;
+        unitsPerTick = division.perQuarterNote ? defaultMicrosecondsPerQuarter : division.unitsPerTick;
+    }
+
+    /** In units of 1 / division.unitsPerSecond seconds. */
+    Int128 unitsAt (std::int64_t tick)
+    {
+        if (division.perQuarterNote)
+            for (; next < tempos.size() && tempos[next].tick <= tick; ++next)
+            {
+                segmentUnits += (Int128) (tempos[next].tick - segmentTick) * unitsPerTick;
+                segmentTick = tempos[next].tick;
+                unitsPerTick = tempos[next].microsecondsPerQuarter;
+            }
+
+        return segmentUnits + (Int128) (tick - segmentTick) * unitsPerTick;
+    }
+
+private:
+    const std::vector<TempoChange>& tempos;
+    const Division division;
+    size_t next = 0;
+    std::int64_t segmentTick = 0;
+    Int128 segmentUnits = 0;
+    Int128 unitsPerTick = 0;
 };
 
 /** The sample a time of units / unitsPerSecond seconds falls on at the rate: the nearest one, the later
@@ -372,13 +590,226 @@ private:
     Int128 wholeRate = 0;
 };
 
+std::uint8_t dataByte (int value)
+{
+    return (std::uint8_t) juce::jlimit (0, 127, value);
+}
+
+/** The cells a message takes in the plug-in's intake: one a short message, several a long system-exclusive one. */
+int cellsOf (const std::uint8_t* message, int size)
+{
+    return message[0] == sysExStatus ? MidiIntake::getNumCells (message, size) : 1;
+}
+
+/** Plays the parsed file: every track's runs side by side in the order of their ticks, at one tick the
+    tracks in file order, each run's note-offs first, a note-off before each marked note-on. */
+class Player
+{
+public:
+    Player (Parser& p, double sampleRate, const MidiFileReader::Settings& s)
+        : parser (p), tempoMap (p.tempos, p.division), clock (sampleRate, p.division.unitsPerSecond), settings (s)
+    {
+    }
+
+    /** Hands every message to play (sample, bytes, numBytes) in order, the settings' program change first. */
+    template <typename Play>
+    void play (Play&& playMessage)
+    {
+        programChangesLeftOut = 0;
+
+        if (settings.program)
+            playMessage ((std::int64_t) 0, programChange.data(), (int) programChange.size());
+
+        std::vector<std::uint8_t> sysEx;
+
+        // An escape carries bytes of no message of its own (a continued system-exclusive message or real-time
+        // bytes): the drum machine reads neither.
+        const auto playEvent = [&] (std::int64_t sample, const Event& e)
+        {
+            if (e.status == sysExStatus)
+            {
+                sysEx.assign (1, sysExStatus);
+                sysEx.insert (sysEx.end(), e.data, e.data + e.numData);
+                playMessage (sample, sysEx.data(), (int) sysEx.size());
+            }
+            else if (e.isProgramChange() && settings.program)
+            {
+                ++programChangesLeftOut;
+            }
+            else if (e.isChannel())
+            {
+                const std::uint8_t bytes[] = { e.status, e.data[0], e.numData > 1 ? e.data[1] : (std::uint8_t) 0 };
+                playMessage (sample, bytes, 1 + (int) e.numData);
+            }
+        };
+
+        forEachRun (
+            [&] (Track& track, std::int64_t sample)
+            {
+                auto rest = track.reader;
+
+                track.reader.readRun (
+                    [&] (const Event& e)
+                    {
+                        if (e.isNoteOff())
+                            playEvent (sample, e);
+                    },
+                    problem);
+
+                rest.readRun (
+                    [&] (const Event& e)
+                    {
+                        if (e.isNoteOff())
+                            return;
+
+                        if (e.isNoteOn() && parser.struckAgain[track.nextNoteOn++])
+                        {
+                            const std::uint8_t noteOff[] = { (std::uint8_t) (noteOffStatus | (e.status & 0x0f)),
+                                                             e.data[0], 0 };
+                            playMessage (sample, noteOff, (int) sizeof (noteOff));
+                        }
+
+                        playEvent (sample, e);
+                    },
+                    problem);
+
+                return true;
+            });
+    }
+
+    /** The messages and intake cells of each run, in one reading of it: load (sample, messages, cells) for
+        each, the settings' program change first, until load returns false. */
+    template <typename Load>
+    void count (Load&& load)
+    {
+        if (settings.program &&
+            ! load ((std::int64_t) 0, 1, cellsOf (programChange.data(), (int) programChange.size())))
+            return;
+
+        std::vector<std::uint8_t> sysEx;
+
+        forEachRun (
+            [&] (Track& track, std::int64_t sample)
+            {
+                std::int64_t messages = 0, cells = 0;
+
+                track.reader.readRun (
+                    [&] (const Event& e)
+                    {
+                        if (e.status == sysExStatus)
+                        {
+                            sysEx.assign (1, sysExStatus);
+                            sysEx.insert (sysEx.end(), e.data, e.data + e.numData);
+                            ++messages;
+                            cells += cellsOf (sysEx.data(), (int) sysEx.size());
+                        }
+                        else if (e.isChannel() && ! (e.isProgramChange() && settings.program))
+                        {
+                            // A note-on marked to be ended first brings its note-off.
+                            const auto withNoteOff = e.isNoteOn() && parser.struckAgain[track.nextNoteOn++];
+                            messages += withNoteOff ? 2 : 1;
+                            cells += withNoteOff ? 2 : 1;
+                        }
+                    },
+                    problem);
+
+                return load (sample, messages, cells);
+            });
+    }
+
+    std::int64_t programChangesLeftOut = 0;
+
+private:
+    /** Calls run (track, sample) for every run of every track in the order they play, until it returns
+        false; run reads the run and leaves the track at the next one. */
+    template <typename Run>
+    void forEachRun (Run&& run)
+    {
+        tempoMap.restart();
+        auto& tracks = parser.tracks;
+
+        // The tracks due next, first the one whose run comes first: by tick, then in file order. A heap of
+        // indices, since a file can hold millions of tracks.
+        std::vector<std::uint32_t> due;
+        due.reserve (tracks.size());
+        const auto later = [&tracks] (std::uint32_t a, std::uint32_t b)
+        {
+            const auto tickA = tracks[a].reader.getTick(), tickB = tracks[b].reader.getTick();
+            return tickA > tickB || (tickA == tickB && a > b);
+        };
+
+        for (std::uint32_t index = 0; index < (std::uint32_t) tracks.size(); ++index)
+        {
+            tracks[index].reader.start (problem);
+            tracks[index].nextNoteOn = tracks[index].firstNoteOn;
+            due.push_back (index);
+        }
+
+        std::make_heap (due.begin(), due.end(), later);
+
+        while (! due.empty())
+        {
+            std::pop_heap (due.begin(), due.end(), later);
+            auto& track = tracks[due.back()];
+
+            if (! run (track, clock.sampleAt (tempoMap.unitsAt (track.reader.getTick()))))
+                return;
+
+            if (track.reader.hasEnded())
+                due.pop_back();
+            else
+                std::push_heap (due.begin(), due.end(), later);
+        }
+    }
+
+    Parser& parser;
+    TempoMap tempoMap;
+    const SampleClock clock;
+    const MidiFileReader::Settings& settings;
+    const std::array<std::uint8_t, 2> programChange { programChangeStatus, dataByte (settings.program.value_or (0)) };
+
+    // The tracks were read whole once: they read again without a problem.
+    Problem problem;
+};
+
+/** The messages that fall on one sample, and the cells they take in the plug-in's intake. */
+struct SampleLoad
+{
+    std::int64_t sample = -1, messages = 0, cells = 0;
+};
+
 juce::String seconds (Int128 units, std::int64_t unitsPerSecond)
 {
     return juce::String ((double) ((long double) units / (long double) unitsPerSecond), 3);
 }
+
+juce::String describeCrowding (const SampleLoad& load, int cellsPerCycle, double sampleRate)
+{
+    const auto where = juce::String (load.messages) + " messages fall on one sample, at " +
+                       juce::String ((double) load.sample / sampleRate, 3) + " s (sample " +
+                       juce::String (load.sample) + "): ";
+
+    if (load.cells == load.messages)
+        return where + "more than the " + juce::String (cellsPerCycle) + " a render cycle takes";
+
+    return where + "they fill " + juce::String (load.cells) + " places, more than the " + juce::String (cellsPerCycle) +
+           " a render cycle has (a system-exclusive message takes one for every " +
+           juce::String (MidiIntake::cellBytes) + " bytes)";
+}
 } // namespace
 
+MidiFileReader::Settings MidiFileReader::getDefaultSettings()
+{
+    return { JuceAU::midiIntakeCells, std::nullopt };
+}
+
 MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes, double sampleRate)
+{
+    return read (bytes, numBytes, sampleRate, getDefaultSettings());
+}
+
+MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes, double sampleRate,
+                                             const Settings& settings)
 {
     Result result;
 
@@ -388,88 +819,93 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
         return result;
     }
 
-    Parser parser (static_cast<const std::uint8_t*> (bytes), numBytes, result);
+    Parser parser (static_cast<const std::uint8_t*> (bytes), numBytes);
 
     if (! parser.parse())
     {
-        result = {};
         result.error = refusal + parser.reason;
         return result;
     }
 
-    // The tracks follow each other: ordered by tick, each keeps its place among the tracks at one tick.
-    auto& messages = result.messages;
-    const auto byTick = [] (const TimedMessage& a, const TimedMessage& b) { return a.sample < b.sample; };
-
-    if (! std::is_sorted (messages.begin(), messages.end(), byTick))
-        std::stable_sort (messages.begin(), messages.end(), byTick);
-
-    auto& tempos = parser.tempos;
-    std::stable_sort (tempos.begin(), tempos.end(),
-                      [] (const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-
-    // The time at a tick is the time at the last tempo change before it and the ticks since at that
-    // tempo; a change at the tick itself counts only for later ticks, and gives the same time.
-    const auto& division = parser.division;
-    size_t nextTempo = 0;
-    std::int64_t segmentTick = 0;
-    Int128 segmentUnits = 0;
-    Int128 unitsPerTick = division.perQuarterNote ? defaultMicrosecondsPerQuarter : division.unitsPerTick;
-
-    const auto unitsAt = [&] (std::int64_t tick)
+    // A file that asks for too long a render is refused before anything is played.
+    if (parser.lastMessageTick >= 0)
     {
-        if (division.perQuarterNote)
-            for (; nextTempo < tempos.size() && tempos[nextTempo].tick <= tick; ++nextTempo)
-            {
-                segmentUnits += (Int128) (tempos[nextTempo].tick - segmentTick) * unitsPerTick;
-                segmentTick = tempos[nextTempo].tick;
-                unitsPerTick = tempos[nextTempo].microsecondsPerQuarter;
-            }
+        TempoMap tempoMap (parser.tempos, parser.division);
+        const auto last = tempoMap.unitsAt (parser.lastMessageTick);
 
-        return segmentUnits + (Int128) (tick - segmentTick) * unitsPerTick;
-    };
-
-    const auto restart = [&]
-    {
-        nextTempo = 0;
-        segmentTick = 0;
-        segmentUnits = 0;
-        unitsPerTick = division.perQuarterNote ? defaultMicrosecondsPerQuarter : division.unitsPerTick;
-    };
-
-    // The last message first: a file that asks for too long a render is refused before anything else.
-    if (! messages.empty())
-    {
-        const auto last = unitsAt (messages.back().sample);
-
-        if (last > (Int128) maxAudioSeconds * division.unitsPerSecond)
+        if (last > (Int128) maxAudioSeconds * parser.division.unitsPerSecond)
         {
-            result = {};
-            result.error = juce::String (refusal) + "its last event lies " + seconds (last, division.unitsPerSecond) +
-                           " s in, beyond the " + juce::String ((int) (maxAudioSeconds / 3600.0)) +
-                           " hours a render may last";
+            result.error = juce::String (refusal) + "its last event lies " +
+                           seconds (last, parser.division.unitsPerSecond) + " s in, beyond the " +
+                           juce::String ((int) (maxAudioSeconds / 3600.0)) + " hours a render may last";
             return result;
         }
-
-        restart();
     }
 
-    // Then one walk through the messages and the tempo map together.
-    const SampleClock clock (sampleRate, division.unitsPerSecond);
+    Player player (parser, sampleRate, settings);
 
-    for (auto& m : messages)
+    // Counted first: each sample's messages against what a cycle takes, stopping after the first sample that
+    // holds too many; and how many messages there are, to keep them in one block.
+    SampleLoad load, crowded;
+    size_t numMessages = 0;
+
+    player.count (
+        [&] (std::int64_t sample, std::int64_t messages, std::int64_t cells)
+        {
+            if (crowded.messages > 0 && sample != crowded.sample)
+                return false;
+
+            if (sample != load.sample)
+                load = { sample, 0, 0 };
+
+            load.messages += messages;
+            load.cells += cells;
+            numMessages += (size_t) messages;
+
+            if (load.cells > settings.cellsPerCycle)
+                crowded = load;
+
+            return true;
+        });
+
+    if (crowded.messages > 0)
     {
-        m.sample = clock.sampleAt (unitsAt (m.sample));
-
-        if (m.message.isNoteOn())
-            ++result.notesPerKey[(size_t) m.message.getNoteNumber()];
+        result.error = refusal + describeCrowding (crowded, settings.cellsPerCycle, sampleRate);
+        return result;
     }
 
-    result.lengthInSamples = messages.empty() ? 0 : messages.back().sample + 1;
+    // Then again to keep them.
+    auto& messages = result.messages;
+    messages.reserve (numMessages);
+    std::int64_t lastSample = -1;
+
+    player.play (
+        [&] (std::int64_t sample, const std::uint8_t* message, int size)
+        {
+            messages.push_back ({ sample, juce::MidiMessage (message, size) });
+            const auto& added = messages.back().message;
+
+            if (added.isNoteOn())
+                ++result.notesPerKey[(size_t) added.getNoteNumber()];
+
+            // The settings' program change, first, is the host's, not the file's.
+            const auto isFilesMessage = messages.size() > 1 || ! settings.program;
+
+            if (isFilesMessage)
+                lastSample = sample;
+        });
+
+    result.lengthInSamples = lastSample + 1;
+    result.programChangesLeftOut = player.programChangesLeftOut;
     return result;
 }
 
 MidiFileReader::Result MidiFileReader::read (const juce::File& file, double sampleRate)
+{
+    return read (file, sampleRate, getDefaultSettings());
+}
+
+MidiFileReader::Result MidiFileReader::read (const juce::File& file, double sampleRate, const Settings& settings)
 {
     juce::MemoryBlock bytes;
 
@@ -480,7 +916,7 @@ MidiFileReader::Result MidiFileReader::read (const juce::File& file, double samp
         return result;
     }
 
-    auto result = read (bytes.getData(), bytes.getSize(), sampleRate);
+    auto result = read (bytes.getData(), bytes.getSize(), sampleRate, settings);
 
     if (result.error.isNotEmpty())
         result.error = "\"" + file.getFullPathName() + "\" is " + result.error;

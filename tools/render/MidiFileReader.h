@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /**
@@ -16,9 +17,14 @@
 
     Every event's time comes from its integer tick and the tempo map in exact integer arithmetic, and
     lands on the nearest sample, a time exactly half-way between two samples on the later one. Positions
-    are 64-bit, and a file whose messages reach past maxAudioSeconds is refused before any render. The
-    work is linear in the size of the file, however many events share a tick or how many tempo changes
-    there are; the file is read through RegularFile, so its size is limited before it is read.
+    are 64-bit, and a file whose messages reach past maxAudioSeconds is refused before any render.
+
+    The messages of one sample reach the plug-in in one render cycle, so a file that puts more on one
+    sample than a cycle takes could never be played whole: it is refused, with the sample and the count.
+    The tracks are read side by side in time order, so a sample is judged as soon as its last message is
+    read and nothing is kept of a file that is refused. The work is linear in the size of the file
+    (times the logarithm of its number of tracks), however many events share a tick or how many tempo
+    changes there are; the file is read through RegularFile, so its size is limited before it is read.
 */
 class MidiFileReader final
 {
@@ -34,6 +40,19 @@ public:
     /** Note-ons (velocity above 0) per key, over all channels. */
     using NoteCounts = std::array<std::int64_t, (size_t) numKeys>;
 
+    struct Settings
+    {
+        /** The most a render cycle takes, in the plug-in's MIDI cells (MidiIntake::getNumCells). */
+        int cellsPerCycle;
+
+        /** When set, the messages begin with a program change to this program on channel 1, and the file's
+            own program changes are left out (counted in Result::programChangesLeftOut). */
+        std::optional<int> program;
+    };
+
+    /** What a cycle of the plug-in takes, and the file's own program changes. */
+    static Settings getDefaultSettings();
+
     struct Result
     {
         /** Empty when the file was read; else what was refused and why. */
@@ -43,10 +62,13 @@ public:
             track, and within a track its note-offs before its other events. */
         std::vector<TimedMessage> messages;
 
-        /** One past the sample of the last message; 0 without messages. */
+        /** One past the sample of the file's last message played; 0 without any. */
         std::int64_t lengthInSamples = 0;
 
         NoteCounts notesPerKey {};
+
+        /** The file's program changes that Settings::program replaced. */
+        std::int64_t programChangesLeftOut = 0;
     };
 
     /** The longest render a file may ask for. */
@@ -54,9 +76,11 @@ public:
 
     /** Reads the file's bytes. sampleRate is in Hz, above 0. */
     static Result read (const void* data, size_t numBytes, double sampleRate);
+    static Result read (const void* data, size_t numBytes, double sampleRate, const Settings& settings);
 
     /** Reads a regular file of at most RegularFile::maxDocumentBytes; an error names the file. */
     static Result read (const juce::File& file, double sampleRate);
+    static Result read (const juce::File& file, double sampleRate, const Settings& settings);
 
     /** A line saying how many of the notes fell on keys with no instrument and how many on each such key
         ("12 notes on keys with no instrument: 35 (4), 57 (8)"); empty when every note had an instrument. */

@@ -6,6 +6,8 @@
 #include "bundle/PluginBundle.h"
 #include "dsp/SampleRate.h"
 #include "files/RegularFile.h"
+#include "host/JuceAU.h"
+#include "host/MidiIntake.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
@@ -65,6 +67,15 @@ struct Chain
 };
 
 using TimedMessage = MidiFileReader::TimedMessage;
+
+/** A MIDI message as an error names it: its bytes, or the length of a system-exclusive one. */
+juce::String describeMessage (const juce::MidiMessage& message)
+{
+    if (message.isSysEx())
+        return "a system-exclusive message of " + juce::String (message.getRawDataSize()) + " bytes";
+
+    return "the MIDI message " + juce::String::toHexString (message.getRawData(), message.getRawDataSize());
+}
 
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
 {
@@ -335,13 +346,22 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             return result;
     }
 
+    const auto kitNames = getFactoryKitNames();
+    const auto kitProgram = [&kitNames] (const juce::String& name) { return kitNames.indexOf (name, true); };
+
     std::vector<TimedMessage> midi;
     std::int64_t midiLength = 0;
     MidiFileReader::NoteCounts notesPerKey {};
 
     if (options.mode == RenderOptions::Mode::midiFile)
     {
-        auto song = MidiFileReader::read (options.midiFile, rate);
+        // The kit --kit names is the one that plays: the file's own program changes would replace it.
+        auto settings = MidiFileReader::getDefaultSettings();
+
+        if (const auto program = kitProgram (options.kit); program >= 0)
+            settings.program = program;
+
+        auto song = MidiFileReader::read (options.midiFile, rate, settings);
 
         if (song.error.isNotEmpty())
         {
@@ -352,10 +372,12 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         midi = std::move (song.messages);
         midiLength = song.lengthInSamples;
         notesPerKey = song.notesPerKey;
-    }
 
-    const auto kitNames = getFactoryKitNames();
-    const auto kitProgram = [&kitNames] (const juce::String& name) { return kitNames.indexOf (name, true); };
+        if (song.programChangesLeftOut > 0)
+            result.notes.add ("left out the MIDI file's " + juce::String (song.programChangesLeftOut) +
+                              (song.programChangesLeftOut == 1 ? " program change" : " program changes") +
+                              ": --kit \"" + options.kit + "\" chooses the kit");
+    }
 
     if (options.kit.isNotEmpty() && kitProgram (options.kit) < 0)
     {
@@ -418,11 +440,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     else
     {
         writeSequencerFlag (*state, "IntSeq", false);
-
-        if (options.kit.isNotEmpty())
-            midi.insert (midi.begin(),
-                         TimedMessage { 0, juce::MidiMessage::programChange (1, kitProgram (options.kit)) });
-
         host.setTempo (options.tempo.value_or (120.0));
         playEnd = midiLength;
     }
@@ -552,8 +569,22 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     // same whatever the block size, so the state play starts from is too. The kit the render starts with is
     // chosen before, as a user chooses it before pressing play: the program changes due at the first sample
     // go in with the first stopped cycle, and the levels they set settle as well. Nothing else is sent.
+    // A message the plug-in does not take would be lost from the render without a word.
+    const auto send = [&] (const TimedMessage& timed, std::int64_t cycleStart)
+    {
+        const auto status = host.sendMidi (timed.message, (int) (timed.sample - cycleStart));
+
+        if (status != AudioUnitStatus::noErr)
+            result.error = "the plug-in refused " + describeMessage (timed.message) + " at " +
+                           juce::String ((double) timed.sample / rate, 3) + " s (sample " +
+                           juce::String (timed.sample) + "), status " + juce::String (status);
+
+        return status == AudioUnitStatus::noErr;
+    };
+
     for (; nextMidi < midi.size() && midi[nextMidi].sample == 0 && midi[nextMidi].message.isProgramChange(); ++nextMidi)
-        host.sendMidi (midi[nextMidi].message, 0);
+        if (! send (midi[nextMidi], 0))
+            return result;
 
     if (const auto status = host.runStopped (getPreRollFrames (rate)); status != AudioUnitStatus::noErr)
     {
@@ -579,14 +610,38 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         if (position < playEnd)
             cycleEnd = juce::jmin (cycleEnd, playEnd);
 
-        const auto frames = (int) (cycleEnd - position);
-
         if (position >= playEnd)
             host.setPlaying (false);
 
-        for (; nextMidi < midi.size() && midi[nextMidi].sample < position + frames; ++nextMidi)
-            host.sendMidi (midi[nextMidi].message,
-                           (int) juce::jmax ((std::int64_t) 0, midi[nextMidi].sample - position));
+        // The plug-in takes so much MIDI a cycle: the cycle also ends early before the first sample whose
+        // messages would not fit. The messages of one sample always fit together (the reader refuses a file
+        // where they do not), so every cycle keeps at least its first sample.
+        int cellsTaken = 0;
+
+        for (size_t sampleEnd = nextMidi; nextMidi < midi.size() && midi[nextMidi].sample < cycleEnd;
+             nextMidi = sampleEnd)
+        {
+            const auto sample = midi[nextMidi].sample;
+            int cells = 0;
+
+            for (; sampleEnd < midi.size() && midi[sampleEnd].sample == sample; ++sampleEnd)
+                cells += MidiIntake::getNumCells (midi[sampleEnd].message.getRawData(),
+                                                  midi[sampleEnd].message.getRawDataSize());
+
+            if (cellsTaken + cells > JuceAU::midiIntakeCells && sample > position)
+            {
+                cycleEnd = sample;
+                break;
+            }
+
+            cellsTaken += cells;
+
+            for (auto m = nextMidi; m < sampleEnd; ++m)
+                if (! send (midi[m], position))
+                    return result;
+        }
+
+        const auto frames = (int) (cycleEnd - position);
 
         if (const auto status = host.renderCycle (frames); status != AudioUnitStatus::noErr)
         {

@@ -131,6 +131,11 @@ void MidiIntake::pushFree (std::uint32_t first, std::uint32_t last) noexcept
 }
 
 //==============================================================================
+int MidiIntake::getNumCells (const juce::uint8* data, int numBytes) noexcept
+{
+    return (messageLength (data, numBytes) + cellBytes - 1) / cellBytes;
+}
+
 bool MidiIntake::add (const juce::uint8* data, int numBytes, int samplePosition)
 {
     const auto length = messageLength (data, numBytes);

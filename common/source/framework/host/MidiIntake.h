@@ -57,6 +57,11 @@ public:
         dropped and counted because the pool had no room for it. */
     bool add (const juce::uint8* data, int numBytes, int samplePosition);
 
+    /** The cells add takes for these bytes: one for a short message, one for every cellBytes bytes of a
+        system exclusive message up to its end byte, 0 for bytes it ignores. A message longer than an event
+        can be is counted too, though add refuses it. */
+    static int getNumCells (const juce::uint8* data, int numBytes) noexcept;
+
     /** Render thread: takes every message queued so far into a block of the intake's own, sorted by
         sample position, and returns that block. The block is the caller's until the next take; what is
         added to it meanwhile is cleared then (its storage must stay: no swap). Never waits or allocates. */
