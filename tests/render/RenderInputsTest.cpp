@@ -370,6 +370,24 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
     EXPECT_LT (cpuSeconds[1], 8.0 * cpuSeconds[0]);
 }
 
+TEST (RenderInputs, TheHelpNamesEveryKitThatKitTakes)
+{
+    const juce::TemporaryFile log ("log");
+    const auto run = runRender ({ "--help" }, log.getFile());
+    const auto kits = RenderJob::getFactoryKitNames();
+    ASSERT_EQ (kits.size(), 15);
+
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.output, RenderOptions::usage (kits));
+
+    // The list, its lines joined again, names the kits in the bank's order; no line is wider than the rest.
+    const auto list = run.output.fromFirstOccurrenceOf ("Kits for --kit: ", false, false).trimEnd();
+    EXPECT_EQ (list.replace ("\n  ", " "), kits.joinIntoString (", "));
+
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        EXPECT_LE (line.length(), 100) << line;
+}
+
 TEST (RenderInputs, ThePatternAndBarsOptionsReachTheirLastValues)
 {
     juce::TemporaryFile folder ("render");

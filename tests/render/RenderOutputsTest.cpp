@@ -601,7 +601,7 @@ TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
 
         const auto refusal = juce::String::fromUTF8 (c.refusal).replace ("{out}", fixture.out.getFullPathName());
         EXPECT_EQ (outcome.exitCode, 2);
-        EXPECT_EQ (outcome.output, "karvelon_render: " + refusal + "\n\n" + RenderOptions::usage());
+        EXPECT_EQ (outcome.output, "karvelon_render: " + refusal + "\n\n" + RenderOptions::usage (RenderJob::getFactoryKitNames()));
     }
 }
 

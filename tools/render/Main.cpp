@@ -53,13 +53,13 @@ int main (int argc, char* argv[])
 
     if (error.isNotEmpty())
     {
-        std::cerr << "karvelon_render: " << error << "\n\n" << RenderOptions::usage();
+        std::cerr << "karvelon_render: " << error << "\n\n" << RenderOptions::usage (RenderJob::getFactoryKitNames());
         return 2;
     }
 
     if (options.helpAsked)
     {
-        std::cout << RenderOptions::usage();
+        std::cout << RenderOptions::usage (RenderJob::getFactoryKitNames());
         return 0;
     }
 

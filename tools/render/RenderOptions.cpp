@@ -354,8 +354,25 @@ juce::Array<juce::File> RenderOptions::getOutputs() const
     return outputs;
 }
 
-juce::String RenderOptions::usage()
+juce::String RenderOptions::usage (const juce::StringArray& kitNames)
 {
+    // The kits' names, wrapped as the rest of the text is.
+    constexpr int lineWidth = 100;
+    juce::String kits = "Kits for --kit:";
+
+    for (int i = 0, lineStart = 0; i < kitNames.size(); ++i)
+    {
+        const auto name = " " + kitNames[i] + (i + 1 < kitNames.size() ? "," : "");
+
+        if (kits.length() - lineStart + name.length() > lineWidth)
+        {
+            kits << "\n ";
+            lineStart = kits.length() - 1;
+        }
+
+        kits << name;
+    }
+
     return "usage: karvelon_render [options] [output.wav]\n"
            "\n"
            "Plays Karvelon through its host adapter, as a host would, and writes the stereo mix of outputs 1-7\n"
@@ -375,5 +392,7 @@ juce::String RenderOptions::usage()
            "                     --save-state writes it, or the same document as XML text\n"
            "  --save-state FILE  write the state the plug-in saves, after the render\n"
            "\n"
-           "Paths (FILE, output.wav) are used byte for byte and must be valid UTF-8.\n";
+           "Paths (FILE, output.wav) are used byte for byte and must be valid UTF-8.\n"
+           "\n" +
+           kits + "\n";
 }

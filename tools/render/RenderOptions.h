@@ -53,8 +53,9 @@ struct RenderOptions
         would read or write another file than the one given. */
     static RenderOptions parse (int argc, const char* const* argv, const juce::File& outputFolder, juce::String& error);
 
-    /** The command line's description for --help and for refused arguments. */
-    static juce::String usage();
+    /** The command line's description for --help and for refused arguments, ending with the names --kit
+        takes (kitNames, the factory bank's kits). */
+    static juce::String usage (const juce::StringArray& kitNames);
 
     /** The files the render reads, that it must never write. */
     juce::Array<juce::File> getInputs() const;
