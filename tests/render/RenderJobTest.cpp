@@ -566,18 +566,6 @@ TEST (RenderJob, TheDemonstrationSoundsOnEveryOutput)
             << "output " << channel / 2 + 1 << (channel % 2 == 0 ? " left" : " right");
 }
 
-TEST (RenderJob, ArgumentsThatAreNotUtf8ReadAsReplacementCharacters)
-{
-    // A lead byte with nothing after it, a byte that starts nothing, and a plain argument.
-    const char* argv[] = { "karvelon_render", "Clicky\xc3", "\xff--bars", "--kit" };
-    const auto args = RenderOptions::argumentsFromCommandLine (4, argv);
-
-    ASSERT_EQ (args.size(), 3);
-    EXPECT_EQ (args[0], juce::String::fromUTF8 ("Clicky\xef\xbf\xbd"));
-    EXPECT_EQ (args[1], juce::String::fromUTF8 ("\xef\xbf\xbd--bars"));
-    EXPECT_EQ (args[2], "--kit");
-}
-
 TEST (RenderJob, AFileTooDenseForOneCycleIsPlayedWholeAndTheSameWhateverTheBlockSize)
 {
     // 129,999 messages on sample 1000 (key 42 struck 65,000 times, each strike after the first ended first),

@@ -59,14 +59,4 @@ TEST (PlayOptions, TakesItsThreeOptionsAndRefusesEverythingElseWithTheReason)
         EXPECT_EQ (options.helpAsked, c.helpAsked);
     }
 }
-
-TEST (PlayOptions, ReadsArgumentsThatAreNotValidUtf8AsReplacementCharacters)
-{
-    const char* argv[] = { "karvelon_play", "--no-audio", "caf\xe9" };
-    const auto args = PlayOptions::argumentsFromCommandLine (3, argv);
-
-    ASSERT_EQ (args.size(), 2);
-    EXPECT_EQ (args[0], "--no-audio");
-    EXPECT_EQ (args[1], juce::String::fromUTF8 ("caf\xef\xbf\xbd"));
-}
 } // namespace

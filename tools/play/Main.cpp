@@ -18,6 +18,7 @@
 #include "UnitPlayer.h"
 #include "host/JuceAU.h"
 #include "plugin/BasePlugin.h"
+#include "text/ProgramArguments.h"
 
 #include <iostream>
 
@@ -186,7 +187,7 @@ juce::JUCEApplicationBase* createPlayerApplication()
 int main (int argc, char* argv[])
 {
     juce::String error;
-    parsedOptions = PlayOptions::parse (PlayOptions::argumentsFromCommandLine (argc, argv), error);
+    parsedOptions = PlayOptions::parse (ProgramArguments::repaired (argc, argv), error);
 
     if (error.isNotEmpty())
     {

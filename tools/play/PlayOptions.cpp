@@ -1,10 +1,7 @@
 #include "PlayOptions.h"
 
-#include "text/Utf8Text.h"
-
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -23,19 +20,6 @@ std::optional<double> readPositiveSeconds (const juce::String& text)
     return value;
 }
 } // namespace
-
-juce::StringArray PlayOptions::argumentsFromCommandLine (int argc, const char* const* argv)
-{
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-    {
-        const auto text = Utf8Text::repaired (argv[i], std::strlen (argv[i]));
-        args.add (juce::String::fromUTF8 (text.data(), (int) text.size()));
-    }
-
-    return args;
-}
 
 PlayOptions PlayOptions::parse (const juce::StringArray& args, juce::String& error)
 {

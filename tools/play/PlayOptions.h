@@ -24,10 +24,6 @@ struct PlayOptions
 
     bool helpAsked = false;
 
-    /** The program's arguments (without its name) as text. The bytes come from whoever started the
-        program: what is not valid UTF-8 reads as U+FFFD, never past the argument's end. */
-    static juce::StringArray argumentsFromCommandLine (int argc, const char* const* argv);
-
     /** The options in args (without the program's name); on a bad argument, the reason in error and the
         options as far as they were read. */
     static PlayOptions parse (const juce::StringArray& args, juce::String& error);

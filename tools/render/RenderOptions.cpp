@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "text/ProgramArguments.h"
 #include "text/Utf8Text.h"
 
 #include <cmath>
@@ -96,19 +97,6 @@ juce::String showBytes (const char* bytes)
 RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File& outputFolder, juce::String& error);
 } // namespace
 
-juce::StringArray RenderOptions::argumentsFromCommandLine (int argc, const char* const* argv)
-{
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-    {
-        const auto text = Utf8Text::repaired (argv[i], std::strlen (argv[i]));
-        args.add (juce::String::fromUTF8 (text.data(), (int) text.size()));
-    }
-
-    return args;
-}
-
 RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error)
 {
     return parseCommandLine ({ args, args, std::vector<bool> ((size_t) args.size(), true) }, outputFolder, error);
@@ -118,7 +106,7 @@ RenderOptions RenderOptions::parse (int argc, const char* const* argv, const juc
                                     juce::String& error)
 {
     CommandLine commandLine;
-    commandLine.repaired = argumentsFromCommandLine (argc, argv);
+    commandLine.repaired = ProgramArguments::repaired (argc, argv);
 
     for (int i = 1; i < argc; ++i)
     {

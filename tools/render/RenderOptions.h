@@ -39,16 +39,12 @@ struct RenderOptions
     juce::File mixFile, bussesFile;
     bool helpAsked = false;
 
-    /** The program's arguments (without its name) as text. The bytes come from whoever started the
-        program: what is not valid UTF-8 reads as U+FFFD, never past the argument's end. */
-    static juce::StringArray argumentsFromCommandLine (int argc, const char* const* argv);
-
     /** The options in args (without the program's name), outputs relative to outputFolder unless given;
         on a bad argument, the reason in error and the options as far as they were read. */
     static RenderOptions parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error);
 
     /** The options of the program's own command line (argv[0] is its name), as parse reads them from
-        argumentsFromCommandLine, except for the paths (--midi, --state, --save-state and the output): a
+        ProgramArguments::repaired reads them, except for the paths (--midi, --state, --save-state and the output): a
         path is taken byte for byte, and one that is not valid UTF-8 is refused, since a repaired name
         would read or write another file than the one given. */
     static RenderOptions parse (int argc, const char* const* argv, const juce::File& outputFolder, juce::String& error);
