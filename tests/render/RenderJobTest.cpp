@@ -334,11 +334,9 @@ TEST (RenderJob, AHitAtTheFirstSampleSoundsAsTheSameHitLater)
             const auto result = RenderJob (options).run();
             ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-            const auto reader = openWav (options.bussesFile);
-            ASSERT_NE (reader, nullptr);
-            juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
-            ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
-            const auto spacing = (int) std::lround (spacingSeconds * reader->sampleRate);
+            const auto busses = readBusses (options.bussesFile);
+            ASSERT_EQ (busses.getNumChannels(), 16);
+            const auto spacing = (int) std::lround (spacingSeconds * juce::String (rate).getDoubleValue());
             ASSERT_GE (busses.getNumSamples(), (laterHits + 1) * spacing);
 
             for (const auto& voice : voices)
@@ -519,10 +517,8 @@ TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
         const auto result = RenderJob (options).run();
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-        const auto reader = openWav (options.bussesFile);
-        ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
-        ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+        const auto busses = readBusses (options.bussesFile);
+        ASSERT_EQ (busses.getNumChannels(), 16);
 
         std::vector<double> expected;
 
