@@ -3,7 +3,7 @@
 // time of one block with 30,000 note-ons on one sample.
 
 #include "Karvelon.h"
-#include "bundle/PluginBundle.h"
+#include "StartedMachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,12 +25,7 @@ constexpr int silentKey = 110;
 
 std::unique_ptr<Karvelon> makeMachine (const juce::File& support)
 {
-    const PluginBundle::ScopedResourcesFolder scoped (juce::File (KARVELON_SHIPPED_RESOURCES));
-    auto machine = std::make_unique<Karvelon>();
-    machine->preinitialize();
-    machine->supportFolder = support;
-    machine->initialize();
-    machine->prepareToPlay (sampleRate, blockSize);
+    auto machine = startMachine<Karvelon> (support, sampleRate, blockSize);
     // Notes go through the drum map.
     machine->setIntSeqState (false);
     return machine;

@@ -6,7 +6,7 @@
 #include "Karvelon.h"
 #include "KarvelonCore.h"
 #include "KarvelonSeq.h"
-#include "bundle/PluginBundle.h"
+#include "StartedMachine.h"
 #include "dsp/DenormalFlushGuard.h"
 
 #include <benchmark/benchmark.h>
@@ -65,12 +65,7 @@ public:
     the trigger pulse on, playing; otherwise stopped with nothing to play. */
 std::unique_ptr<BenchmarkDrumMachine> makeMachine (const juce::File& support, bool busy)
 {
-    const PluginBundle::ScopedResourcesFolder scoped (juce::File (KARVELON_SHIPPED_RESOURCES));
-    auto machine = std::make_unique<BenchmarkDrumMachine>();
-    machine->preinitialize();
-    machine->supportFolder = support;
-    machine->initialize();
-    machine->prepareToPlay (sampleRate, blockSize);
+    auto machine = startMachine<BenchmarkDrumMachine> (support, sampleRate, blockSize);
     machine->setIntSeqState (true);
 
     for (int i = 0; i < KarvelonCore::numParameters; ++i)
