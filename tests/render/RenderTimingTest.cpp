@@ -106,15 +106,26 @@ juce::File writeMidiFile (const juce::File& file)
     EXPECT_TRUE (out.openedOk() && midi.writeTo (out));
     return file;
 }
+
+/** Each test renders into a folder of its own and builds its states on the one a render saves. */
+class RenderTiming : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        state = savedState (folder);
+        ASSERT_NE (state, nullptr);
+    }
+
+    juce::TemporaryFile folderFile { "render" };
+    const juce::File folder = folderFile.getFile();
+    std::unique_ptr<juce::XmlElement> state;
+};
 } // namespace
 
-TEST (RenderTiming, APatternRenderLastsExactlyTheBarsThePluginPlays)
+TEST_F (RenderTiming, APatternRenderLastsExactlyTheBarsThePluginPlays)
 {
-    juce::TemporaryFile folderFile ("render");
-    const auto folder = folderFile.getFile();
-    ASSERT_TRUE (folder.createDirectory());
-    const auto state = savedState (folder);
-    ASSERT_NE (state, nullptr);
     auto* bank = patternBank (*state);
     ASSERT_NE (bank, nullptr);
     const auto* factoryPattern = bank->getChildByName ("Pattern");
@@ -232,13 +243,8 @@ TEST (RenderTiming, APatternRenderLastsExactlyTheBarsThePluginPlays)
     }
 }
 
-TEST (RenderTiming, PassesThatFollowTheHostLastAsLongAsTheHostsTempoMakesThem)
+TEST_F (RenderTiming, PassesThatFollowTheHostLastAsLongAsTheHostsTempoMakesThem)
 {
-    juce::TemporaryFile folderFile ("render");
-    const auto folder = folderFile.getFile();
-    ASSERT_TRUE (folder.createDirectory());
-    const auto state = savedState (folder);
-    ASSERT_NE (state, nullptr);
 
     // A chain of two patterns of 16 steps, four a beat, at 120 and 90 beats per minute.
     const double tempos[] = { 120.0, 90.0 };
@@ -299,16 +305,10 @@ TEST (RenderTiming, PassesThatFollowTheHostLastAsLongAsTheHostsTempoMakesThem)
     }
 }
 
-TEST (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
+TEST_F (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
 {
-    juce::TemporaryFile folderFile ("render");
-    const auto folder = folderFile.getFile();
-    ASSERT_TRUE (folder.createDirectory());
-
     // A saved state whose chain runs through three patterns of the odd meters' bank: lengths and scales
     // that end their passes between samples.
-    auto state = savedState (folder);
-    ASSERT_NE (state, nullptr);
     auto* chain = state->getChildByName ("KVState") != nullptr
                       ? state->getChildByName ("KVState")->getChildByName ("ChainPatterns")
                       : nullptr;
@@ -369,13 +369,8 @@ TEST (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
         }
 }
 
-TEST (RenderTiming, AChainThatWouldPlayLongerThanADayIsRefusedBeforeItStarts)
+TEST_F (RenderTiming, AChainThatWouldPlayLongerThanADayIsRefusedBeforeItStarts)
 {
-    juce::TemporaryFile folderFile ("render");
-    const auto folder = folderFile.getFile();
-    ASSERT_TRUE (folder.createDirectory());
-    auto state = savedState (folder);
-    ASSERT_NE (state, nullptr);
 
     // The longest passes the plug-in plays: twelve patterns of 16 steps, three a beat, at 30 beats per minute,
     // 128 s in all; a thousand of them are 35.6 hours.
