@@ -79,12 +79,7 @@ void DrumMachine::importDrumMapFromXml_v11 (const juce::XmlElement& e)
 
 juce::Result DrumMachine::saveDrumMap (const juce::File& file) const
 {
-    const auto document = exportDrumMapToXml();
-
-    if (document == nullptr)
-        return juce::Result::fail ("Nothing to write to \"" + file.getFullPathName() + "\"");
-
-    return XmlHelpers::writeToFile (*document, file);
+    return XmlHelpers::writeToFile (exportDrumMapToXml(), file);
 }
 
 void DrumMachine::loadDrumMap (const juce::File& file)

@@ -40,15 +40,6 @@ juce::File fileFromSettings (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-/** Fails for no document; XmlHelpers refuses no file, or one that is not to be replaced. */
-juce::Result writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file)
-{
-    if (document == nullptr)
-        return juce::Result::fail ("Nothing to write to \"" + file.getFullPathName() + "\"");
-
-    return XmlHelpers::writeToFile (*document, file);
-}
-
 juce::File chooseWithSystemChooser (const juce::String& title, const juce::File& folder, const juce::String& types)
 {
     juce::FileChooser chooser (title, folder, types);
@@ -147,7 +138,7 @@ bool DrumMachineSeq::importPatternBankFromXml (const juce::XmlElement& e, Patter
 
 juce::Result DrumMachineSeq::savePatternBank (const juce::File& file, PatternType type)
 {
-    return writeDocument (exportPatternBankToXml (type), file);
+    return XmlHelpers::writeToFile (exportPatternBankToXml (type), file);
 }
 
 void DrumMachineSeq::loadPatternBank (const juce::File& file, PatternType type)
@@ -179,7 +170,7 @@ void DrumMachineSeq::importEditedPatternFromXml (const juce::XmlElement& e)
 
 juce::Result DrumMachineSeq::saveEditedPattern (const juce::File& file)
 {
-    return writeDocument (exportEditedPatternToXml(), file);
+    return XmlHelpers::writeToFile (exportEditedPatternToXml(), file);
 }
 
 void DrumMachineSeq::loadEditedPattern (const juce::File& file)

@@ -614,9 +614,6 @@ private:
         nothing. */
     void applyPresetBank (const juce::XmlElement& root);
 
-    /** Writes a document through a temporary file; fails for no document or no file. */
-    static juce::Result writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file);
-
     template <typename Call>
     void callPresetListeners (Call&& call);
 

@@ -21,16 +21,6 @@ const char* const unnamedGroupPrefix = "group ";
 } // namespace
 
 //==============================================================================
-juce::Result BasePlugin::writeDocument (const std::unique_ptr<juce::XmlElement>& document, const juce::File& file)
-{
-    // XmlHelpers refuses no file (a default-constructed File), and one that is not to be replaced.
-    if (document == nullptr)
-        return juce::Result::fail ("Nothing to write to \"" + file.getFullPathName() + "\"");
-
-    return XmlHelpers::writeToFile (*document, file);
-}
-
-//==============================================================================
 bool BasePlugin::isXmlTagOfPreset (const juce::XmlElement& e)
 {
     return checkTagNameAndAppAffiliation (&e, presetTag);
@@ -246,7 +236,7 @@ void BasePlugin::readNotPresetableParamsFromXml (const juce::XmlElement& e)
 //==============================================================================
 juce::Result BasePlugin::savePreset (const juce::File& file, int p)
 {
-    return writeDocument (dumpPresetToXml (p), file);
+    return XmlHelpers::writeToFile (dumpPresetToXml (p), file);
 }
 
 juce::Result BasePlugin::saveCurrentPreset (const juce::File& file)
@@ -256,12 +246,12 @@ juce::Result BasePlugin::saveCurrentPreset (const juce::File& file)
 
 juce::Result BasePlugin::savePresetBank (const juce::File& file)
 {
-    return writeDocument (dumpPresetBankToXml(), file);
+    return XmlHelpers::writeToFile (dumpPresetBankToXml(), file);
 }
 
 juce::Result BasePlugin::saveMidiCCMap (const juce::File& file)
 {
-    return writeDocument (exportMidiCCMapToXml(), file);
+    return XmlHelpers::writeToFile (exportMidiCCMapToXml(), file);
 }
 
 void BasePlugin::loadPreset (const juce::File& file, int p)

@@ -106,7 +106,7 @@ void BasePlugin::loadUserSettings (const juce::File& file)
 bool BasePlugin::saveUserSettings (const juce::File& file)
 {
     if (file != juce::File())
-        return writeDocument (exportUserSettingsToXml(), file).wasOk();
+        return XmlHelpers::writeToFile (exportUserSettingsToXml(), file).wasOk();
 
     // Nothing else on this platform creates the support folder, so the plug-in does.
     const auto settings = getUserSettingsFile();
@@ -122,7 +122,7 @@ bool BasePlugin::saveUserSettings (const juce::File& file)
     if (target == juce::File())
         return false;
 
-    if (writeDocument (exportUserSettingsToXml(), target).failed())
+    if (XmlHelpers::writeToFile (exportUserSettingsToXml(), target).failed())
     {
         // Nothing new took its place: the user's file goes back where it was.
         if (keptAside != juce::File())

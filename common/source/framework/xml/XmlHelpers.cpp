@@ -213,3 +213,11 @@ juce::Result XmlHelpers::writeToFile (const juce::XmlElement& element, const juc
     const auto text = toText (element);
     return RegularFile::replaceThroughLinks (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
+
+juce::Result XmlHelpers::writeToFile (const std::unique_ptr<juce::XmlElement>& element, const juce::File& file)
+{
+    if (element == nullptr)
+        return juce::Result::fail ("Nothing to write to \"" + file.getFullPathName() + "\"");
+
+    return writeToFile (*element, file);
+}

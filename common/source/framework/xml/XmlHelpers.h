@@ -106,4 +106,7 @@ struct XmlHelpers
         is a symbolic link is written at the end of its links, and the link stays
         (RegularFile::replaceThroughLinks). Fails with the file's name and the reason. */
     static juce::Result writeToFile (const juce::XmlElement& element, const juce::File& file);
+
+    /** As above, for a document that an export may not have made: fails for none, leaving the file as it was. */
+    static juce::Result writeToFile (const std::unique_ptr<juce::XmlElement>& element, const juce::File& file);
 };
