@@ -436,8 +436,9 @@ void DrumMachine::prepareToPlay (double sampleRate, int blockSize)
     midiManager.flushAll();
 
     // A host pattern restarted by a note on every sample steps every voice on each one, and each voice
-    // writes a note-off and a note-on for its key: 126 bytes a sample with one key a voice, 64.5 kB for
-    // 512 samples.
+    // writes a note-off and a note-on for each of its keys: 126 bytes a sample with the factory map's one
+    // key a voice, 64.5 kB for 512 samples. A user map that gives the voices many keys can write more in such
+    // a block; the buffer then grows on the render thread once and keeps that size.
     midiOut.ensureSize (juce::jmax ((size_t) midiOutReservedBytes,
                                     (size_t) juce::jmax (0, blockSize) * (size_t) numVoices * 2 * noteEventBytes));
 }
