@@ -4,6 +4,7 @@
 
 #include "Karvelon.h"
 #include "StartedMachine.h"
+#include "midi/MidiBufferWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,8 +62,7 @@ juce::MidiMessage mixedEvent (int i)
 }
 
 /** The schedule's blocks: the intake's worth of events spread evenly over the first numBlocksWithEvents blocks,
-    and over the samples of each or all on its first sample, the later blocks empty. Written in the buffer's own
-    layout, in order. */
+    and over the samples of each or all on its first sample, the later blocks empty. */
 std::vector<juce::MidiBuffer> makeSchedule (int numBlocksWithEvents, bool onFirstSample)
 {
     std::vector<juce::MidiBuffer> blocks ((size_t) numBlocks);
@@ -71,16 +71,12 @@ std::vector<juce::MidiBuffer> makeSchedule (int numBlocksWithEvents, bool onFirs
     {
         const int first = (int) ((long) intakeEvents * b / numBlocksWithEvents);
         const int end = (int) ((long) intakeEvents * (b + 1) / numBlocksWithEvents);
-        auto& bytes = blocks[(size_t) b].data;
 
         for (int i = first; i < end; ++i)
         {
             const auto message = mixedEvent (i);
             const auto position = onFirstSample ? 0 : (juce::int32) ((long) (i - first) * blockSize / (end - first));
-            const auto size = (juce::uint16) message.getRawDataSize();
-            bytes.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
-            bytes.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
-            bytes.addArray (message.getRawData(), message.getRawDataSize());
+            MidiBufferWriter::append (blocks[(size_t) b], message, position);
         }
     }
 
@@ -101,8 +97,7 @@ double renderSchedule (Karvelon& machine, const std::vector<juce::MidiBuffer>& b
 
     for (const auto& block : blocks)
     {
-        midi.clear();
-        midi.data.addArray (block.data.begin(), block.data.size());
+        MidiBufferWriter::copy (block, midi);
         const auto start = std::chrono::steady_clock::now();
         machine.processBlock (buffer, midi);
         seconds += secondsSince (start);
@@ -151,12 +146,7 @@ void noteOnsOnOneSample (benchmark::State& state)
 
     for (int i = 0; i < numNotes; ++i)
     {
-        const auto message = juce::MidiMessage::noteOn (1, bassDrumKey, (juce::uint8) (1 + i % 127));
-        const juce::int32 position = 0;
-        const auto size = (juce::uint16) message.getRawDataSize();
-        notes.data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
-        notes.data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
-        notes.data.addArray (message.getRawData(), message.getRawDataSize());
+        MidiBufferWriter::append (notes, juce::MidiMessage::noteOn (1, bassDrumKey, (juce::uint8) (1 + i % 127)), 0);
     }
 
     juce::MidiBuffer midi;
