@@ -70,7 +70,7 @@ TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThread
     // A host's threads at once on one unit: the render thread pulls all eight busses each cycle, one thread
     // sends MIDI, one sets and reads parameters, two send gestures, and the message thread delivers what
     // the plug-in hands it. The sanitizer watches them all.
-    constexpr int runMs = 1500;
+    constexpr int runMs = 1500, minBlocks = 100, giveUpMs = 120000;
     constexpr std::uint32_t frames = 128;
 
     ReadingPlugin* plugin = nullptr;
@@ -150,9 +150,17 @@ TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThread
                 }
             });
 
-    const auto endMs = juce::Time::getMillisecondCounter() + runMs;
+    // At least so long, and until the plug-in has rendered so many blocks and the message thread has
+    // delivered an event: a busy machine gives the threads less time.
+    const auto startMs = juce::Time::getMillisecondCounter();
+    const auto goOn = [&]
+    {
+        const auto elapsedMs = juce::Time::getMillisecondCounter() - startMs;
+        return elapsedMs < (juce::uint32) runMs
+               || ((plugin->blocks.load() < minBlocks || events.load() == 0) && elapsedMs < (juce::uint32) giveUpMs);
+    };
 
-    while (juce::Time::getMillisecondCounter() < endMs)
+    while (goOn())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     stop = true;
@@ -172,7 +180,7 @@ TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThread
 
     AudioUnitEventListeners::remove (countEvent, &events);
 
-    EXPECT_GT (plugin->blocks.load(), 100);
+    EXPECT_GE (plugin->blocks.load(), minBlocks);
     EXPECT_EQ (plugin->messages.load(), sentMessages.load());
     EXPECT_GT (events.load(), 0);
     EXPECT_EQ (unit.close(), AudioUnitStatus::noErr);

@@ -23,7 +23,7 @@ namespace
 {
 using namespace SlowMessageThread;
 
-constexpr int runMs = 10000, blockSize = 512;
+constexpr int runMs = 10000, minBlocks = 1000, giveUpMs = 120000, blockSize = 512;
 constexpr int numHost = TestDrumMachine::numPresetable + TestDrumMachine::numNotPresetable;
 constexpr int firstMappedController = 20;
 
@@ -109,9 +109,16 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
             juce::AudioBuffer<float> buffer (16, blockSize);
             juce::MidiBuffer midi;
             midi.ensureSize (DrumMachine::midiOutReservedBytes);
-            const auto endMs = juce::Time::getMillisecondCounter() + runMs;
+            // At least so long and so many blocks, to meet the listeners often: a busy machine gives the thread
+            // fewer blocks in the time.
+            const auto startMs = juce::Time::getMillisecondCounter();
+            const auto goOn = [&] (int block)
+            {
+                const auto elapsedMs = juce::Time::getMillisecondCounter() - startMs;
+                return elapsedMs < (juce::uint32) runMs || (block < minBlocks && elapsedMs < (juce::uint32) giveUpMs);
+            };
 
-            for (int block = 0; juce::Time::getMillisecondCounter() < endMs; ++block)
+            for (int block = 0; goOn (block); ++block)
             {
                 midi.clear();
                 midi.addEvent (
@@ -227,7 +234,7 @@ TEST (RenderLoopRealtime, TheRenderLoopNeverWaitsOrAllocatesWhileTheMessageThrea
     runMessageLoopUntil ([&] { return listeners[0].lastSeen.load() == registry.getParameterAsFloat (listened[0]); });
 
     EXPECT_TRUE (trap.isClean()) << trap.describe();
-    EXPECT_GT (blocks.load(), 1000) << "too few blocks to have met the listeners often";
+    EXPECT_GE (blocks.load(), minBlocks) << "too few blocks to have met the listeners often";
     EXPECT_GT (sum, 0.0);
 
     for (size_t l = 0; l < listeners.size(); ++l)

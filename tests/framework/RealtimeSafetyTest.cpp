@@ -17,7 +17,7 @@ using namespace SlowMessageThread;
 
 constexpr int numPresetable = 8, numNotPresetable = 2, numHost = numPresetable + numNotPresetable;
 constexpr int firstMappedController = 20, unmappedController = 5;
-constexpr int runMs = 3000;
+constexpr int runMs = 3000, minBlocks = 500, giveUpMs = 120000;
 
 /** The editor's status display: counts what MIDI learn tells it. When asked, it takes a couple of
     milliseconds over the next call (a tick's, on the message thread), so that the render thread meets the
@@ -102,9 +102,17 @@ TEST (RealtimeSafety, TheRenderThreadNeverWaitsOrAllocatesWhileTheMessageThreadT
     std::thread render (
         [&]
         {
-            const auto endMs = juce::Time::getMillisecondCounter() + runMs;
+            // At least so long and so many blocks, and until the render thread has met MIDI learn's lock taken
+            // (else the run proves nothing there): a busy machine gives the thread fewer blocks in the time.
+            const auto startMs = juce::Time::getMillisecondCounter();
+            const auto goOn = [&] (int block)
+            {
+                const auto elapsedMs = juce::Time::getMillisecondCounter() - startMs;
+                return elapsedMs < (juce::uint32) giveUpMs
+                       && (elapsedMs < (juce::uint32) runMs || block < minBlocks || trap.getContendedTryLocks() == 0);
+            };
 
-            for (int block = 0; juce::Time::getMillisecondCounter() < endMs; ++block)
+            for (int block = 0; goOn (block); ++block)
             {
                 {
                     const RealtimeTrap::ScopedMark renderThread (trap);
@@ -161,7 +169,7 @@ TEST (RealtimeSafety, TheRenderThreadNeverWaitsOrAllocatesWhileTheMessageThreadT
 
     EXPECT_TRUE (trap.isClean()) << trap.describe();
     EXPECT_GT (trap.getContendedTryLocks(), 0) << "the run never met MIDI learn's lock taken: it proves nothing there";
-    EXPECT_GT (blocks.load(), 500);
+    EXPECT_GE (blocks.load(), minBlocks);
     EXPECT_TRUE (std::isfinite (sum));
 
     for (size_t l = 0; l < listeners.size(); ++l)
