@@ -2,6 +2,7 @@
 #include "../support/TestDrumMachine.h"
 #include "HostedProbe.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -290,6 +291,12 @@ TEST (KarvelonThroughTheAdapter, AFullIntakeReachesTheVoicesOnItsSamplesWithoutA
         // track order).
         ASSERT_EQ (expected.size(), c.numTriggers);
         ASSERT_EQ (machine->triggers.size(), expected.size());
-        EXPECT_TRUE (machine->triggers == expected);
+        const auto& got = machine->triggers;
+        const auto firstDifference =
+            (size_t) (std::mismatch (expected.begin(), expected.end(), got.begin()).first - expected.begin());
+        EXPECT_EQ (firstDifference, expected.size())
+            << "trigger " << firstDifference << " is instrument " << got[firstDifference].instrument << " on sample "
+            << got[firstDifference].sample << ", expected instrument " << expected[firstDifference].instrument
+            << " on sample " << expected[firstDifference].sample;
     }
 }

@@ -1,6 +1,7 @@
 // Every kind of document the menus save, saved onto links, devices, pipes and folders that refuse it.
 
 #include "PermissionOverrides.h"
+#include "TemporaryFiles.h"
 #include "TestDrumMachine.h"
 #include "xml/XmlHelpers.h"
 
@@ -220,8 +221,8 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             {
                 if (const auto made = PermissionOverrides::makeCharacterDevice (fixture.root); made.failed())
                 {
-                    std::cout << "[  SKIPPED ] " << situation.what << ": no device node can be made here ("
-                              << made.getErrorMessage() << ")" << std::endl;
+                    PermissionOverrides::reportLeftOut (situation.what, "no device node can be made here (" +
+                                                                            made.getErrorMessage() + ")");
                     continue;
                 }
             }
@@ -243,8 +244,9 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
 
                 if (situation.needs == Needs::noOverrides && ! noOverrides.emplace().holds())
                 {
-                    std::cout << "[  SKIPPED ] " << situation.what << ": root's permission overrides cannot be "
-                              << "dropped here (" << noOverrides->whyNot << ")" << std::endl;
+                    PermissionOverrides::reportLeftOut (situation.what,
+                                                        "root's permission overrides cannot be dropped here (" +
+                                                            noOverrides->whyNot + ")");
                     continue;
                 }
 
@@ -266,11 +268,7 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                 EXPECT_EQ (whatIsAt (fixture.root.getChildFile (fixture.expand (link))),
                            "link to " + fixture.expand (text));
 
-            EXPECT_EQ (fixture.root
-                           .findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true,
-                                            "*_temp*")
-                           .size(),
-                       0);
+            EXPECT_EQ (numTemporaryFiles (fixture.root, true), 0);
         }
     }
 }

@@ -608,14 +608,14 @@ TEST (DrumMachineEditor, EverySaveThatFailsIsShownWithTheFileAndTheReasonAndAGoo
     const auto deviceMade = PermissionOverrides::makeCharacterDevice (folder);
 
     if (deviceMade.failed())
-        std::cout << "[  SKIPPED ] a device: no device node can be made here (" << deviceMade.getErrorMessage() << ")"
-                  << std::endl;
+        PermissionOverrides::reportLeftOut ("a device",
+                                            "no device node can be made here (" + deviceMade.getErrorMessage() + ")");
 
     const PermissionOverrides::ScopedWithout noOverrides;
 
     if (! noOverrides.holds())
-        std::cout << "[  SKIPPED ] a read-only folder: root's permission overrides cannot be dropped here ("
-                  << noOverrides.whyNot << ")" << std::endl;
+        PermissionOverrides::reportLeftOut (
+            "a read-only folder", "root's permission overrides cannot be dropped here (" + noOverrides.whyNot + ")");
 
     for (const auto& save : saves)
     {
@@ -671,7 +671,8 @@ TEST (DrumMachineEditor, EverySaveThatFailsIsShownWithTheFileAndTheReasonAndAGoo
             EXPECT_EQ (dialogs.shownWarnings[0].over, &machine.editor());
         }
 
-        EXPECT_FALSE (refused.exists());
+        if (noOverrides.holds())
+            EXPECT_FALSE (refused.exists());
     }
 
     ::chmod (locked.getFullPathName().toRawUTF8(), 0755);

@@ -1,4 +1,7 @@
 #include "midi/MidiManager.h"
+#include "host/JuceAU.h"
+#include "host/MidiIntake.h"
+#include "midi/MidiBufferWriter.h"
 
 #include "RealtimeTrap.h"
 
@@ -120,10 +123,10 @@ TEST (MidiManager, FlushAllDropsEverythingUntilTheNextFeed)
 
 TEST (MidiManager, TheLargestBlocksAreReadAndCarriedWithoutAllocating)
 {
-    // The largest block the host adapter hands over: each of its 131,072 cells an 18-byte system exclusive
-    // message, stamped past the block's end so that all of it is carried over, twice in a row.
-    constexpr int numEvents = 131072, numSamples = 64;
-    std::vector<juce::uint8> bytes (18, 0);
+    // The largest block the host adapter hands over: each of its intake's cells a system exclusive message
+    // that fills the cell, stamped past the block's end so that all of it is carried over, twice in a row.
+    constexpr int numEvents = JuceAU::midiIntakeCells, numSamples = 64;
+    std::vector<juce::uint8> bytes (MidiIntake::cellBytes, 0);
     bytes.front() = 0xf0;
     bytes.back() = 0xf7;
     std::vector<juce::MidiBuffer> blocks (2);
@@ -134,11 +137,8 @@ TEST (MidiManager, TheLargestBlocksAreReadAndCarriedWithoutAllocating)
         {
             bytes[1] = (juce::uint8) (i % 128);
             bytes[2] = (juce::uint8) b;
-            const juce::int32 position = numSamples + i / (numEvents / numSamples);
-            const auto size = (juce::uint16) bytes.size();
-            blocks[b].data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
-            blocks[b].data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
-            blocks[b].data.addArray (bytes.data(), (int) bytes.size());
+            MidiBufferWriter::append (blocks[b], bytes.data(), (int) bytes.size(),
+                                      numSamples + i / (numEvents / numSamples));
         }
     }
 
@@ -220,11 +220,7 @@ TEST (MidiManager, CarriedEventsPastTheRoomAreDroppedLatestFirst)
     for (int i = 0; i < numEvents; ++i)
     {
         const auto note = juce::MidiMessage::noteOn (1 + (i / 128) % 16, i % 128, (juce::uint8) 100);
-        const juce::int32 position = numSamples + i;
-        const auto size = (juce::uint16) note.getRawDataSize();
-        block.data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
-        block.data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
-        block.data.addArray (note.getRawData(), note.getRawDataSize());
+        MidiBufferWriter::append (block, note, numSamples + i);
     }
 
     MidiManager manager;

@@ -3,6 +3,7 @@
 
 #include "../support/AllocationCounter.h"
 #include "../support/DocumentTestPlugins.h"
+#include "../support/MessageLoop.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TimeLimits.h"
 #include "KarvelonPattern.h"
@@ -388,8 +389,8 @@ std::vector<Seed> makeSeeds (const juce::File& support, const juce::File& file)
 /** What damaged documents take to reach the product against what the whole documents they were made from
     take through the same channels, in processor time. Damage may stop a reader early; it must never make
     one work much harder. The damaged ones take 0.5 to 1.5 times as much, on a loaded machine (measured);
-    a refusal that read the document once more for each of 64 shorter ends made it 7.6 times. A way in is
-    a seed and the channel it goes through. */
+    a reader that refused by reading the document once more for each of 64 shorter ends would take 7.6
+    times as much (measured on such a reader). A way in is a seed and the channel it goes through. */
 class DamagedDocumentCosts
 {
 public:
@@ -399,9 +400,27 @@ public:
     {
         const auto started = threadCpuSeconds();
         deliver();
-        auto& cost = damaged[way];
-        cost.seconds += threadCpuSeconds() - started;
-        ++cost.count;
+        auto& cost = costs[way];
+        cost.damagedSeconds += threadCpuSeconds() - started;
+        ++cost.numDamaged;
+    }
+
+    /** After the first and then every wholeEvery-th damaged document of a way, runs deliverWhole, which hands
+        the way's seed over whole, and notes its processor time; answers whether it ran. Timed among the
+        damaged ones, the whole ones meet the same state of the machine (its caches, the other programs on
+        it) as the damaged ones. */
+    template <typename DeliverWhole>
+    bool timeWholeNowAndThen (size_t way, DeliverWhole&& deliverWhole)
+    {
+        auto& cost = costs[way];
+
+        if ((cost.numDamaged - 1) % wholeEvery != 0)
+            return false;
+
+        const auto started = threadCpuSeconds();
+        deliverWhole();
+        cost.wholeSeconds.push_back (threadCpuSeconds() - started);
+        return true;
     }
 
     /** The damaged documents' processor time, in seconds. */
@@ -409,47 +428,39 @@ public:
     {
         double seconds = 0.0;
 
-        for (const auto& [way, cost] : damaged)
-            seconds += cost.seconds;
+        for (const auto& [way, cost] : costs)
+            seconds += cost.damagedSeconds;
 
         return seconds;
     }
 
-    /** What as many whole documents take through the same ways: deliverWhole (way) hands the way's seed
-        over whole, a few times, and each way counts at its median. */
-    template <typename DeliverWhole>
-    double timeAsManyWhole (DeliverWhole&& deliverWhole) const
+    /** What as many whole documents take through the same ways, each way's at the median of its whole
+        ones, in seconds. */
+    double getAsManyWholeSeconds() const
     {
-        constexpr size_t rounds = 9;
-        std::map<size_t, std::vector<double>> whole;
-
-        for (size_t round = 0; round < rounds; ++round)
-            for (const auto& [way, cost] : damaged)
-            {
-                const auto started = threadCpuSeconds();
-                deliverWhole (way);
-                whole[way].push_back (threadCpuSeconds() - started);
-            }
-
         double seconds = 0.0;
 
-        for (auto& [way, times] : whole)
+        for (const auto& [way, cost] : costs)
         {
-            std::nth_element (times.begin(), times.begin() + rounds / 2, times.end());
-            seconds += damaged.at (way).count * times[rounds / 2];
+            auto times = cost.wholeSeconds;
+            std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+            seconds += cost.numDamaged * times[times.size() / 2];
         }
 
         return seconds;
     }
 
 private:
+    static constexpr int wholeEvery = 16;
+
     struct Cost
     {
-        double seconds = 0.0;
-        int count = 0;
+        double damagedSeconds = 0.0;
+        int numDamaged = 0;
+        std::vector<double> wholeSeconds;
     };
 
-    std::map<size_t, Cost> damaged;
+    std::map<size_t, Cost> costs;
 };
 } // namespace
 
@@ -469,21 +480,17 @@ TEST (OutsideDocuments, ThousandsOfDamagedDocumentsEachLeaveAWholePlugin)
         const auto channelIndex = (size_t) (n % 7 == 6 ? 1 : seed.channel);
         const auto& channel = channels[channelIndex];
 
-        costs.timeDamaged ((size_t) n % seeds.size() * std::size (channels) + channelIndex,
-                           [&] { channel.deliver (*plugin, damaged, file.getFile()); });
+        const auto way = (size_t) n % seeds.size() * std::size (channels) + channelIndex;
+        costs.timeDamaged (way, [&] { channel.deliver (*plugin, damaged, file.getFile()); });
         expectConsistent (*plugin, "case " + std::to_string (n) + " through " + channel.name);
 
         if (::testing::Test::HasFatalFailure())
             FAIL() << "damaged document:\n" << damaged;
+
+        costs.timeWholeNowAndThen (way, [&] { channel.deliver (*plugin, seed.text, file.getFile()); });
     }
 
-    // Whole afterwards, so that the damaged documents reach the plug-in they always did.
-    const auto wholeSeconds = costs.timeAsManyWhole (
-        [&] (size_t way) {
-            channels[way % std::size (channels)].deliver (*plugin, seeds[way / std::size (channels)].text,
-                                                          file.getFile());
-        });
-    const auto ratio = costs.getDamagedSeconds() / wholeSeconds;
+    const auto ratio = costs.getDamagedSeconds() / costs.getAsManyWholeSeconds();
     std::cout << KARVELON_MUTATION_CASES << " damaged documents in " << costs.getDamagedSeconds()
               << " s of processor time, " << ratio << " times what whole ones take\n";
     EXPECT_LT (ratio, 3.0);
@@ -598,7 +605,8 @@ TEST (OutsideDocuments, SavingStaysQuickAfterABankOfAHundredThousandEmptyGroups)
     plugin->loadPresetBank (file.getFile());
     ASSERT_EQ (plugin->getPresetName (0), "p");
 
-    const auto started = std::chrono::steady_clock::now();
+    // This thread's processor time, which a busy machine does not lengthen (all the saving runs here).
+    const auto started = threadCpuSeconds();
 
     for (int i = 0; i < 5; ++i)
     {
@@ -608,8 +616,7 @@ TEST (OutsideDocuments, SavingStaysQuickAfterABankOfAHundredThousandEmptyGroups)
         EXPECT_TRUE (plugin->savePresetBank (file.getFile()));
     }
 
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(),
-               2.0 * sanitizerSlowdown);
+    EXPECT_LT (threadCpuSeconds() - started, 2.0 * sanitizerSlowdown);
     EXPECT_LE (plugin->getNumOfGroups(), plugin->getNumOfPresets() + 2);
 }
 
@@ -704,6 +711,11 @@ bool returnsWithin (double seconds, const juce::File& path, std::function<void()
 // A refusal takes milliseconds and a read that blocks on a pipe never returns: the limit lies between, with
 // room for the sanitizers.
 constexpr double atOnceSeconds = 1.0 * sanitizerSlowdown;
+
+// A whole start-up of the plug-in reads its settings, bank and map; on a loaded machine that can take
+// seconds of waiting for a core. The fault these limits catch, a read stuck on a pipe, never returns,
+// so the generous wait catches it as well.
+constexpr double startUpSeconds = generousWaitMs / 1000.0;
 } // namespace
 
 TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndThroughEveryLoad)
@@ -738,7 +750,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
         const auto settings = support.getFile().getChildFile ("TestPlugin.ini");
         ASSERT_EQ (::symlink (path.getFullPathName().toRawUTF8(), settings.getFullPathName().toRawUTF8()), 0);
         std::unique_ptr<NamedTestPlugin> plugin;
-        EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        EXPECT_TRUE (returnsWithin (startUpSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->defaultPresetsMode, 0);
 
@@ -747,7 +759,7 @@ TEST (OutsideDocuments, PathsThatNameNoRegularFileAreRefusedAtOnceAtStartUpAndTh
                                   "default=\"userDefinedPresets\" file=\"" +
                                   path.getFullPathName() + "\"/><MidiCCMap default=\"userDefinedMidiCCMap\" file=\"" +
                                   path.getFullPathName() + "\"/></ResourcesSettings></UserSettings>");
-        EXPECT_TRUE (returnsWithin (atOnceSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
+        EXPECT_TRUE (returnsWithin (startUpSeconds, path, [&] { plugin = startFixturePlugin (support.getFile()); }));
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->defaultPresetsMode, 2);
         EXPECT_EQ (plugin->getGroupName (0), "Not used");
@@ -1010,11 +1022,13 @@ TEST (OutsideDocuments, ThousandsOfDamagedDrumMachineDocumentsEachLeaveAWholeMac
 
         if (::testing::Test::HasFatalFailure())
             FAIL() << "damaged document:\n" << damaged.substr (0, 2000);
+
+        if (costs.timeWholeNowAndThen ((size_t) seed.second,
+                                       [&] { channel.deliver (*machine, seed.first, file.getFile()); }))
+            standing.reset();
     }
 
-    const auto wholeSeconds = costs.timeAsManyWhole (
-        [&] (size_t way) { machineChannels[way].deliver (*machine, seeds[way].first, file.getFile()); });
-    const auto ratio = costs.getDamagedSeconds() / wholeSeconds;
+    const auto ratio = costs.getDamagedSeconds() / costs.getAsManyWholeSeconds();
     std::cout << KARVELON_MUTATION_CASES / 4 << " damaged drum-machine documents in " << costs.getDamagedSeconds()
               << " s of processor time, " << ratio << " times what whole ones take\n";
     EXPECT_LT (ratio, 3.0);

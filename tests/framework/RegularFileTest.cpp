@@ -1,4 +1,5 @@
 #include "files/RegularFile.h"
+#include "../support/TemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,7 @@ struct Folder
 
     juce::File operator/ (const char* name) const { return file.getChildFile (name); }
 
-    /** The files whose names hold "_temp", as temporary files' names do. */
-    int numTemporaryFiles() const
-    {
-        return file
-            .findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*_temp*")
-            .size();
-    }
+    int numTemporaryFiles() const { return ::numTemporaryFiles (file); }
 
     const juce::File file = juce::File::createTempFile ("regular");
 };

@@ -5,7 +5,6 @@
 #include "controls/GFXButton.h"
 #include "controls/GFXMultiStateButton.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -16,7 +15,8 @@ namespace
 constexpr int playEvent = 21;
 constexpr int playWithCtrlEvent = 22;
 
-/** Milliseconds since the button went down at which each of its events arrived. */
+/** Milliseconds since the button went down at which each of its events arrived, and how many had
+    arrived when it came up. */
 struct TimedEventRecorder : EventControllerListener, juce::Button::Listener
 {
     void buttonClicked (juce::Button*) override {}
@@ -28,26 +28,89 @@ struct TimedEventRecorder : EventControllerListener, juce::Button::Listener
             pressed = true;
             pressedAt = juce::Time::getMillisecondCounterHiRes();
         }
+        else if (button->getState() != juce::Button::buttonDown && pressed && ! released)
+        {
+            released = true;
+            eventsBeforeRelease = times.size();
+        }
     }
 
     void eventOccured (int) override { times.push_back (juce::Time::getMillisecondCounterHiRes() - pressedAt); }
 
     double sincePress() const { return pressed ? juce::Time::getMillisecondCounterHiRes() - pressedAt : 0.0; }
 
-    bool pressed = false;
+    bool pressed = false, released = false;
     double pressedAt = 0.0;
     std::vector<double> times;
+    size_t eventsBeforeRelease = 0;
 };
+
+/* The library keeps a button's repeat settings and the callback of its repeat timer private. An
+   explicit instantiation may name private members, so these give the tests what they need to drive
+   the timer by hand: the settings, and one call of the callback, with no wait on the machine's speed. */
+template <typename Tag, typename Tag::Type member>
+struct PrivateMemberOf
+{
+    friend typename Tag::Type get (Tag) { return member; }
+};
+
+struct RepeatInitialDelayMs
+{
+    using Type = int juce::Button::*;
+    friend Type get (RepeatInitialDelayMs);
+};
+
+struct RepeatIntervalMs
+{
+    using Type = int juce::Button::*;
+    friend Type get (RepeatIntervalMs);
+};
+
+struct RepeatMinimumIntervalMs
+{
+    using Type = int juce::Button::*;
+    friend Type get (RepeatMinimumIntervalMs);
+};
+
+struct RepeatTimerCallback
+{
+    using Type = void (juce::Button::*)();
+    friend Type get (RepeatTimerCallback);
+};
+
+template struct PrivateMemberOf<RepeatInitialDelayMs, &juce::Button::autoRepeatDelay>;
+template struct PrivateMemberOf<RepeatIntervalMs, &juce::Button::autoRepeatSpeed>;
+template struct PrivateMemberOf<RepeatMinimumIntervalMs, &juce::Button::autoRepeatMinimumDelay>;
+template struct PrivateMemberOf<RepeatTimerCallback, &juce::Button::repeatTimerCallback>;
+
+/** One call of the button's repeat timer, as the message loop makes it when the timer is due; answers
+    how many events the button sent from it. */
+size_t runRepeatTimerByHand (juce::Button& button, const TimedEventRecorder& recorder)
+{
+    const auto before = recorder.times.size();
+    (button.*get (RepeatTimerCallback {}))();
+    return recorder.times.size() - before;
+}
 
 /** Real windows and real pointer input: Xvfb, driven by xdotool. */
 class GFXButtonWindowTest : public XvfbPointerTest
 {
 protected:
+    /** What a hold of the button gave: when each of its events came, in milliseconds since it went
+        down; how many it sent from one call of its repeat timer by hand while held; and how many had
+        come when it came up. */
+    struct Hold
+    {
+        std::vector<double> times;
+        size_t sentByHand = 0;
+        size_t eventsBeforeRelease = 0;
+    };
+
     /** Holds a button in a window of its own down with the real pointer for at least holdMs and until
-        it has sent `repeats` events, releases it, and returns when each of its events came, in
-        milliseconds since it went down; nothing when the test cannot go on (skipped or failed). Every
-        step waits for its X event, so a slow machine holds longer but never misses one. */
-    std::optional<std::vector<double>> holdDown (const juce::String& autorepeat, double holdMs, size_t repeats)
+        it has sent `repeats` events, runs its repeat timer once by hand, releases it, and answers what
+        came; nothing when the test cannot go on (skipped or failed). Every step waits for its X event,
+        so a slow machine holds longer but never misses one. */
+    std::optional<Hold> holdDown (const juce::String& autorepeat, double holdMs, size_t repeats)
     {
         Registry registry;
         registry.addEvent ("Play", playEvent);
@@ -73,8 +136,8 @@ protected:
     }
 
 private:
-    std::optional<std::vector<double>> pressHoldAndRelease (GFXButton& button, TimedEventRecorder& recorder,
-                                                            double holdMs, size_t repeats)
+    std::optional<Hold> pressHoldAndRelease (GFXButton& button, TimedEventRecorder& recorder, double holdMs,
+                                             size_t repeats)
     {
         // Real pointer input through the X server: the button asks where the pointer is and whether it
         // is held while it repeats.
@@ -85,10 +148,18 @@ private:
         runMessageLoopUntil ([&] { return recorder.sincePress() >= holdMs && recorder.times.size() >= repeats; },
                              (int) holdMs + generousWaitMs);
 
+        // Nothing runs the message loop between the count and the call, so the real timer cannot add to it.
+        Hold hold;
+        hold.sentByHand = runRepeatTimerByHand (button, recorder);
+
         if (! releaseButton())
             return std::nullopt;
 
-        return recorder.times;
+        hold.times = recorder.times;
+        hold.eventsBeforeRelease = recorder.eventsBeforeRelease;
+        EXPECT_TRUE (recorder.released) << "the release did not bring the button up";
+        EXPECT_EQ (runRepeatTimerByHand (button, recorder), 0u) << "a released button does not repeat";
+        return hold;
     }
 };
 } // namespace
@@ -231,38 +302,44 @@ TEST (GFXButton, ItsPlainLookIsABoxThatDarkensWhileHeld)
     EXPECT_EQ (pixelAt (button, 15, 10), juce::Colour::greyLevel (0.4f));
 }
 
+TEST (GFXButton, AnAutorepeatingButtonRepeatsASecondAfterThePressThenEvery100Ms)
+{
+    struct Case
+    {
+        const char* autorepeat;
+        int initialDelayMs, intervalMs;
+    };
+
+    // The library's Button repeats when its interval is above 0; a minimum interval below 0 keeps the
+    // rate from speeding up the longer the button is held.
+    const Case cases[] = { { "autorepeat='yes'", 1000, 100 }, { "autorepeat='no'", 0, 0 }, { "", 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        GFXButton button ("b");
+        button.readControllerDedicatedSettingsFromXml (
+            element (juce::String ("<Button ") + c.autorepeat + "><size width='30' height='20'/></Button>").get());
+
+        EXPECT_EQ (button.*get (RepeatInitialDelayMs {}), c.initialDelayMs) << c.autorepeat;
+        EXPECT_EQ (button.*get (RepeatIntervalMs {}), c.intervalMs) << c.autorepeat;
+        EXPECT_EQ (button.*get (RepeatMinimumIntervalMs {}), -1) << c.autorepeat;
+    }
+}
+
 TEST_F (GFXButtonWindowTest, AnAutorepeatingButtonRepeatsItsClickWhileHeld)
 {
-    constexpr double holdMs = 1650.0;
-    const auto held = holdDown ("yes", holdMs, 2);
+    // Holds until the timer the press started has repeated once on its own, however long that takes.
+    const auto held = holdDown ("yes", 0.0, 1);
 
     if (! held)
         return;
 
-    const auto& times = *held;
-
-    // The last event is the click of the release; those before it are repeats. The library's timer
-    // thread takes the time it last waited off a timer that has just started, so on a busy machine the
-    // first repeat can come early (818 ms after the press with a busy loop on the same core), and a
-    // loaded machine delays every repeat: the bounds allow both and still tell the delay of about a
-    // second from none or from the 100 ms interval.
-    ASSERT_GE (times.size(), 3u) << "at least two repeats within " << holdMs << " ms, then the release; got "
-                                 << ::testing::PrintToString (times);
-    EXPECT_GE (times.front(), 600.0) << "the first repeat comes after about a second";
-    EXPECT_LT (times.front(), 1400.0);
-    EXPECT_GE (times.back(), holdMs) << "the release clicks too";
-
-    // A busy machine can hold back one repeat and so bring the next one early; the median spacing still
-    // shows the repeat rate.
-    std::vector<double> gaps;
-
-    for (size_t i = 1; i + 1 < times.size(); ++i)
-        gaps.push_back (times[i] - times[i - 1]);
-
-    std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
-    const auto medianGap = gaps[gaps.size() / 2];
-    EXPECT_GT (medianGap, 40.0) << "the median spacing of the repeats; " << ::testing::PrintToString (times);
-    EXPECT_LT (medianGap, 400.0) << "the median spacing of the repeats; " << ::testing::PrintToString (times);
+    // The timing is the test above's; here only the order: repeats while held, one more for each call
+    // of the timer, and one click when the button comes up.
+    EXPECT_GE (held->eventsBeforeRelease, 2u)
+        << "a repeat of its own and the one by hand; " << ::testing::PrintToString (held->times);
+    EXPECT_EQ (held->sentByHand, 1u) << "one call of the repeat timer while held sends one click";
+    EXPECT_EQ (held->times.size(), held->eventsBeforeRelease + 1) << "the release clicks once";
 }
 
 TEST_F (GFXButtonWindowTest, AButtonWithoutAutorepeatClicksOnceOnRelease)
@@ -273,8 +350,10 @@ TEST_F (GFXButtonWindowTest, AButtonWithoutAutorepeatClicksOnceOnRelease)
     if (! held)
         return;
 
-    const auto& times = *held;
+    const auto& times = held->times;
 
     ASSERT_EQ (times.size(), 1u) << ::testing::PrintToString (times);
     EXPECT_GE (times.front(), holdMs);
+    EXPECT_EQ (held->sentByHand, 0u) << "its repeat timer sends nothing while held";
+    EXPECT_EQ (held->eventsBeforeRelease, 0u);
 }

@@ -1,5 +1,6 @@
 #include "../support/PresetBankTestKit.h"
 #include "../support/TestPlugin.h"
+#include "MessageLoop.h"
 #include "XvfbDisplay.h"
 
 #include "presetmanager/PresetManagerComponent.h"
@@ -7,12 +8,20 @@
 #include "presetmanager/PresetManagerWindow.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
-void pump (int ms)
+/** Runs the message loop until everything posted to it before the call has been delivered, and what
+    that posted in turn: the tree rebuilds itself through a posted update. */
+void deliverPostedWork()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    for (int round = 0; round < 2; ++round)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return *delivered; })) << "the message loop delivered nothing";
+    }
 }
 
 /** The preset manager's window on the screen of a private X server, for a started-up test plug-in
@@ -34,7 +43,9 @@ protected:
         window = new PresetManagerWindow (*plugin);
         window->setVisible (true);
         watchPointerOn (*window);
-        pump (100);
+
+        // The tree lays its rows out through a posted update; the last group's row comes last.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return hasRow (tree().getBankItem()->getSubItem (3)); }));
     }
 
     void TearDown() override
@@ -46,6 +57,19 @@ protected:
     PresetManagerTreeView& tree() { return window->getPresetManager().getTree(); }
 
     juce::TreeViewItem& group (int g) { return *tree().getBankItem()->getSubItem (g); }
+
+    /** Whether the tree shows a row for the item: an opened group's rows come with a posted update. */
+    bool hasRow (juce::TreeViewItem* item) { return item != nullptr && tree().getItemComponent (item) != nullptr; }
+
+    /** The label of an item's row, when the tree shows one. */
+    juce::Label* labelOf (juce::TreeViewItem& item)
+    {
+        auto* component = tree().getItemComponent (&item);
+        auto* row = component != nullptr
+                        ? dynamic_cast<PresetManagerTreeViewItemComponent*> (component->getChildComponent (0))
+                        : nullptr;
+        return row != nullptr ? &row->getLabel() : nullptr;
+    }
 
     /** The middle of the label of an item's row on the screen. */
     juce::Point<int> rowCentre (juce::TreeViewItem& item)
@@ -93,7 +117,7 @@ TEST_F (PresetManagerWindowTest, OpensAsAnAlwaysOnTopWindowOfFourHundredPixelsAn
 
     const auto before = PresetBankTestKit::layout (*plugin);
     window->closeButtonPressed();
-    pump (20);
+    runMessageLoopUntil ([&] { return window.getComponent() == nullptr; });
     EXPECT_EQ (window.getComponent(), nullptr);
     EXPECT_EQ (PresetBankTestKit::layout (*plugin), before);
 }
@@ -101,7 +125,7 @@ TEST_F (PresetManagerWindowTest, OpensAsAnAlwaysOnTopWindowOfFourHundredPixelsAn
 TEST_F (PresetManagerWindowTest, APresetDraggedWithThePointerOntoAnotherGroupMovesThereInTheBank)
 {
     group (1).setOpen (true);
-    pump (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hasRow (group (1).getSubItem (0)); }));
 
     const auto from = rowCentre (*group (0).getSubItem (1));
     const auto to = rowCentre (group (1));
@@ -109,7 +133,10 @@ TEST_F (PresetManagerWindowTest, APresetDraggedWithThePointerOntoAnotherGroupMov
     if (! dragWithThePointer (from, to))
         return;
 
-    pump (50); // what the drop posted
+    // What the drop posted: the move in the bank, and the tree's rebuild.
+    runMessageLoopUntil (
+        [&] { return PresetBankTestKit::layout (*plugin) == "2 3 2 121 whole" && group (1).getNumSubItems() == 3; });
+    deliverPostedWork();
 
     EXPECT_EQ (PresetBankTestKit::layout (*plugin), "2 3 2 121 whole");
     EXPECT_EQ (plugin->getPresetName (1), "Loaded 2");
@@ -130,7 +157,12 @@ TEST_F (PresetManagerWindowTest, ADoubleClickOnAGroupRenamesItWithoutOpeningOrCl
     if (! movePointer (at) || ! doubleClick())
         return;
 
-    pump (50);
+    runMessageLoopUntil (
+        [&]
+        {
+            auto* label = labelOf (second);
+            return label != nullptr && label->getCurrentTextEditor() != nullptr;
+        });
 
     EXPECT_FALSE (second.isOpen());
     EXPECT_TRUE (second.isSelected());
@@ -149,14 +181,19 @@ TEST_F (PresetManagerWindowTest, ADoubleClickOnAGroupRenamesItWithoutOpeningOrCl
 TEST_F (PresetManagerWindowTest, DraggingInsideAnOpenNameEditorStartsNoDragAndMovesNothing)
 {
     group (1).setOpen (true);
-    pump (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hasRow (group (1).getSubItem (0)); }));
 
     auto& preset = *group (0).getSubItem (1);
 
     if (! movePointer (rowCentre (preset)) || ! doubleClick())
         return;
 
-    pump (50);
+    runMessageLoopUntil (
+        [&]
+        {
+            auto* label = labelOf (preset);
+            return label != nullptr && label->isBeingEdited();
+        });
 
     auto* row =
         dynamic_cast<PresetManagerTreeViewItemComponent*> (tree().getItemComponent (&preset)->getChildComponent (0));
@@ -178,7 +215,8 @@ TEST_F (PresetManagerWindowTest, DraggingInsideAnOpenNameEditorStartsNoDragAndMo
     if (! releaseButton())
         return;
 
-    pump (50);
+    // What a drop would have posted.
+    deliverPostedWork();
 
     EXPECT_EQ (PresetBankTestKit::layout (*plugin), "3 2 2 121 whole");
     EXPECT_EQ (plugin->getPresetName (1), "Loaded 1");

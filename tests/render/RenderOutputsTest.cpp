@@ -2,6 +2,7 @@
 // child, so that exit codes, signals and file-size limits are real.
 
 #include "../support/PermissionOverrides.h"
+#include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "RenderJob.h"
@@ -365,8 +366,8 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
                 writesToTheDevice ? PermissionOverrides::makeCharacterDevice (fixture.out) : juce::Result::ok();
             made.failed())
         {
-            std::cout << "[  SKIPPED ] " << c.situation << ": no device node can be made here ("
-                      << made.getErrorMessage() << ")" << std::endl;
+            PermissionOverrides::reportLeftOut (c.situation,
+                                                "no device node can be made here (" + made.getErrorMessage() + ")");
             continue;
         }
 
@@ -395,8 +396,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             EXPECT_EQ (folder.getChildFile ("song.wav").loadFileAsString(), oldMix);
             EXPECT_EQ (folder.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
             EXPECT_EQ (folder.getChildFile ("state.kvstate").loadFileAsString(), oldState);
-            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0)
-                << "temporary files left in " << folder.getFullPathName();
+            EXPECT_EQ (numTemporaryFiles (folder), 0) << "temporary files left in " << folder.getFullPathName();
         }
 
         EXPECT_TRUE (isSymbolicLink (link));
@@ -469,7 +469,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnce)
         int status = 0;
         bool ended = false;
 
-        while (! fixture.out.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty())
+        while (numTemporaryFiles (fixture.out) > 0)
         {
             if (::waitpid (pid, &status, WNOHANG) == pid)
             {
@@ -654,7 +654,7 @@ TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
                                      juce::String (needed - 1) + " bytes are free");
         EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
         EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
-        EXPECT_EQ (fixture.out.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
+        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
     }
 }
 

@@ -25,9 +25,10 @@
     paces them; no check depends on it.
 
     Sending and taking overlap by construction: after the first half of its messages each sender waits
-    until the render thread has begun two more takes. The first of those must have the first half: it
-    counts itself before it reads the senders' numbers, and the sender published its number before it read
-    the count (all sequentially consistent, so in one order). The second begins only after the first has
+    until the render thread has begun two more takes. By the end of the first of those the first half has
+    come (earlier takes may have carried some of it): it counts itself before it reads the senders'
+    numbers, and the sender published its number before it read the count (all sequentially consistent,
+    so in one order). The second begins only after the first has
     returned, so the second half comes in later takes, and at least two takes carry messages. On one busy
     core a sender would otherwise add everything within one time slice, and one take would see it all.
 */

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -40,6 +42,15 @@ inline juce::Result makeCharacterDevice (const juce::File& folder)
         return juce::Result::fail (std::strerror (errno));
 
     return juce::Result::ok();
+}
+
+/** Says that the running test left out one of its cases, and why (the system would not let it make what the
+    case needs): as a property of the test in the XML report, and as one line of output. The test goes on
+    with its other cases, and gtest reports it as passed. */
+inline void reportLeftOut (const juce::String& situation, const juce::String& why)
+{
+    ::testing::Test::RecordProperty (("left out: " + situation).toStdString(), why.toStdString());
+    std::cout << "This test left out " << situation << ": " << why << std::endl;
 }
 
 /**

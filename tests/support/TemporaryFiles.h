@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The files and folders in folder, and below it when recursive, whose names hold "_temp", as the names of
+    the temporary files that a save writes before it puts them in place do; hidden ones count too. */
+inline int numTemporaryFiles (const juce::File& folder, bool recursive = false)
+{
+    return folder.findChildFiles (juce::File::findFilesAndDirectories, recursive, "*_temp*").size();
+}
