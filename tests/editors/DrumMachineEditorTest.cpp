@@ -672,7 +672,9 @@ TEST (DrumMachineEditor, EverySaveThatFailsIsShownWithTheFileAndTheReasonAndAGoo
         }
 
         if (noOverrides.holds())
+        {
             EXPECT_FALSE (refused.exists());
+        }
     }
 
     ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
