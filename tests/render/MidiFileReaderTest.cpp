@@ -1,4 +1,5 @@
 #include "MidiFileReader.h"
+#include "../support/MidiFileBytes.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "../support/TimeLimits.h"
@@ -11,73 +12,12 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes operator+ (Bytes a, const Bytes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes& operator+= (Bytes& a, const Bytes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes bigEndian (std::uint32_t value, int numBytes)
-{
-    Bytes bytes;
-
-    for (int i = numBytes - 1; i >= 0; --i)
-        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
-
-    return bytes;
-}
-
-/** A variable-length number as a MIDI file writes delta times and lengths. */
-Bytes number (std::uint32_t value)
-{
-    Bytes bytes { (std::uint8_t) (value & 0x7f) };
-
-    while ((value >>= 7) != 0)
-        bytes.insert (bytes.begin(), (std::uint8_t) (0x80 | (value & 0x7f)));
-
-    return bytes;
-}
-
-Bytes text (const char* s)
-{
-    return Bytes (s, s + std::strlen (s));
-}
-
-Bytes header (int format, int numTracks, std::uint32_t division)
-{
-    return text ("MThd") + bigEndian (6, 4) + bigEndian ((std::uint32_t) format, 2) +
-           bigEndian ((std::uint32_t) numTracks, 2) + bigEndian (division, 2);
-}
-
-Bytes chunk (const char* id, const Bytes& body)
-{
-    return text (id) + bigEndian ((std::uint32_t) body.size(), 4) + body;
-}
-
-Bytes track (const Bytes& events)
-{
-    return chunk ("MTrk", events);
-}
-
-Bytes tempo (std::uint32_t delta, std::uint32_t microsecondsPerQuarter)
-{
-    return number (delta) + Bytes { 0xff, 0x51, 0x03 } + bigEndian (microsecondsPerQuarter, 3);
-}
+using namespace MidiFileBytes;
 
 Bytes noteOn (std::uint32_t delta, int key)
 {
     return number (delta) + Bytes { 0x99, (std::uint8_t) key, 100 };
 }
-
-const Bytes endOfTrack { 0x00, 0xff, 0x2f, 0x00 };
 
 /** One tick of a millisecond: a second per quarter note of 1000 ticks. */
 Bytes millisecondTrack (std::uint32_t noteTick)

@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 #include "../support/HitFinder.h"
+#include "../support/MidiFileBytes.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPlugin.h"
 #include "../support/TestPluginEntry.h"
@@ -139,60 +140,26 @@ public:
     }
 };
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace MidiFileBytes;
 
 /** A format 0 file of events (a delta before each, as a track holds them) at 96 ticks per quarter note and
     2000 microseconds per quarter note: a tick lasts a sample at 48000 Hz. */
 void writeTickFile (const juce::File& file, const Bytes& events)
 {
-    const auto bigEndian = [] (std::uint32_t value, int numBytes)
-    {
-        Bytes bytes;
-
-        for (int i = numBytes - 1; i >= 0; --i)
-            bytes.push_back ((std::uint8_t) (value >> (8 * i)));
-
-        return bytes;
-    };
-
-    Bytes track { 0x00, 0xff, 0x51, 0x03, 0x00, 0x07, 0xd0 };
-    track.insert (track.end(), events.begin(), events.end());
-    track.insert (track.end(), { 0x00, 0xff, 0x2f, 0x00 });
-
-    Bytes bytes { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
-    const auto length = bigEndian ((std::uint32_t) track.size(), 4);
-    bytes.insert (bytes.end(), length.begin(), length.end());
-    bytes.insert (bytes.end(), track.begin(), track.end());
+    const auto bytes = header (0, 1, 96) + track (tempo (0, 2000) + events + endOfTrack);
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-}
-
-/** A delta time as a MIDI file writes it. */
-Bytes delta (std::uint32_t ticks)
-{
-    Bytes bytes { (std::uint8_t) (ticks & 0x7f) };
-
-    while ((ticks >>= 7) != 0)
-        bytes.insert (bytes.begin(), (std::uint8_t) (0x80 | (ticks & 0x7f)));
-
-    return bytes;
 }
 
 /** The key struck times on channel 10, delta ticks after the event before. */
 Bytes strikes (std::uint32_t ticks, int key, int times)
 {
-    auto events = delta (ticks);
+    auto events = number (ticks);
     events.insert (events.end(), { 0x99, (std::uint8_t) key, 100 });
 
     for (int i = 1; i < times; ++i)
         events.insert (events.end(), { 0x00, (std::uint8_t) key, 100 });
 
     return events;
-}
-
-Bytes operator+ (Bytes a, const Bytes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
 }
 
 juce::AudioBuffer<float> readBusses (const juce::File& file)
@@ -615,7 +582,7 @@ TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
     const auto dir = folder.getFile();
     ASSERT_TRUE (dir.createDirectory());
     const auto midiFile = dir.getChildFile ("long.mid");
-    auto sysEx = delta (4800) + Bytes { 0xf0 } + delta (70000);
+    auto sysEx = number (4800) + Bytes { 0xf0 } + number (70000);
     sysEx.resize (sysEx.size() + 69999, 0x01);
     sysEx.push_back (0xf7);
     writeTickFile (midiFile, strikes (100, 36, 1) + sysEx + strikes (100, 38, 1));
@@ -649,8 +616,8 @@ TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
     {
         const auto change = [withProgramChanges] (std::uint32_t ticks, int program)
         {
-            return withProgramChanges ? delta (ticks) + Bytes { 0xc9, (std::uint8_t) program }
-                                      : delta (ticks) + Bytes { 0xff, 0x01, 0x00 };
+            return withProgramChanges ? number (ticks) + Bytes { 0xc9, (std::uint8_t) program }
+                                      : number (ticks) + Bytes { 0xff, 0x01, 0x00 };
         };
 
         return change (0, 2) + strikes (100, 36, 1) + strikes (4800, 38, 1) + change (4800, 4) + strikes (100, 36, 1) +
