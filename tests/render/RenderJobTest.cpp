@@ -575,14 +575,15 @@ TEST (RenderJob, AFileTooDenseForOneCycleIsPlayedWholeAndTheSameWhateverTheBlock
     }
 }
 
-TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
+TEST (RenderJob, AMessageTooLongForThePluginIsRefusedBeforeTheRenderAndTheOldFilesAreKept)
 {
-    // A system-exclusive message of 70,001 bytes, longer than a MIDI buffer's event can be, at 0.1 s.
+    // A system-exclusive message of 70,001 bytes, longer than a MIDI buffer's event can be, at 1 s: the
+    // plug-in would refuse it after a second of audio was rendered.
     juce::TemporaryFile support ("support"), folder ("render");
     const auto dir = folder.getFile();
     ASSERT_TRUE (dir.createDirectory());
     const auto midiFile = dir.getChildFile ("long.mid");
-    auto sysEx = number (4800) + Bytes { 0xf0 } + number (70000);
+    auto sysEx = number (48000) + Bytes { 0xf0 } + number (70000);
     sysEx.resize (sysEx.size() + 69999, 0x01);
     sysEx.push_back (0xf7);
     writeTickFile (midiFile, strikes (100, 36, 1) + sysEx + strikes (100, 38, 1));
@@ -594,10 +595,13 @@ TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
     const auto options = parse ({ "--midi", midiFile.getFullPathName() }, dir, error);
     ASSERT_EQ (error, "");
     const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
-    const auto result = RenderJob (options).run();
+    int progressReports = 0;
+    const auto result = RenderJob (options).run ([&progressReports] (double, double) { ++progressReports; });
 
-    EXPECT_EQ (result.error,
-               "the plug-in refused a system-exclusive message of 70001 bytes at 0.102 s (sample 4900), status -108");
+    EXPECT_EQ (result.error, "\"" + midiFile.getFullPathName() +
+                                 "\" is not a usable MIDI file: track 1 holds a system-exclusive message of 70001 "
+                                 "bytes at 1.002 s (sample 48100): more than the 65535 a message may hold");
+    EXPECT_EQ (progressReports, 0) << "the render had begun";
     EXPECT_EQ (result.getExitCode(), 1);
     EXPECT_TRUE (result.written.isEmpty());
     EXPECT_EQ (mix.loadFileAsString(), "the old mix");
