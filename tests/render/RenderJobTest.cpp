@@ -684,3 +684,52 @@ TEST (RenderJob, ThePassAfterTheLastDoesNotBeginInTheTail)
     EXPECT_FALSE (findHits (busses, 0, 0, playEnd).empty()) << "the bass drum must play for the test to show anything";
     EXPECT_EQ (findHits (busses, 0, playEnd, busses.getNumSamples()), std::vector<int>());
 }
+
+TEST (RenderJob, AKitChosenAfterAControllerAtTheFirstSampleIsSetBeforeTheFirstHit)
+{
+    // A bank select, then a program change to Clicky (whose bass drum tone stands far from the default kit's),
+    // then the bass drum, all at tick 0, as many files begin; the bass drum again every 1.5 s.
+    constexpr int clicky = 7, spacing = 72000, laterHits = 2;
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    ASSERT_EQ (RenderJob::getFactoryKitNames()[clicky], "Clicky");
+
+    const auto hits = strikes (0, 36, 1) + strikes (spacing, 36, 1) + strikes (spacing, 36, 1);
+    const auto bankSelect = number (0) + Bytes { 0xb9, 0x00, 0x00 };
+    const auto withChange = dir.getChildFile ("change.mid"), without = dir.getChildFile ("plain.mid");
+    writeTickFile (withChange, bankSelect + number (0) + Bytes { 0xc9, (std::uint8_t) clicky } + hits);
+    writeTickFile (without, bankSelect + hits);
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+
+    const auto render = [&] (const juce::File& midi, const char* kit)
+    {
+        juce::StringArray args { "--midi", midi.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() };
+
+        if (kit != nullptr)
+            args.addArray ({ "--kit", kit });
+
+        juce::String error;
+        const auto options = parse (args, dir, error);
+        EXPECT_EQ (error, "");
+        EXPECT_EQ (RenderJob (options).run().error, "");
+        return readBusses (options.bussesFile);
+    };
+
+    const auto changed = render (withChange, nullptr);
+    ASSERT_EQ (changed.getNumChannels(), 16);
+    ASSERT_GE (changed.getNumSamples(), (laterHits + 1) * spacing);
+
+    // The bass drum repeats its hit: the first as loud as the later ones, but for the 0.0023 dB its levels
+    // are still short of their settings when play starts.
+    const auto peakDecibels = [&changed] (int hit)
+    { return 20.0 * std::log10 ((double) changed.getMagnitude (0, hit * spacing, spacing)); };
+
+    for (int hit = 1; hit <= laterHits; ++hit)
+        EXPECT_NEAR (peakDecibels (0), peakDecibels (hit), 0.005) << "hit " << hit;
+
+    // The kit is the program change's, set before play: the same render as with the kit chosen by --kit, and
+    // another than the default kit's.
+    EXPECT_TRUE (sameSamples (changed, render (withChange, "Clicky")));
+    EXPECT_FALSE (sameSamples (changed, render (without, nullptr)));
+}
