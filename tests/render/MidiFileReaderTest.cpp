@@ -1,4 +1,5 @@
 #include "MidiFileReader.h"
+#include "../support/MidiFileBytes.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "../support/TimeLimits.h"
@@ -11,73 +12,12 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes operator+ (Bytes a, const Bytes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes& operator+= (Bytes& a, const Bytes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes bigEndian (std::uint32_t value, int numBytes)
-{
-    Bytes bytes;
-
-    for (int i = numBytes - 1; i >= 0; --i)
-        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
-
-    return bytes;
-}
-
-/** A variable-length number as a MIDI file writes delta times and lengths. */
-Bytes number (std::uint32_t value)
-{
-    Bytes bytes { (std::uint8_t) (value & 0x7f) };
-
-    while ((value >>= 7) != 0)
-        bytes.insert (bytes.begin(), (std::uint8_t) (0x80 | (value & 0x7f)));
-
-    return bytes;
-}
-
-Bytes text (const char* s)
-{
-    return Bytes (s, s + std::strlen (s));
-}
-
-Bytes header (int format, int numTracks, std::uint32_t division)
-{
-    return text ("MThd") + bigEndian (6, 4) + bigEndian ((std::uint32_t) format, 2) +
-           bigEndian ((std::uint32_t) numTracks, 2) + bigEndian (division, 2);
-}
-
-Bytes chunk (const char* id, const Bytes& body)
-{
-    return text (id) + bigEndian ((std::uint32_t) body.size(), 4) + body;
-}
-
-Bytes track (const Bytes& events)
-{
-    return chunk ("MTrk", events);
-}
-
-Bytes tempo (std::uint32_t delta, std::uint32_t microsecondsPerQuarter)
-{
-    return number (delta) + Bytes { 0xff, 0x51, 0x03 } + bigEndian (microsecondsPerQuarter, 3);
-}
+using namespace MidiFileBytes;
 
 Bytes noteOn (std::uint32_t delta, int key)
 {
     return number (delta) + Bytes { 0x99, (std::uint8_t) key, 100 };
 }
-
-const Bytes endOfTrack { 0x00, 0xff, 0x2f, 0x00 };
 
 /** One tick of a millisecond: a second per quarter note of 1000 ticks. */
 Bytes millisecondTrack (std::uint32_t noteTick)
@@ -613,4 +553,101 @@ TEST (MidiFileReader, TheRenderSaysWhichNotesTheDrumMapDoesNotPlay)
                                  "hours a render may last");
     EXPECT_TRUE (result.written.isEmpty());
     EXPECT_FALSE (options.mixFile.exists());
+}
+
+TEST (MidiFileReader, RefusesASystemExclusiveMessageLongerThanThePluginQueues)
+{
+    // The plug-in's intake queues a message of at most 65,535 bytes, as far as its end byte: a longer one
+    // would fail the render where it falls, after all the audio before it. The first track holds only the
+    // tempo (a tick lasts a sample at 48000 Hz), so the refusal names the file's track, not the second that
+    // holds messages.
+    const auto sysEx = [] (std::uint32_t ticks, int numBytes, int endByteAt)
+    {
+        Bytes message ((size_t) numBytes, 0x01);
+        message[(size_t) endByteAt] = 0xf7;
+        message.back() = 0xf7;
+        return number (ticks) + Bytes { 0xf0 } + number ((std::uint32_t) numBytes - 1) +
+               Bytes (message.begin() + 1, message.end());
+    };
+
+    const auto file = [] (const Bytes& events, const Bytes& atTheStart)
+    {
+        return header (1, 2, 96) + track (tempo (0, 2000) + endOfTrack) +
+               track (atTheStart + noteOn (0, 36) + events + noteOn (10, 38) + endOfTrack);
+    };
+
+    Bytes crowdedStart;
+
+    for (const auto key : { 42, 46, 49, 50 })
+        crowdedStart += noteOn (0, key);
+
+    const MidiFileReader::Settings pluginsCycle {}, fourCells { 4, std::nullopt };
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        MidiFileReader::Settings settings;
+        const char* error;
+        int numBytes; // as read, when the file is taken
+    } cases[] = {
+        { "the longest", file (sysEx (24000, 65535, 65534), {}), pluginsCycle, "", 65535 },
+        { "a byte more", file (sysEx (24000, 65536, 65535), {}), pluginsCycle,
+          "track 2 holds a system-exclusive message of 65536 bytes at 0.500 s (sample 24000): more than the 65535 a "
+          "message may hold",
+          0 },
+        // Bytes after an end byte are no part of the message: the intake queues the 12 before.
+        { "ended early", file (sysEx (24000, 70001, 11), {}), pluginsCycle, "", 70001 },
+        // A sample shows it is crowded only once a later one is read: the earlier fault is named.
+        { "after a crowded sample", file (sysEx (24000, 65536, 65535), crowdedStart), fourCells,
+          "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = MidiFileReader::read (c.bytes.data(), c.bytes.size(), 48000.0, c.settings);
+        EXPECT_EQ (result.error, juce::String (*c.error == 0 ? "" : "not a usable MIDI file: ") + c.error);
+
+        if (*c.error == 0)
+        {
+            ASSERT_EQ (result.messages.size(), 3u);
+            EXPECT_EQ (result.messages[1].sample, 24000);
+            EXPECT_EQ (result.messages[1].message.getRawDataSize(), c.numBytes);
+        }
+        else
+        {
+            EXPECT_TRUE (result.messages.empty());
+        }
+    }
+}
+
+TEST (MidiFileReader, SettingsLeftAtTheirDefaultsTakeAsMuchAsThePluginsCycle)
+{
+    // One key struck 65,536 times is 131,071 messages with the note-offs; with one other key, 131,072, as many
+    // as the plug-in takes a cycle; with two, one more.
+    const auto flood = [] (std::initializer_list<int> otherKeys)
+    {
+        Bytes events;
+
+        for (const auto key : otherKeys)
+            events += noteOn (0, key);
+
+        events += noteOn (0, 36);
+
+        for (int i = 1; i < 65536; ++i)
+            events += Bytes { 0x00, 0x24, 0x64 };
+
+        return header (0, 1, 96) + track (events + endOfTrack);
+    };
+
+    const auto full = flood ({ 38 }), oneMore = flood ({ 38, 42 });
+    const auto fullRead = MidiFileReader::read (full.data(), full.size(), 48000.0, MidiFileReader::Settings {});
+    EXPECT_EQ (fullRead.error, "");
+    EXPECT_EQ (fullRead.messages.size(), 131072u);
+
+    const auto oneMoreRead =
+        MidiFileReader::read (oneMore.data(), oneMore.size(), 48000.0, MidiFileReader::Settings {});
+    EXPECT_EQ (oneMoreRead.error, "not a usable MIDI file: 131073 messages fall on one sample, at 0.000 s (sample 0): "
+                                  "more than the 131072 a render cycle takes");
 }

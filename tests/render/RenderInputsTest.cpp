@@ -1,4 +1,5 @@
 #include "../support/HitFinder.h"
+#include "../support/MidiFileBytes.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "../support/TimeLimits.h"
@@ -211,12 +212,11 @@ juce::File oneTickOfMidi (const juce::File& folder)
     constexpr int strikesAfterTheFirst = 22369612;
     const std::string firstStrike ("\x00\x99\x24\x64", 4), nextStrike ("\x00\x24\x64", 3);
     const auto trackBytes = (std::uint32_t) (firstStrike.size() + nextStrike.size() * strikesAfterTheFirst);
-    std::string header ("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+    using namespace MidiFileBytes;
+    const auto start = header (0, 1, 96) + chunkHeader ("MTrk", trackBytes);
 
-    for (int shift = 24; shift >= 0; shift -= 8)
-        header += (char) ((trackBytes >> shift) & 0xff);
-
-    return bytesInput (folder, header + firstStrike + repeat (nextStrike, strikesAfterTheFirst));
+    return bytesInput (folder, std::string (start.begin(), start.end()) + firstStrike +
+                                   repeat (nextStrike, strikesAfterTheFirst));
 }
 
 const HostileInput hostileInputs[] = {

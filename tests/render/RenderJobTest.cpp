@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 #include "../support/HitFinder.h"
+#include "../support/MidiFileBytes.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPlugin.h"
 #include "../support/TestPluginEntry.h"
@@ -139,60 +140,26 @@ public:
     }
 };
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace MidiFileBytes;
 
 /** A format 0 file of events (a delta before each, as a track holds them) at 96 ticks per quarter note and
     2000 microseconds per quarter note: a tick lasts a sample at 48000 Hz. */
 void writeTickFile (const juce::File& file, const Bytes& events)
 {
-    const auto bigEndian = [] (std::uint32_t value, int numBytes)
-    {
-        Bytes bytes;
-
-        for (int i = numBytes - 1; i >= 0; --i)
-            bytes.push_back ((std::uint8_t) (value >> (8 * i)));
-
-        return bytes;
-    };
-
-    Bytes track { 0x00, 0xff, 0x51, 0x03, 0x00, 0x07, 0xd0 };
-    track.insert (track.end(), events.begin(), events.end());
-    track.insert (track.end(), { 0x00, 0xff, 0x2f, 0x00 });
-
-    Bytes bytes { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
-    const auto length = bigEndian ((std::uint32_t) track.size(), 4);
-    bytes.insert (bytes.end(), length.begin(), length.end());
-    bytes.insert (bytes.end(), track.begin(), track.end());
+    const auto bytes = header (0, 1, 96) + track (tempo (0, 2000) + events + endOfTrack);
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-}
-
-/** A delta time as a MIDI file writes it. */
-Bytes delta (std::uint32_t ticks)
-{
-    Bytes bytes { (std::uint8_t) (ticks & 0x7f) };
-
-    while ((ticks >>= 7) != 0)
-        bytes.insert (bytes.begin(), (std::uint8_t) (0x80 | (ticks & 0x7f)));
-
-    return bytes;
 }
 
 /** The key struck times on channel 10, delta ticks after the event before. */
 Bytes strikes (std::uint32_t ticks, int key, int times)
 {
-    auto events = delta (ticks);
+    auto events = number (ticks);
     events.insert (events.end(), { 0x99, (std::uint8_t) key, 100 });
 
     for (int i = 1; i < times; ++i)
         events.insert (events.end(), { 0x00, (std::uint8_t) key, 100 });
 
     return events;
-}
-
-Bytes operator+ (Bytes a, const Bytes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
 }
 
 juce::AudioBuffer<float> readBusses (const juce::File& file)
@@ -608,14 +575,15 @@ TEST (RenderJob, AFileTooDenseForOneCycleIsPlayedWholeAndTheSameWhateverTheBlock
     }
 }
 
-TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
+TEST (RenderJob, AMessageTooLongForThePluginIsRefusedBeforeTheRenderAndTheOldFilesAreKept)
 {
-    // A system-exclusive message of 70,001 bytes, longer than a MIDI buffer's event can be, at 0.1 s.
+    // A system-exclusive message of 70,001 bytes, longer than a MIDI buffer's event can be, at 1 s: the
+    // plug-in would refuse it after a second of audio was rendered.
     juce::TemporaryFile support ("support"), folder ("render");
     const auto dir = folder.getFile();
     ASSERT_TRUE (dir.createDirectory());
     const auto midiFile = dir.getChildFile ("long.mid");
-    auto sysEx = delta (4800) + Bytes { 0xf0 } + delta (70000);
+    auto sysEx = number (48000) + Bytes { 0xf0 } + number (70000);
     sysEx.resize (sysEx.size() + 69999, 0x01);
     sysEx.push_back (0xf7);
     writeTickFile (midiFile, strikes (100, 36, 1) + sysEx + strikes (100, 38, 1));
@@ -627,10 +595,13 @@ TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
     const auto options = parse ({ "--midi", midiFile.getFullPathName() }, dir, error);
     ASSERT_EQ (error, "");
     const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
-    const auto result = RenderJob (options).run();
+    int progressReports = 0;
+    const auto result = RenderJob (options).run ([&progressReports] (double, double) { ++progressReports; });
 
-    EXPECT_EQ (result.error,
-               "the plug-in refused a system-exclusive message of 70001 bytes at 0.102 s (sample 4900), status -108");
+    EXPECT_EQ (result.error, "\"" + midiFile.getFullPathName() +
+                                 "\" is not a usable MIDI file: track 1 holds a system-exclusive message of 70001 "
+                                 "bytes at 1.002 s (sample 48100): more than the 65535 a message may hold");
+    EXPECT_EQ (progressReports, 0) << "the render had begun";
     EXPECT_EQ (result.getExitCode(), 1);
     EXPECT_TRUE (result.written.isEmpty());
     EXPECT_EQ (mix.loadFileAsString(), "the old mix");
@@ -649,8 +620,8 @@ TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
     {
         const auto change = [withProgramChanges] (std::uint32_t ticks, int program)
         {
-            return withProgramChanges ? delta (ticks) + Bytes { 0xc9, (std::uint8_t) program }
-                                      : delta (ticks) + Bytes { 0xff, 0x01, 0x00 };
+            return withProgramChanges ? number (ticks) + Bytes { 0xc9, (std::uint8_t) program }
+                                      : number (ticks) + Bytes { 0xff, 0x01, 0x00 };
         };
 
         return change (0, 2) + strikes (100, 36, 1) + strikes (4800, 38, 1) + change (4800, 4) + strikes (100, 36, 1) +
@@ -712,4 +683,53 @@ TEST (RenderJob, ThePassAfterTheLastDoesNotBeginInTheTail)
     ASSERT_GT (busses.getNumSamples(), playEnd + (int) sampleRate);
     EXPECT_FALSE (findHits (busses, 0, 0, playEnd).empty()) << "the bass drum must play for the test to show anything";
     EXPECT_EQ (findHits (busses, 0, playEnd, busses.getNumSamples()), std::vector<int>());
+}
+
+TEST (RenderJob, AKitChosenAfterAControllerAtTheFirstSampleIsSetBeforeTheFirstHit)
+{
+    // A bank select, then a program change to Clicky (whose bass drum tone stands far from the default kit's),
+    // then the bass drum, all at tick 0, as many files begin; the bass drum again every 1.5 s.
+    constexpr int clicky = 7, spacing = 72000, laterHits = 2;
+    juce::TemporaryFile support ("support"), folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    ASSERT_EQ (RenderJob::getFactoryKitNames()[clicky], "Clicky");
+
+    const auto hits = strikes (0, 36, 1) + strikes (spacing, 36, 1) + strikes (spacing, 36, 1);
+    const auto bankSelect = number (0) + Bytes { 0xb9, 0x00, 0x00 };
+    const auto withChange = dir.getChildFile ("change.mid"), without = dir.getChildFile ("plain.mid");
+    writeTickFile (withChange, bankSelect + number (0) + Bytes { 0xc9, (std::uint8_t) clicky } + hits);
+    writeTickFile (without, bankSelect + hits);
+    const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
+
+    const auto render = [&] (const juce::File& midi, const char* kit)
+    {
+        juce::StringArray args { "--midi", midi.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() };
+
+        if (kit != nullptr)
+            args.addArray ({ "--kit", kit });
+
+        juce::String error;
+        const auto options = parse (args, dir, error);
+        EXPECT_EQ (error, "");
+        EXPECT_EQ (RenderJob (options).run().error, "");
+        return readBusses (options.bussesFile);
+    };
+
+    const auto changed = render (withChange, nullptr);
+    ASSERT_EQ (changed.getNumChannels(), 16);
+    ASSERT_GE (changed.getNumSamples(), (laterHits + 1) * spacing);
+
+    // The bass drum repeats its hit: the first as loud as the later ones, but for the 0.0023 dB its levels
+    // are still short of their settings when play starts.
+    const auto peakDecibels = [&changed] (int hit)
+    { return 20.0 * std::log10 ((double) changed.getMagnitude (0, hit * spacing, spacing)); };
+
+    for (int hit = 1; hit <= laterHits; ++hit)
+        EXPECT_NEAR (peakDecibels (0), peakDecibels (hit), 0.005) << "hit " << hit;
+
+    // The kit is the program change's, set before play: the same render as with the kit chosen by --kit, and
+    // another than the default kit's.
+    EXPECT_TRUE (sameSamples (changed, render (withChange, "Clicky")));
+    EXPECT_FALSE (sameSamples (changed, render (without, nullptr)));
 }

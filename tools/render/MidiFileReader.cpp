@@ -1,7 +1,6 @@
 #include "MidiFileReader.h"
 
 #include "files/RegularFile.h"
-#include "host/JuceAU.h"
 #include "host/MidiIntake.h"
 
 #include <algorithm>
@@ -293,6 +292,7 @@ private:
 struct Track
 {
     TrackReader reader;
+    int number; // among all the file's tracks, from 1, as refusals name it
 
     // A note-on takes three bytes or more: 32 bits count those of any file under 12 GB.
     std::uint32_t firstNoteOn, nextNoteOn;
@@ -496,7 +496,7 @@ private:
         }
 
         if (hasMessages)
-            tracks.push_back ({ TrackReader (bytes, length), firstNoteOn, firstNoteOn });
+            tracks.push_back ({ TrackReader (bytes, length), number, firstNoteOn, firstNoteOn });
 
         return true;
     }
@@ -677,11 +677,22 @@ public:
             });
     }
 
+    /** A system-exclusive message longer than the plug-in's intake queues. */
+    struct LongMessage
+    {
+        int track = 0;
+        std::int64_t sample = 0;
+        std::int64_t numBytes = 0;
+    };
+
     /** The messages and intake cells of each run, in one reading of it: load (sample, messages, cells) for
-        each, the settings' program change first, until load returns false. */
+        each, the settings' program change first, until load returns false or a run holds a message longer
+        than the intake queues, kept in tooLong. */
     template <typename Load>
     void count (Load&& load)
     {
+        tooLong.reset();
+
         if (settings.program &&
             ! load ((std::int64_t) 0, 1, cellsOf (programChange.data(), (int) programChange.size())))
             return;
@@ -702,6 +713,11 @@ public:
                             sysEx.insert (sysEx.end(), e.data, e.data + e.numData);
                             ++messages;
                             cells += cellsOf (sysEx.data(), (int) sysEx.size());
+
+                            // The intake measures what it keeps, up to the message's end byte.
+                            if (! tooLong && MidiIntake::getMessageLength (sysEx.data(), (int) sysEx.size()) >
+                                                 MidiIntake::maxMessageBytes)
+                                tooLong = LongMessage { track.number, sample, (std::int64_t) sysEx.size() };
                         }
                         else if (e.isChannel() && ! (e.isProgramChange() && settings.program))
                         {
@@ -713,11 +729,12 @@ public:
                     },
                     problem);
 
-                return load (sample, messages, cells);
+                return ! tooLong && load (sample, messages, cells);
             });
     }
 
     std::int64_t programChangesLeftOut = 0;
+    std::optional<LongMessage> tooLong;
 
 private:
     /** Calls run (track, sample) for every run of every track in the order they play, until it returns
@@ -796,11 +813,19 @@ juce::String describeCrowding (const SampleLoad& load, int cellsPerCycle, double
            " a render cycle has (a system-exclusive message takes one for every " +
            juce::String (MidiIntake::cellBytes) + " bytes)";
 }
+
+juce::String describeLongMessage (const Player::LongMessage& message, double sampleRate)
+{
+    return "track " + juce::String (message.track) + " holds a system-exclusive message of " +
+           juce::String (message.numBytes) + " bytes at " + juce::String ((double) message.sample / sampleRate, 3) +
+           " s (sample " + juce::String (message.sample) + "): more than the " +
+           juce::String (MidiIntake::maxMessageBytes) + " a message may hold";
+}
 } // namespace
 
 MidiFileReader::Settings MidiFileReader::getDefaultSettings()
 {
-    return { JuceAU::midiIntakeCells, std::nullopt };
+    return {};
 }
 
 MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes, double sampleRate)
@@ -845,7 +870,8 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
     Player player (parser, sampleRate, settings);
 
     // Counted first: each sample's messages against what a cycle takes, stopping after the first sample that
-    // holds too many; and how many messages there are, to keep them in one block.
+    // holds too many or at a message longer than the intake queues; and how many messages there are, to keep
+    // them in one block.
     SampleLoad load, crowded;
     size_t numMessages = 0;
 
@@ -867,6 +893,15 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
 
             return true;
         });
+
+    // The earlier fault is named: a crowded sample shows only once a later run is read, which can hold a long
+    // message as well.
+    if (const auto& longMessage = player.tooLong;
+        longMessage && ! (crowded.messages > 0 && crowded.sample < longMessage->sample))
+    {
+        result.error = refusal + describeLongMessage (*longMessage, sampleRate);
+        return result;
+    }
 
     if (crowded.messages > 0)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/JuceAU.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -21,6 +23,8 @@
 
     The messages of one sample reach the plug-in in one render cycle, so a file that puts more on one
     sample than a cycle takes could never be played whole: it is refused, with the sample and the count.
+    So is a system-exclusive message longer than the plug-in queues (MidiIntake::maxMessageBytes), with
+    its track and sample.
     The tracks are read side by side in time order, so a sample is judged as soon as its last message is
     read and nothing is kept of a file that is refused. The work is linear in the size of the file
     (times the logarithm of its number of tracks), however many events share a tick or how many tempo
@@ -43,11 +47,11 @@ public:
     struct Settings
     {
         /** The most a render cycle takes, in the plug-in's MIDI cells (MidiIntake::getNumCells). */
-        int cellsPerCycle;
+        int cellsPerCycle = JuceAU::midiIntakeCells;
 
         /** When set, the messages begin with a program change to this program on channel 1, and the file's
             own program changes are left out (counted in Result::programChangesLeftOut). */
-        std::optional<int> program;
+        std::optional<int> program {};
     };
 
     /** What a cycle of the plug-in takes, and the file's own program changes. */

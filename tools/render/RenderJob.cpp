@@ -567,8 +567,9 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     // silence only when it is made ready: the render starts as such a host does, so that a hit at sample 0
     // sounds as loud as the same hit later. The transport stays stopped at the start and the frames are the
     // same whatever the block size, so the state play starts from is too. The kit the render starts with is
-    // chosen before, as a user chooses it before pressing play: the program changes due at the first sample
-    // go in with the first stopped cycle, and the levels they set settle as well. Nothing else is sent.
+    // chosen before, as a user chooses it before pressing play: the messages due at the first sample up to
+    // its first note-on (a file commonly sets a bank or a controller before its program change) go in with
+    // the first stopped cycle, in order, and the levels they set settle as well. Notes wait for play.
     // A message the plug-in does not take would be lost from the render without a word.
     const auto send = [&] (const TimedMessage& timed, std::int64_t cycleStart)
     {
@@ -582,7 +583,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         return status == AudioUnitStatus::noErr;
     };
 
-    for (; nextMidi < midi.size() && midi[nextMidi].sample == 0 && midi[nextMidi].message.isProgramChange(); ++nextMidi)
+    for (; nextMidi < midi.size() && midi[nextMidi].sample == 0 && ! midi[nextMidi].message.isNoteOn(); ++nextMidi)
         if (! send (midi[nextMidi], 0))
             return result;
 

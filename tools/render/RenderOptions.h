@@ -43,10 +43,10 @@ struct RenderOptions
         on a bad argument, the reason in error and the options as far as they were read. */
     static RenderOptions parse (const juce::StringArray& args, const juce::File& outputFolder, juce::String& error);
 
-    /** The options of the program's own command line (argv[0] is its name), as parse reads them from
-        ProgramArguments::repaired reads them, except for the paths (--midi, --state, --save-state and the output): a
-        path is taken byte for byte, and one that is not valid UTF-8 is refused, since a repaired name
-        would read or write another file than the one given. */
+    /** The options of the program's own command line (argv[0] is its name): its arguments as
+        ProgramArguments::repaired repairs them, read as parse reads them. The paths (--midi, --state,
+        --save-state and the output) are the exception: a path is taken byte for byte, and one that is not
+        valid UTF-8 is refused, since a repaired name would read or write another file than the one given. */
     static RenderOptions parse (int argc, const char* const* argv, const juce::File& outputFolder, juce::String& error);
 
     /** The command line's description for --help and for refused arguments, ending with the names --kit

@@ -4,8 +4,7 @@
 
 namespace
 {
-// A MIDI buffer keeps an event's length in 16 bits, after its 32-bit sample position.
-constexpr int maxEventBytes = 65535;
+constexpr int maxEventBytes = MidiIntake::maxMessageBytes;
 constexpr size_t eventHeaderBytes = sizeof (std::int32_t) + sizeof (std::uint16_t);
 
 /** The length a MIDI buffer would keep of these bytes: 0 when they start with no status byte, more than
@@ -134,6 +133,11 @@ void MidiIntake::pushFree (std::uint32_t first, std::uint32_t last) noexcept
 int MidiIntake::getNumCells (const juce::uint8* data, int numBytes) noexcept
 {
     return (messageLength (data, numBytes) + cellBytes - 1) / cellBytes;
+}
+
+int MidiIntake::getMessageLength (const juce::uint8* data, int numBytes) noexcept
+{
+    return messageLength (data, numBytes);
 }
 
 bool MidiIntake::add (const juce::uint8* data, int numBytes, int samplePosition)

@@ -34,6 +34,9 @@ public:
     /** Bytes of a message that one cell carries. */
     static constexpr int cellBytes = 18;
 
+    /** The longest message add queues: a MIDI buffer keeps an event's length in 16 bits. */
+    static constexpr int maxMessageBytes = 65535;
+
     /** Bytes of the largest block that take returns from an intake of numCells cells: every cell a message
         of its own, of cellBytes bytes, each with the block's 6-byte event header. */
     static constexpr size_t largestBlockBytes (int numCells) noexcept
@@ -61,6 +64,11 @@ public:
         system exclusive message up to its end byte, 0 for bytes it ignores. A message longer than an event
         can be is counted too, though add refuses it. */
     static int getNumCells (const juce::uint8* data, int numBytes) noexcept;
+
+    /** The bytes add keeps of these: a status byte's message, a system exclusive message up to its end
+        byte, 0 when they start with no status byte; maxMessageBytes + 1 for a message add refuses as too
+        long. */
+    static int getMessageLength (const juce::uint8* data, int numBytes) noexcept;
 
     /** Render thread: takes every message queued so far into a block of the intake's own, sorted by
         sample position, and returns that block. The block is the caller's until the next take; what is
