@@ -2,12 +2,12 @@
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "../support/TimeLimits.h"
+#include "../support/WavChannels.h"
 #include "RenderJob.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <chrono>
@@ -424,22 +424,6 @@ TEST (RenderInputs, ThePatternAndBarsOptionsReachTheirLastValues)
     }
 }
 
-namespace
-{
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
-    return samples;
-}
-} // namespace
-
 TEST (RenderInputs, ASavedChainPlaysAsManyTimesAsBarsSays)
 {
     // Factory patterns 3 and 4: "Classic Hse Fill" at 124 and "Deep House" at 120 beats per minute, four steps a
@@ -499,7 +483,7 @@ TEST (RenderInputs, ASavedChainPlaysAsManyTimesAsBarsSays)
             passStart += 16 * samplesPerStep;
         }
 
-    const auto hits = findHits (readWav (options.bussesFile), 0, 0, (int) passStart);
+    const auto hits = findHits (readWavChannels (options.bussesFile), 0, 0, (int) passStart);
     ASSERT_EQ (hits.size(), expected.size());
 
     // The bass drum reaches a fifth of its peak within a millisecond of its step.

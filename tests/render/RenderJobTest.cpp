@@ -3,6 +3,7 @@
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPlugin.h"
 #include "../support/TestPluginEntry.h"
+#include "../support/WavChannels.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -195,18 +196,6 @@ Bytes operator+ (Bytes a, const Bytes& b)
     return a;
 }
 
-juce::AudioBuffer<float> readBusses (const juce::File& file)
-{
-    const auto reader = openWav (file);
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> busses ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&busses, 0, busses.getNumSamples(), 0, true, true);
-    return busses;
-}
-
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
@@ -267,11 +256,8 @@ TEST (RenderJob, EveryNoteOfAMidiFileLandsOnItsSampleThroughTheDrumMap)
     }
 
     // The stereo mix is the sum of the first seven busses.
-    const auto mix = openWav (options.mixFile);
-    ASSERT_NE (mix, nullptr);
-    ASSERT_EQ (mix->numChannels, 2u);
-    juce::AudioBuffer<float> mixed (2, (int) mix->lengthInSamples);
-    ASSERT_TRUE (mix->read (&mixed, 0, mixed.getNumSamples(), 0, true, true));
+    const auto mixed = readWavChannels (options.mixFile);
+    ASSERT_EQ (mixed.getNumChannels(), 2);
 
     for (int s = 0; s < mixed.getNumSamples(); s += 97)
     {
@@ -334,7 +320,7 @@ TEST (RenderJob, AHitAtTheFirstSampleSoundsAsTheSameHitLater)
             const auto result = RenderJob (options).run();
             ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-            const auto busses = readBusses (options.bussesFile);
+            const auto busses = readWavChannels (options.bussesFile);
             ASSERT_EQ (busses.getNumChannels(), 16);
             const auto spacing = (int) std::lround (spacingSeconds * juce::String (rate).getDoubleValue());
             ASSERT_GE (busses.getNumSamples(), (laterHits + 1) * spacing);
@@ -517,7 +503,7 @@ TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
         const auto result = RenderJob (options).run();
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-        const auto busses = readBusses (options.bussesFile);
+        const auto busses = readWavChannels (options.bussesFile);
         ASSERT_EQ (busses.getNumChannels(), 16);
 
         std::vector<double> expected;
@@ -549,11 +535,8 @@ TEST (RenderJob, TheDemonstrationSoundsOnEveryOutput)
     const auto result = RenderJob (options).run();
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-    const auto reader = openWav (options.bussesFile);
-    ASSERT_NE (reader, nullptr);
-    ASSERT_EQ (reader->numChannels, 16u);
-    juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
-    ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+    const auto busses = readWavChannels (options.bussesFile);
+    ASSERT_EQ (busses.getNumChannels(), 16);
 
     // Outputs 1-7 carry a voice each, output 8 the trigger pulse; -40 dBFS is far above a silent output's
     // guard values and below the quietest voice's hits.
@@ -584,7 +567,7 @@ TEST (RenderJob, AFileTooDenseForOneCycleIsPlayedWholeAndTheSameWhateverTheBlock
         ASSERT_EQ (error, "");
         const auto result = RenderJob (options).run();
         ASSERT_EQ (result.error, "");
-        const auto busses = readBusses (options.bussesFile);
+        const auto busses = readWavChannels (options.bussesFile);
         ASSERT_EQ (busses.getNumChannels(), 16);
         ASSERT_EQ (busses.getNumSamples(), 1003 + 72000); // the last message's sample, then 1.5 s
 
@@ -675,7 +658,7 @@ TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
         const auto result = RenderJob (options).run();
         EXPECT_EQ (result.error, "");
         notesSaid = result.notes.joinIntoString ("\n");
-        return readBusses (options.bussesFile);
+        return readWavChannels (options.bussesFile);
     };
 
     juce::String said, saidWithout;
@@ -707,7 +690,7 @@ TEST (RenderJob, ThePassAfterTheLastDoesNotBeginInTheTail)
     const auto result = RenderJob (options).run();
     ASSERT_EQ (result.error, "");
 
-    const auto busses = readBusses (options.bussesFile);
+    const auto busses = readWavChannels (options.bussesFile);
     const auto playEnd = (int) std::floor (16.0 / 4.0 * 60.0 / 124.0 * sampleRate);
     ASSERT_GT (busses.getNumSamples(), playEnd + (int) sampleRate);
     EXPECT_FALSE (findHits (busses, 0, 0, playEnd).empty()) << "the bass drum must play for the test to show anything";
