@@ -4,6 +4,7 @@
 #include "../support/TimeLimits.h"
 #include "../support/WavChannels.h"
 #include "RenderJob.h"
+#include "WavOutput.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
@@ -343,7 +344,6 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
 
     // Factory pattern 1 plays 16 steps, four a beat, at 124 beats per minute: one pass at 22050 Hz ends on the
     // sample its last step's end falls in, and the render's tail of 1.5 s follows.
-    constexpr juce::int64 mixHeaderBytes = 116;
     const auto onePassAndTailFrames = (juce::int64) std::floor (16.0 / 4.0 * 60.0 / 124.0 * 22050.0) + 33075;
     double cpuSeconds[std::size (cases)] {};
 
@@ -358,15 +358,16 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
                                     root.getChildFile ("log.txt"));
 
         EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_EQ (mix.getSize(), mixHeaderBytes + onePassAndTailFrames * 2 * (juce::int64) sizeof (float));
+        EXPECT_EQ (mix.getSize(), WavOutput::headerBytes + onePassAndTailFrames * 2 * (juce::int64) sizeof (float));
         cpuSeconds[i] = run.cpuSeconds;
     }
 
     // The render's own processor time, which other processes on its core do not change. Eight times the
     // elements cost at most eight times as much where the work is linear, and less, since starting the unit
     // and playing the pass cost the same for both: 0.4 and 1.0 s, 1.6 and 4 s under the sanitizers (measured
-    // on a shared core). Work that walks a parent's children for each child grows 64 times: the reader
-    // appending each child so took over a minute for the larger state.
+    // on a shared core). Work that walks a parent's children for each child grows 64 times: a reader that
+    // appends each child at the end of its parent's list, which walks that list, takes over a minute for the
+    // larger state.
     EXPECT_LT (cpuSeconds[1], 8.0 * cpuSeconds[0]);
 }
 

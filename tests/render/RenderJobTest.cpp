@@ -4,6 +4,7 @@
 #include "../support/TestPlugin.h"
 #include "../support/TestPluginEntry.h"
 #include "../support/WavChannels.h"
+#include "host/JuceAU.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -613,7 +614,8 @@ TEST (RenderJob, AMessageThePluginRefusesFailsTheRenderAndKeepsTheOldFiles)
     const auto result = RenderJob (options).run();
 
     EXPECT_EQ (result.error,
-               "the plug-in refused a system-exclusive message of 70001 bytes at 0.102 s (sample 4900), status -108");
+               "the plug-in refused a system-exclusive message of 70001 bytes at 0.102 s (sample 4900), status " +
+                   juce::String (JuceAU::midiNotQueued));
     EXPECT_EQ (result.getExitCode(), 1);
     EXPECT_TRUE (result.written.isEmpty());
     EXPECT_EQ (mix.loadFileAsString(), "the old mix");
