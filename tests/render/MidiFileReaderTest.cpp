@@ -102,10 +102,6 @@ juce::String describe (const MidiFileReader::Result& result)
     return messages.joinIntoString (" | ");
 }
 
-double secondsSince (double startMs)
-{
-    return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
-}
 } // namespace
 
 TEST (MidiFileReader, RefusesAnUnusableFileAndSaysWhy)
@@ -329,9 +325,9 @@ TEST (MidiFileReader, ReadsInLinearTime)
             events += Bytes { 0x00, 0x24, 0x64 };
 
         const auto file = header (0, 1, 96) + track (events + endOfTrack);
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto started = threadCpuSeconds();
         const auto result = read (file, 48000.0);
-        const auto seconds = secondsSince (started);
+        const auto seconds = threadCpuSeconds() - started;
         ASSERT_EQ (result.error, "");
         EXPECT_LT (seconds, 2.0 * sanitizerSlowdown);
         EXPECT_EQ (result.messages.size(), (size_t) (2 * strikes - 1));
@@ -352,9 +348,9 @@ TEST (MidiFileReader, ReadsInLinearTime)
         }
 
         const auto file = header (1, 2, 96) + track (tempoMap + endOfTrack) + track (notes + endOfTrack);
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto started = threadCpuSeconds();
         const auto result = read (file, 48000.0);
-        const auto seconds = secondsSince (started);
+        const auto seconds = threadCpuSeconds() - started;
         ASSERT_EQ (result.error, "");
         EXPECT_LT (seconds, 2.0 * sanitizerSlowdown);
 
@@ -510,9 +506,9 @@ TEST (MidiFileReader, ReadsOnlyARegularFileOfBoundedSize)
 
     for (const auto& c : cases)
     {
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto started = threadCpuSeconds();
         const auto result = MidiFileReader::read (c.file, 48000.0);
-        EXPECT_LT (secondsSince (started), 1.0 * sanitizerSlowdown) << c.file.getFileName();
+        EXPECT_LT (threadCpuSeconds() - started, 1.0 * sanitizerSlowdown) << c.file.getFileName();
         EXPECT_EQ (result.error, c.error);
         EXPECT_EQ (describe (result), c.error.isEmpty() ? "3:99 24 64" : "") << c.file.getFileName();
     }

@@ -30,8 +30,10 @@ namespace
 // karvelon_render refusing an input holds a few megabytes; reading a device or a large file whole would
 // hold gigabytes.
 constexpr long maxPeakKilobytes = 200 * 1024;
-// A refusal comes before the unit opens; a read that blocks (a pipe) is stopped after this.
-constexpr double refusalSeconds = 5.0 * sanitizerSlowdown;
+// A refusal comes before the unit opens. Its cost is the render's own processor time, which other processes
+// on its core do not change: 2.1 s at most, for the MIDI file of 64 MB, the others 0.8 s at most. A read
+// that blocks (a pipe) costs none and is stopped after the wall time childTimeoutSeconds.
+constexpr double refusalCpuSeconds = 5.0 * sanitizerSlowdown;
 constexpr double childTimeoutSeconds = 60.0;
 constexpr int refusedArguments = 2, failedRender = 1;
 
@@ -304,7 +306,7 @@ TEST (RenderInputs, EveryHostileInputIsRefusedAtOnceWithItsReasonAndNoOutputChan
         EXPECT_FALSE (run.timedOut);
         EXPECT_EQ (run.exitCode, input.exitCode) << run.output;
         EXPECT_TRUE (run.output.contains (input.refusal)) << run.output;
-        EXPECT_LT (run.seconds, refusalSeconds);
+        EXPECT_LT (run.cpuSeconds, refusalCpuSeconds);
         EXPECT_LT (run.peakKilobytes, input.peakKilobytes);
 
         for (const auto& [previousFile, text] : previous)
