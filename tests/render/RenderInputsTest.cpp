@@ -31,8 +31,9 @@ namespace
 // hold gigabytes.
 constexpr long maxPeakKilobytes = 200 * 1024;
 // A refusal comes before the unit opens. Its cost is the render's own processor time, which other processes
-// on its core do not change: 2.1 s at most, for the MIDI file of 64 MB, the others 0.8 s at most. A read
-// that blocks (a pipe) costs none and is stopped after the wall time childTimeoutSeconds.
+// on its core do not change: the MIDI file of 64 MB costs most, 1.1 s on a quiet machine, 2.1 s on a loaded
+// one and 3.7 s under the sanitizers; no other input 0.8 s in a plain build. A read that blocks (a pipe) costs none
+// and is stopped after the wall time childTimeoutSeconds.
 constexpr double refusalCpuSeconds = 5.0 * sanitizerSlowdown;
 constexpr double childTimeoutSeconds = 60.0;
 constexpr int refusedArguments = 2, failedRender = 1;
