@@ -3,12 +3,13 @@
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
 #include "../support/TimeLimits.h"
+#include "../support/WavChannels.h"
 #include "RenderJob.h"
+#include "WavOutput.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,8 +31,11 @@ namespace
 // karvelon_render refusing an input holds a few megabytes; reading a device or a large file whole would
 // hold gigabytes.
 constexpr long maxPeakKilobytes = 200 * 1024;
-// A refusal comes before the unit opens; a read that blocks (a pipe) is stopped after this.
-constexpr double refusalSeconds = 5.0 * sanitizerSlowdown;
+// A refusal comes before the unit opens. Its cost is the render's own processor time, which other processes
+// on its core do not change: the MIDI file of 64 MB costs most, 1.1 s on a quiet machine, 2.1 s on a loaded
+// one and 3.7 s under the sanitizers; no other input 0.8 s in a plain build. A read that blocks (a pipe) costs none
+// and is stopped after the wall time childTimeoutSeconds.
+constexpr double refusalCpuSeconds = 5.0 * sanitizerSlowdown;
 constexpr double childTimeoutSeconds = 60.0;
 constexpr int refusedArguments = 2, failedRender = 1;
 
@@ -303,7 +307,7 @@ TEST (RenderInputs, EveryHostileInputIsRefusedAtOnceWithItsReasonAndNoOutputChan
         EXPECT_FALSE (run.timedOut);
         EXPECT_EQ (run.exitCode, input.exitCode) << run.output;
         EXPECT_TRUE (run.output.contains (input.refusal)) << run.output;
-        EXPECT_LT (run.seconds, refusalSeconds);
+        EXPECT_LT (run.cpuSeconds, refusalCpuSeconds);
         EXPECT_LT (run.peakKilobytes, input.peakKilobytes);
 
         for (const auto& [previousFile, text] : previous)
@@ -343,7 +347,6 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
 
     // Factory pattern 1 plays 16 steps, four a beat, at 124 beats per minute: one pass at 22050 Hz ends on the
     // sample its last step's end falls in, and the render's tail of 1.5 s follows.
-    constexpr juce::int64 mixHeaderBytes = 116;
     const auto onePassAndTailFrames = (juce::int64) std::floor (16.0 / 4.0 * 60.0 / 124.0 * 22050.0) + 33075;
     double cpuSeconds[std::size (cases)] {};
 
@@ -358,15 +361,16 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
                                     root.getChildFile ("log.txt"));
 
         EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_EQ (mix.getSize(), mixHeaderBytes + onePassAndTailFrames * 2 * (juce::int64) sizeof (float));
+        EXPECT_EQ (mix.getSize(), WavOutput::headerBytes + onePassAndTailFrames * 2 * (juce::int64) sizeof (float));
         cpuSeconds[i] = run.cpuSeconds;
     }
 
     // The render's own processor time, which other processes on its core do not change. Eight times the
     // elements cost at most eight times as much where the work is linear, and less, since starting the unit
     // and playing the pass cost the same for both: 0.4 and 1.0 s, 1.6 and 4 s under the sanitizers (measured
-    // on a shared core). Work that walks a parent's children for each child grows 64 times: the reader
-    // appending each child so took over a minute for the larger state.
+    // on a shared core). Work that walks a parent's children for each child grows 64 times: a reader that
+    // appends each child at the end of its parent's list, which walks that list, takes over a minute for the
+    // larger state.
     EXPECT_LT (cpuSeconds[1], 8.0 * cpuSeconds[0]);
 }
 
@@ -423,22 +427,6 @@ TEST (RenderInputs, ThePatternAndBarsOptionsReachTheirLastValues)
         EXPECT_EQ (options.mixFile, folder.getFile().getChildFile (c.mixName)) << c.args.joinIntoString (" ");
     }
 }
-
-namespace
-{
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
-    return samples;
-}
-} // namespace
 
 TEST (RenderInputs, ASavedChainPlaysAsManyTimesAsBarsSays)
 {
@@ -499,7 +487,7 @@ TEST (RenderInputs, ASavedChainPlaysAsManyTimesAsBarsSays)
             passStart += 16 * samplesPerStep;
         }
 
-    const auto hits = findHits (readWav (options.bussesFile), 0, 0, (int) passStart);
+    const auto hits = findHits (readWavChannels (options.bussesFile), 0, 0, (int) passStart);
     ASSERT_EQ (hits.size(), expected.size());
 
     // The bass drum reaches a fifth of its peak within a millisecond of its step.

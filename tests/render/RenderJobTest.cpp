@@ -4,6 +4,8 @@
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPlugin.h"
 #include "../support/TestPluginEntry.h"
+#include "../support/WavChannels.h"
+#include "host/JuceAU.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -162,18 +164,6 @@ Bytes strikes (std::uint32_t ticks, int key, int times)
     return events;
 }
 
-juce::AudioBuffer<float> readBusses (const juce::File& file)
-{
-    const auto reader = openWav (file);
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> busses ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&busses, 0, busses.getNumSamples(), 0, true, true);
-    return busses;
-}
-
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
@@ -234,11 +224,8 @@ TEST (RenderJob, EveryNoteOfAMidiFileLandsOnItsSampleThroughTheDrumMap)
     }
 
     // The stereo mix is the sum of the first seven busses.
-    const auto mix = openWav (options.mixFile);
-    ASSERT_NE (mix, nullptr);
-    ASSERT_EQ (mix->numChannels, 2u);
-    juce::AudioBuffer<float> mixed (2, (int) mix->lengthInSamples);
-    ASSERT_TRUE (mix->read (&mixed, 0, mixed.getNumSamples(), 0, true, true));
+    const auto mixed = readWavChannels (options.mixFile);
+    ASSERT_EQ (mixed.getNumChannels(), 2);
 
     for (int s = 0; s < mixed.getNumSamples(); s += 97)
     {
@@ -301,7 +288,7 @@ TEST (RenderJob, AHitAtTheFirstSampleSoundsAsTheSameHitLater)
             const auto result = RenderJob (options).run();
             ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-            const auto busses = readBusses (options.bussesFile);
+            const auto busses = readWavChannels (options.bussesFile);
             ASSERT_EQ (busses.getNumChannels(), 16);
             const auto spacing = (int) std::lround (spacingSeconds * juce::String (rate).getDoubleValue());
             ASSERT_GE (busses.getNumSamples(), (laterHits + 1) * spacing);
@@ -484,7 +471,7 @@ TEST (RenderJob, APatternPlaysItsStepsFromTheFactoryBankAtItsOwnTempoOrTheHosts)
         const auto result = RenderJob (options).run();
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-        const auto busses = readBusses (options.bussesFile);
+        const auto busses = readWavChannels (options.bussesFile);
         ASSERT_EQ (busses.getNumChannels(), 16);
 
         std::vector<double> expected;
@@ -516,11 +503,8 @@ TEST (RenderJob, TheDemonstrationSoundsOnEveryOutput)
     const auto result = RenderJob (options).run();
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
-    const auto reader = openWav (options.bussesFile);
-    ASSERT_NE (reader, nullptr);
-    ASSERT_EQ (reader->numChannels, 16u);
-    juce::AudioBuffer<float> busses (16, (int) reader->lengthInSamples);
-    ASSERT_TRUE (reader->read (&busses, 0, busses.getNumSamples(), 0, true, true));
+    const auto busses = readWavChannels (options.bussesFile);
+    ASSERT_EQ (busses.getNumChannels(), 16);
 
     // Outputs 1-7 carry a voice each, output 8 the trigger pulse; -40 dBFS is far above a silent output's
     // guard values and below the quietest voice's hits.
@@ -551,7 +535,7 @@ TEST (RenderJob, AFileTooDenseForOneCycleIsPlayedWholeAndTheSameWhateverTheBlock
         ASSERT_EQ (error, "");
         const auto result = RenderJob (options).run();
         ASSERT_EQ (result.error, "");
-        const auto busses = readBusses (options.bussesFile);
+        const auto busses = readWavChannels (options.bussesFile);
         ASSERT_EQ (busses.getNumChannels(), 16);
         ASSERT_EQ (busses.getNumSamples(), 1003 + 72000); // the last message's sample, then 1.5 s
 
@@ -646,7 +630,7 @@ TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
         const auto result = RenderJob (options).run();
         EXPECT_EQ (result.error, "");
         notesSaid = result.notes.joinIntoString ("\n");
-        return readBusses (options.bussesFile);
+        return readWavChannels (options.bussesFile);
     };
 
     juce::String said, saidWithout;
@@ -678,7 +662,7 @@ TEST (RenderJob, ThePassAfterTheLastDoesNotBeginInTheTail)
     const auto result = RenderJob (options).run();
     ASSERT_EQ (result.error, "");
 
-    const auto busses = readBusses (options.bussesFile);
+    const auto busses = readWavChannels (options.bussesFile);
     const auto playEnd = (int) std::floor (16.0 / 4.0 * 60.0 / 124.0 * sampleRate);
     ASSERT_GT (busses.getNumSamples(), playEnd + (int) sampleRate);
     EXPECT_FALSE (findHits (busses, 0, 0, playEnd).empty()) << "the bass drum must play for the test to show anything";
@@ -713,7 +697,7 @@ TEST (RenderJob, AKitChosenAfterAControllerAtTheFirstSampleIsSetBeforeTheFirstHi
         const auto options = parse (args, dir, error);
         EXPECT_EQ (error, "");
         EXPECT_EQ (RenderJob (options).run().error, "");
-        return readBusses (options.bussesFile);
+        return readWavChannels (options.bussesFile);
     };
 
     const auto changed = render (withChange, nullptr);

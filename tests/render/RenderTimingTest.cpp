@@ -3,10 +3,10 @@
 
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
+#include "../support/WavChannels.h"
 #include "RenderJob.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
@@ -36,21 +36,17 @@ Busses render (juce::StringArray args, const juce::File& folder, const juce::Str
     const auto result = RenderJob (options).run();
     EXPECT_TRUE (result.error.isEmpty()) << args.joinIntoString (" ") << ": " << result.error;
 
-    juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (options.bussesFile.createInputStream().release(), true));
+    const auto buffer = readWavChannels (options.bussesFile);
     Busses busses;
 
-    if (reader == nullptr)
+    if (buffer.getNumChannels() == 0)
     {
         ADD_FAILURE() << "no busses file from " << args.joinIntoString (" ");
         return busses;
     }
 
     EXPECT_TRUE (options.mixFile.loadFileAsData (busses.mixFile));
-    busses.frames = reader->lengthInSamples;
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) busses.frames);
-    EXPECT_TRUE (reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
+    busses.frames = buffer.getNumSamples();
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         busses.channels.emplace_back (buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
