@@ -175,6 +175,24 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 
     return true;
 }
+/** Renders a MIDI file into dir with the plug-in factory in force, with --kit when kit is given; answers its
+    busses and puts what the render said of the notes into notesSaid. */
+juce::AudioBuffer<float> renderMidi (const juce::File& midi, const juce::File& dir, const char* kit,
+                                     juce::String& notesSaid)
+{
+    juce::StringArray args { "--midi", midi.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() };
+
+    if (kit != nullptr)
+        args.addArray ({ "--kit", kit });
+
+    juce::String error;
+    const auto options = parse (args, dir, error);
+    EXPECT_EQ (error, "");
+    const auto result = RenderJob (options).run();
+    EXPECT_EQ (result.error, "");
+    notesSaid = result.notes.joinIntoString ("\n");
+    return readWavChannels (options.bussesFile);
+}
 } // namespace
 
 TEST (RenderJob, EveryNoteOfAMidiFileLandsOnItsSampleThroughTheDrumMap)
@@ -617,21 +635,8 @@ TEST (RenderJob, WithAKitTheFilesProgramChangesAreLeftOutAndCounted)
     writeTickFile (without, notes (false));
     const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
 
-    const auto render = [&] (const juce::File& midi, const char* kit, juce::String& notesSaid)
-    {
-        juce::StringArray args { "--midi", midi.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() };
-
-        if (kit != nullptr)
-            args.addArray ({ "--kit", kit });
-
-        juce::String error;
-        const auto options = parse (args, dir, error);
-        EXPECT_EQ (error, "");
-        const auto result = RenderJob (options).run();
-        EXPECT_EQ (result.error, "");
-        notesSaid = result.notes.joinIntoString ("\n");
-        return readWavChannels (options.bussesFile);
-    };
+    const auto render = [&dir] (const juce::File& midi, const char* kit, juce::String& notesSaid)
+    { return renderMidi (midi, dir, kit, notesSaid); };
 
     juce::String said, saidWithout;
     const auto kitOverChanges = render (withChanges, "Clicky", said);
@@ -686,18 +691,10 @@ TEST (RenderJob, AKitChosenAfterAControllerAtTheFirstSampleIsSetBeforeTheFirstHi
     writeTickFile (without, bankSelect + hits);
     const ScopedPluginFactory factory ([&] { return makeSeparatedKarvelon (support.getFile()); });
 
-    const auto render = [&] (const juce::File& midi, const char* kit)
+    const auto render = [&dir] (const juce::File& midi, const char* kit)
     {
-        juce::StringArray args { "--midi", midi.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() };
-
-        if (kit != nullptr)
-            args.addArray ({ "--kit", kit });
-
-        juce::String error;
-        const auto options = parse (args, dir, error);
-        EXPECT_EQ (error, "");
-        EXPECT_EQ (RenderJob (options).run().error, "");
-        return readWavChannels (options.bussesFile);
+        juce::String notesSaid;
+        return renderMidi (midi, dir, kit, notesSaid);
     };
 
     const auto changed = render (withChange, nullptr);
