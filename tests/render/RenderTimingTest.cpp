@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace
 {
@@ -301,8 +303,17 @@ TEST_F (RenderTiming, PassesThatFollowTheHostLastAsLongAsTheHostsTempoMakesThem)
     }
 }
 
-TEST_F (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
+/** One render of every kind at one sample rate each: 15 tests that CTest can spread over the cores, as the
+    renders at a block of one sample take their time (minutes under the sanitizers). */
+class RenderBlocks : public RenderTiming, public ::testing::WithParamInterface<std::tuple<const char*, const char*>>
 {
+};
+
+TEST_P (RenderBlocks, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
+{
+    const juce::String what = std::get<0> (GetParam());
+    const auto* rate = std::get<1> (GetParam());
+
     // A saved state whose chain runs through three patterns of the odd meters' bank: lengths and scales
     // that end their passes between samples.
     auto* chain = state->getChildByName ("KVState") != nullptr
@@ -315,55 +326,52 @@ TEST_F (RenderTiming, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
     const auto stateFile = writeState (*state, folder.getChildFile ("chain.xml"));
     const auto midiFile = writeMidiFile (folder.getChildFile ("notes.mid"));
 
-    const struct
-    {
-        const char* what;
-        juce::StringArray args;
-    } renders[] = {
+    const std::map<juce::String, juce::StringArray> renders {
         { "pattern", { "--pattern", "1", "--bars", "2" } },
-        { "pattern at the host's tempo", { "--pattern", "87", "--bars", "4", "--tempo", "120" } },
+        { "patternAtTheHostsTempo", { "--pattern", "87", "--bars", "4", "--tempo", "120" } },
         { "chain", { "--state", stateFile.getFullPathName(), "--bars", "1" } },
         { "demonstration", {} },
-        { "MIDI file", { "--midi", midiFile.getFullPathName() } },
+        { "midiFile", { "--midi", midiFile.getFullPathName() } },
     };
+    ASSERT_EQ (renders.count (what), 1u);
+    Busses reference;
 
-    for (const auto& r : renders)
-        for (const auto* rate : { "44100", "48000", "96000" })
+    for (const auto* block : { "512", "1", "7", "64", "4096" })
+    {
+        auto args = renders.at (what);
+        args.addArray ({ "--rate", rate, "--block", block });
+        const auto busses = render (args, folder, "blocks");
+
+        if (reference.channels.empty())
         {
-            SCOPED_TRACE (juce::String (r.what) + " at " + rate + " Hz");
-            Busses reference;
-
-            for (const auto* block : { "512", "1", "7", "64", "4096" })
-            {
-                auto args = r.args;
-                args.addArray ({ "--rate", rate, "--block", block });
-                const auto busses = render (args, folder, "blocks");
-
-                if (reference.channels.empty())
-                {
-                    reference = busses;
-                    ASSERT_EQ (reference.channels.size(), 16u);
-                    const auto& left = reference.channels[0];
-                    EXPECT_TRUE (std::any_of (left.begin(), left.end(), [] (float v) { return std::abs (v) > 0.01f; }))
-                        << "a silent render would prove nothing";
-                    continue;
-                }
-
-                ASSERT_EQ (busses.frames, reference.frames) << "block " << block;
-                EXPECT_TRUE (busses.mixFile == reference.mixFile) << "block " << block << ": the mix differs";
-
-                for (size_t ch = 0; ch < reference.channels.size(); ++ch)
-                {
-                    const auto& a = busses.channels[ch];
-                    const auto& b = reference.channels[ch];
-                    const auto differ = std::mismatch (a.begin(), a.end(), b.begin());
-                    EXPECT_TRUE (differ.first == a.end())
-                        << "block " << block << ", channel " << ch << ": first difference at sample "
-                        << (differ.first - a.begin());
-                }
-            }
+            reference = busses;
+            ASSERT_EQ (reference.channels.size(), 16u);
+            const auto& left = reference.channels[0];
+            EXPECT_TRUE (std::any_of (left.begin(), left.end(), [] (float v) { return std::abs (v) > 0.01f; }))
+                << "a silent render would prove nothing";
+            continue;
         }
+
+        ASSERT_EQ (busses.frames, reference.frames) << "block " << block;
+        EXPECT_TRUE (busses.mixFile == reference.mixFile) << "block " << block << ": the mix differs";
+
+        for (size_t ch = 0; ch < reference.channels.size(); ++ch)
+        {
+            const auto& a = busses.channels[ch];
+            const auto& b = reference.channels[ch];
+            const auto differ = std::mismatch (a.begin(), a.end(), b.begin());
+            EXPECT_TRUE (differ.first == a.end())
+                << "block " << block << ", channel " << ch << ": first difference at sample " << (differ.first - a.begin());
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryKindAndRate, RenderBlocks,
+                          ::testing::Combine (::testing::Values ("pattern", "patternAtTheHostsTempo", "chain",
+                                                                 "demonstration", "midiFile"),
+                                              ::testing::Values ("44100", "48000", "96000")),
+                          [] (const auto& info)
+                          { return std::string (std::get<0> (info.param)) + "_" + std::get<1> (info.param); });
 
 TEST_F (RenderTiming, AChainThatWouldPlayLongerThanADayIsRefusedBeforeItStarts)
 {
