@@ -380,6 +380,19 @@ TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
           header (1, 2, 96) + track (oneSample + keys ({ 36, 38, 42 }) + endOfTrack) +
               track (keys ({ 46, 49 }) + endOfTrack),
           fourCells, "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+        // A sample is named with all its messages, though it is crowded before its last run is read.
+        { "crowded before another track's run",
+          header (1, 2, 96) + track (oneSample + keys ({ 36, 38, 42, 46, 49 }) + endOfTrack) +
+              track (keys ({ 50, 51 }) + endOfTrack),
+          fourCells, "7 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+        { "crowded before a later tick",
+          header (0, 1, 96) + track (fineTicks + keys ({ 41, 42, 43 }) + noteOn (1, 44) + endOfTrack), fourCells,
+          "9 messages fall on one sample, at 0.001 s (sample 50): more than the 4 a render cycle takes", 0 },
+        // Of two crowded samples the first is named.
+        { "two crowded samples",
+          header (0, 1, 96) + track (oneSample + keys ({ 36, 38, 42, 46, 49 }) + noteOn (48, 50) +
+                                     keys ({ 51, 52, 53, 54, 55 }) + endOfTrack),
+          fourCells, "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
         { "five ticks on one sample", header (0, 1, 96) + track (fineTicks + endOfTrack), fourCells,
           "5 messages fall on one sample, at 0.001 s (sample 50): more than the 4 a render cycle takes", 0 },
         { "a long system-exclusive message",
