@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numeric>
 #include <vector>
 
 namespace
@@ -142,6 +143,43 @@ public:
     }
 };
 
+/** A plug-in that counts the frames it runs with the transport stopped before play, and writes the count on
+    the first channel at the first frame it plays. */
+class StoppedFrameCounter final : public TestPlugin
+{
+public:
+    StoppedFrameCounter() : TestPlugin (2, 1) {}
+
+    static juce::AudioProcessor* create()
+    {
+        const PluginBundle::ScopedResourcesFolder resources (juce::File (KARVELON_TEST_DATA).getChildFile ("plugin"));
+        return new StoppedFrameCounter();
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        buffer.clear();
+        const auto position = getPlayHead() != nullptr ? getPlayHead()->getPosition() : std::nullopt;
+
+        if (played)
+            return;
+
+        if (position && position->getIsPlaying())
+        {
+            buffer.setSample (0, 0, (float) stoppedFrames);
+            played = true;
+        }
+        else
+        {
+            stoppedFrames += buffer.getNumSamples();
+        }
+    }
+
+private:
+    int stoppedFrames = 0;
+    bool played = false;
+};
+
 using namespace MidiFileBytes;
 
 /** A format 0 file of events (a delta before each, as a track holds them) at 96 ticks per quarter note and
@@ -175,6 +213,14 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 
     return true;
 }
+
+/** The number of messages the echo plug-in got over the whole render. */
+float echoedMessages (const juce::AudioBuffer<float>& busses)
+{
+    const auto* first = busses.getReadPointer (0);
+    return std::accumulate (first, first + busses.getNumSamples(), 0.0f);
+}
+
 /** Renders a MIDI file into dir with the plug-in factory in force, with --kit when kit is given; answers its
     busses and puts what the render said of the notes into notesSaid. */
 juce::AudioBuffer<float> renderMidi (const juce::File& midi, const juce::File& dir, const char* kit,
@@ -713,4 +759,117 @@ TEST (RenderJob, AKitChosenAfterAControllerAtTheFirstSampleIsSetBeforeTheFirstHi
     // another than the default kit's.
     EXPECT_TRUE (sameSamples (changed, render (withChange, "Clicky")));
     EXPECT_FALSE (sameSamples (changed, render (without, nullptr)));
+}
+
+TEST (RenderJob, WithAnyKitTheFilesProgramChangesAreLeftOutAndSaid)
+{
+    // Notes at samples 100 and 300 and a program change to 4 at 200, after one to 2 at the first sample or
+    // without it. The first kit is chosen as any other is.
+    const struct
+    {
+        const char* kit;
+        bool changeAtTheStart;
+        const char* said;
+    } cases[] = {
+        { "Default Kit", true, "left out the MIDI file's 2 program changes: --kit \"Default Kit\" chooses the kit" },
+        { "Default Kit", false, "left out the MIDI file's 1 program change: --kit \"Default Kit\" chooses the kit" },
+        { "Clicky", false, "left out the MIDI file's 1 program change: --kit \"Clicky\" chooses the kit" },
+        { nullptr, true, "" },
+    };
+
+    juce::TemporaryFile folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    ASSERT_EQ (RenderJob::getFactoryKitNames()[0], "Default Kit");
+    const auto midiFile = dir.getChildFile ("changes.mid");
+    const ScopedPluginFactory factory (&MidiEchoPlugin::create);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.kit != nullptr ? c.kit : "no kit") +
+                      (c.changeAtTheStart ? ", a change at the start" : ""));
+        writeTickFile (midiFile, (c.changeAtTheStart ? number (0) + Bytes { 0xc9, 0x02 } : Bytes {}) +
+                                     strikes (100, 36, 1) + number (100) + Bytes { 0xc9, 0x04 } + strikes (100, 38, 1));
+        juce::String said;
+        const auto busses = renderMidi (midiFile, dir, c.kit, said);
+        ASSERT_EQ (busses.getNumChannels(), 16);
+        EXPECT_EQ (said, c.said);
+
+        // The file's program change at sample 200 reaches the plug-in only without a kit.
+        const auto kitChosen = c.kit != nullptr;
+        EXPECT_EQ (busses.getSample (1, 100), 36.0f);
+        EXPECT_EQ (busses.getSample (0, 200), kitChosen ? 0.0f : 1.0f);
+        EXPECT_EQ (busses.getSample (1, 200), kitChosen ? 0.0f : 4.0f);
+        EXPECT_EQ (busses.getSample (1, 300), 38.0f);
+        EXPECT_EQ (echoedMessages (busses), kitChosen ? 2.0f : 3.0f);
+    }
+}
+
+TEST (RenderJob, AMessageAfterTheFirstSampleAndBeforeTheFirstNotePlaysOnItsOwnSample)
+{
+    // A controller at the first sample, which goes in before play; then the message at sample 5 and the first
+    // note at sample 20.
+    const struct
+    {
+        const char* what;
+        Bytes message;
+        float dataByte;
+    } cases[] = {
+        { "a controller", { 0xb9, 0x0a, 0x40 }, 10.0f },
+        { "a program change", { 0xc9, 0x03 }, 3.0f },
+    };
+
+    juce::TemporaryFile folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto midiFile = dir.getChildFile ("early.mid");
+    const ScopedPluginFactory factory (&MidiEchoPlugin::create);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeTickFile (midiFile,
+                       number (0) + Bytes { 0xb9, 0x07, 0x64 } + number (5) + c.message + strikes (15, 36, 1));
+        juce::String said;
+        const auto busses = renderMidi (midiFile, dir, nullptr, said);
+        ASSERT_EQ (busses.getNumChannels(), 16);
+
+        EXPECT_EQ (busses.getSample (0, 5), 1.0f);
+        EXPECT_EQ (busses.getSample (1, 5), c.dataByte);
+        EXPECT_EQ (busses.getSample (0, 20), 1.0f);
+        EXPECT_EQ (busses.getSample (1, 20), 36.0f);
+        EXPECT_EQ (echoedMessages (busses), 2.0f);
+    }
+}
+
+TEST (RenderJob, TheTransportStaysStoppedForTheDocumentedFramesBeforePlay)
+{
+    const struct
+    {
+        const char* rate;
+        int frames;
+    } cases[] = { { "44100", 4601 }, { "48000", 4884 }, { "96000", 8440 } };
+
+    juce::TemporaryFile folder ("render");
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto midiFile = dir.getChildFile ("note.mid");
+    writeTickFile (midiFile, strikes (100, 36, 1));
+    const ScopedPluginFactory factory (&StoppedFrameCounter::create);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz");
+        EXPECT_EQ (RenderJob::getPreRollFrames (juce::String (c.rate).getDoubleValue()), c.frames);
+
+        juce::String error;
+        const auto options = parse (
+            { "--midi", midiFile.getFullPathName(), "--rate", c.rate, dir.getChildFile ("note.wav").getFullPathName() },
+            dir, error);
+        ASSERT_EQ (error, "");
+        ASSERT_EQ (RenderJob (options).run().error, "");
+        const auto busses = readWavChannels (options.bussesFile);
+        ASSERT_EQ (busses.getNumChannels(), 16);
+        EXPECT_EQ (busses.getSample (0, 0), (float) c.frames);
+    }
 }

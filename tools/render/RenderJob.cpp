@@ -306,7 +306,7 @@ juce::int64 RenderJob::getFreeSpace (const juce::File& folder)
 std::int64_t RenderJob::getPreRollFrames (double sampleRate)
 {
     // Every level glide of the voices and the master level closes the same fraction of its distance each
-    // sample; the rest shrinks geometrically: 4601 frames (0.10 s) at 44.1 kHz, 4884 at 48 kHz, 8440 at 96 kHz.
+    // sample; the rest shrinks geometrically.
     SampleRate rate;
     rate.setSampleRate (sampleRate);
     return (std::int64_t) std::ceil (std::log (settledFraction) / std::log1p (-rate.levelSmoothing));

@@ -56,7 +56,12 @@ public:
 
     /** How long the unit runs with the transport stopped before play starts, in frames at sampleRate: until
         the plug-in's level glides, which start from silence when it is made ready, are within a ten
-        thousandth of their set levels. None of it is written. */
+        thousandth of their set levels. None of it is written.
+
+            44100 Hz    4601 frames (0.104 s)
+            48000 Hz    4884 frames (0.102 s)
+            96000 Hz    8440 frames (0.088 s)
+    */
     static std::int64_t getPreRollFrames (double sampleRate);
 
 private:
