@@ -364,6 +364,7 @@ TEST (RenderJob, BadArgumentsAreRefusedWithAReason)
         { { "--midi", path + ".missing" }, "no such file" },
         { { "--midi", path, "--pattern", "2" }, "cannot be given together" },
         { { "--midi", path, "--bars", "2" }, "does not apply" },
+        { { "--midi", path, "--tempo", "120" }, "--tempo does not apply to --midi: a MIDI file keeps its own tempo" },
         { { "a.wav", "b.wav" }, "only one output" },
         { { "out.mp3" }, "must end in .wav" },
     };

@@ -278,6 +278,9 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
     if (error.isEmpty() && options.midiFile != juce::File() && barsGiven)
         fail ("--bars does not apply to --midi: the MIDI file decides how long the render is");
 
+    if (error.isEmpty() && options.midiFile != juce::File() && options.tempo)
+        fail ("--tempo does not apply to --midi: a MIDI file keeps its own tempo");
+
     if (error.isEmpty() && barsGiven && ! patternGiven && options.stateFile == juce::File())
         fail ("--bars goes with --pattern or --state: the demonstration has a length of its own");
 
@@ -394,7 +397,8 @@ juce::String RenderOptions::usage (const juce::StringArray& kitNames)
            "  --bars B           how many times the pattern (or the restored chain) plays (default 4)\n"
            "  --kit NAME         a kit of the factory bank \"Factory Kits\", chosen by program change; with\n"
            "                     --midi, the file's own program changes are left out\n"
-           "  --tempo BPM        the host's tempo; the patterns follow it instead of their own\n"
+           "  --tempo BPM        the host's tempo; the patterns follow it instead of their own (not with\n"
+           "                     --midi: a MIDI file keeps its own tempo)\n"
            "  --rate HZ          sample rate (default 48000)\n"
            "  --block FRAMES     frames per render cycle (default 512)\n"
            "  --midi FILE.mid    play a standard MIDI file through the drum map\n"
