@@ -405,6 +405,7 @@ juce::String RenderOptions::usage (const juce::StringArray& kitNames)
            "  --state FILE       restore a saved state first (alone: play its chain); the state as\n"
            "                     --save-state writes it, or the same document as XML text\n"
            "  --save-state FILE  write the state the plug-in saves, after the render\n"
+           "  -h, --help         print this text\n"
            "\n"
            "Paths (FILE, output.wav) are used byte for byte and must be valid UTF-8: each names the file the\n"
            "system reaches for those bytes from the current folder (\"link/..\" is the folder above the link's\n"
