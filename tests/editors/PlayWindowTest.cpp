@@ -129,6 +129,7 @@ TEST (PlayWindowWithoutADisplay, AnswersHelpAndRefusesABadArgumentBeforeLookingF
 
     const Case cases[] = {
         { { "--help" }, 0, nullptr },
+        { { "-h" }, 0, nullptr },
         { { "--smoke-test", "abc" }, 2, "karvelon_play: --smoke-test takes a positive number of seconds, not \"abc\"" },
         { { "--no-adio", "--smoke-test", "1" }, 2, "karvelon_play: unknown option \"--no-adio\"" },
     };
@@ -168,6 +169,6 @@ TEST (PlayWindowWithoutADisplay, SaysSoAndHowToGetOneAndFails)
     EXPECT_EQ (run.exitCode, 1u) << run.output;
     EXPECT_TRUE (run.output.contains ("there is no display")) << run.output;
     EXPECT_TRUE (run.output.contains ("desktop session")) << run.output;
-    EXPECT_TRUE (run.output.contains ("xvfb-run -a scripts/play")) << run.output;
+    EXPECT_TRUE (run.output.contains ("on a virtual display: xvfb-run -a scripts/play --smoke-test\n")) << run.output;
 }
 } // namespace

@@ -378,10 +378,14 @@ TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
 TEST (RenderInputs, TheHelpNamesEveryKitThatKitTakes)
 {
     const juce::TemporaryFile log ("log");
-    const auto run = runRender ({ "--help" }, log.getFile());
     const auto kits = RenderJob::getFactoryKitNames();
     ASSERT_EQ (kits.size(), 15);
 
+    const auto shortRun = runRender ({ "-h" }, log.getFile());
+    EXPECT_EQ (shortRun.exitCode, 0);
+    EXPECT_EQ (shortRun.output, RenderOptions::usage (kits));
+
+    const auto run = runRender ({ "--help" }, log.getFile());
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_EQ (run.output, RenderOptions::usage (kits));
 

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 #include "../support/HitFinder.h"
 #include "../support/MidiFileBytes.h"
+#include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPlugin.h"
 #include "../support/TestPluginEntry.h"
@@ -408,6 +409,7 @@ TEST (RenderJob, BadArgumentsAreRefusedWithAReason)
         { { "--midi", path + ".missing" }, "no such file" },
         { { "--midi", path, "--pattern", "2" }, "cannot be given together" },
         { { "--midi", path, "--bars", "2" }, "does not apply" },
+        { { "--midi", path, "--tempo", "120" }, "--tempo does not apply to --midi: a MIDI file keeps its own tempo" },
         { { "a.wav", "b.wav" }, "only one output" },
         { { "out.mp3" }, "must end in .wav" },
     };
@@ -463,6 +465,91 @@ TEST (RenderJob, NoInputIsEverAnOutput)
 
     EXPECT_EQ (state.loadFileAsString(), "state");
     EXPECT_EQ (midi.loadFileAsString(), "midi");
+}
+
+TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
+{
+    // lnk leads to elsewhere/deep, so "lnk/.." is elsewhere, where the system goes; read as text it would be
+    // the current folder, which holds files of the same names. "~" is a name here like any other.
+    juce::TemporaryFile folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const juce::File root (std::filesystem::canonical (folder.getFile().getFullPathName().toStdString()).string());
+
+    // Made by full path: juce::File reads "~/..." as the home folder even as a child's name.
+    for (const auto* name : { "elsewhere/deep", "a", "~" })
+        ASSERT_TRUE (juce::File (root.getFullPathName() + "/" + name).createDirectory());
+
+    for (const auto* name : { "song.mid", "s.state", "elsewhere/song.mid", "elsewhere/s.state", "~/s.state" })
+        ASSERT_TRUE (juce::File (root.getFullPathName() + "/" + name).replaceWithText (name));
+
+    std::filesystem::create_symlink ("elsewhere/deep", root.getChildFile ("lnk").getFullPathName().toStdString());
+    std::filesystem::create_symlink ("nowhere", root.getChildFile ("dangling").getFullPathName().toStdString());
+
+    using File = juce::File RenderOptions::*;
+    const File midi = &RenderOptions::midiFile, state = &RenderOptions::stateFile,
+               saveState = &RenderOptions::saveStateFile, mix = &RenderOptions::mixFile,
+               busses = &RenderOptions::bussesFile;
+
+    const struct
+    {
+        juce::StringArray args;
+        File option;
+        const char* reaches; // from the real current folder
+        const char* refusal; // {root}: the real current folder
+    } cases[] = {
+        { { "--midi", "lnk/../song.mid" }, midi, "elsewhere/song.mid", "" },
+        { { "--state", "lnk/../s.state" }, state, "elsewhere/s.state", "" },
+        { { "--save-state", "lnk/../saved.state" }, saveState, "elsewhere/saved.state", "" },
+        { { "lnk/../x.wav" }, mix, "elsewhere/x.wav", "" },
+        { { "lnk/../x.wav" }, busses, "elsewhere/x-busses.wav", "" },
+        { { "--state", "~/s.state" }, state, "~/s.state", "" },
+        { { "~/x.wav" }, mix, "~/x.wav", "" },
+        { { "--save-state", "~root/x.state" }, saveState, "~root/x.state", "" },
+        { { "~x.wav" }, mix, "~x.wav", "" },
+        { { "a/./b.wav" }, mix, "a/b.wav", "" },
+        { { "a//b.wav" }, busses, "a/b-busses.wav", "" },
+        // A folder that is not there yet is made by the render.
+        { { "new/x.wav" }, mix, "new/x.wav", "" },
+        { { "--midi", "song.mid/" },
+          midi,
+          "",
+          "cannot read \"song.mid/\": it names a folder, not a file (it ends in \"/\")" },
+        { { "--save-state", "a/" },
+          saveState,
+          "",
+          "cannot write \"a/\": it names a folder, not a file (it ends in \"/\")" },
+        { { "a/." }, mix, "", "cannot write \"a/.\": it names a folder, not a file (it ends in \".\")" },
+        { { "--state", "lnk/.." },
+          state,
+          "",
+          "cannot read \"lnk/..\": it names a folder, not a file (it ends in \"..\")" },
+        { { "new/../x.wav" },
+          mix,
+          "",
+          "cannot write \"new/../x.wav\": its folder \"new/..\" cannot be resolved (No such file or directory)" },
+        { { "--midi", "dangling/song.mid" },
+          midi,
+          "",
+          "cannot read \"dangling/song.mid\": its folder \"dangling\" cannot be resolved (No such file or directory)" },
+        { { "--midi", "new/song.mid" }, midi, "", "cannot read \"{root}/new/song.mid\": there is no such file" },
+    };
+
+    const ScopedCurrentFolder current (root);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        juce::String error;
+        const auto options = parse (c.args, root.getChildFile ("out"), error);
+        EXPECT_EQ (error, juce::String (c.refusal).replace ("{root}", root.getFullPathName()));
+
+        if (error.isEmpty())
+        {
+            EXPECT_EQ ((options.*c.option).getFullPathName(), root.getFullPathName() + "/" + c.reaches);
+        }
+    }
+
+    EXPECT_FALSE (root.getChildFile ("new").exists());
 }
 
 TEST (RenderJob, KitsAreNamedInTheOrderTheirProgramChangesSelectThem)

@@ -7,6 +7,7 @@
 #include "../support/TestPluginEntry.h"
 #include "RenderJob.h"
 #include "WavOutput.h"
+#include "state/StateBlob.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -603,6 +604,40 @@ TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
         EXPECT_EQ (outcome.exitCode, 2);
         EXPECT_EQ (outcome.output, "karvelon_render: " + refusal + "\n\n" + RenderOptions::usage (RenderJob::getFactoryKitNames()));
     }
+}
+
+TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheLink)
+{
+    // In out/, lnk leads to elsewhere/deep: "lnk/.." is elsewhere. The old files of the same names in out/,
+    // where "lnk/.." would be if it were read as text, stay as they are.
+    const auto& reference = Reference::get();
+    Fixture fixture;
+    const auto elsewhere = fixture.out.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.getChildFile ("deep").createDirectory());
+    fs::create_symlink ("elsewhere/deep", fixture.out.getChildFile ("lnk").getFullPathName().toStdString());
+    fixture.finish();
+
+    const auto outcome =
+        runProgram ({ "--pattern", "1", "--bars", "1", "--save-state", "lnk/../state.kvstate", "lnk/../song.wav" },
+                    fixture.tmp, {}, 0, {}, fixture.out);
+    EXPECT_EQ (outcome.killedBy, 0);
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+
+    const auto real = juce::File (fs::canonical (elsewhere.getFullPathName().toStdString()).string());
+    EXPECT_TRUE (outcome.output.startsWith ("wrote " + real.getChildFile ("state.kvstate").getFullPathName() +
+                                            "\nwrote " + real.getChildFile ("song.wav").getFullPathName() + "\nwrote " +
+                                            real.getChildFile ("song-busses.wav").getFullPathName() + "\n"))
+        << outcome.output;
+    EXPECT_EQ (elsewhere.getChildFile ("song.wav").getSize(), reference.mixBytes);
+    EXPECT_EQ (elsewhere.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+    juce::MemoryBlock state;
+    ASSERT_TRUE (elsewhere.getChildFile ("state.kvstate").loadFileAsData (state));
+    const auto document = StateBlob::decode (state.getData(), (int) state.getSize());
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getTagName(), "PluginState");
+    EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+    EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+    EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
 }
 
 TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)

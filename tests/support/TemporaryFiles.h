@@ -8,3 +8,17 @@ inline int numTemporaryFiles (const juce::File& folder, bool recursive = false)
 {
     return folder.findChildFiles (juce::File::findFilesAndDirectories, recursive, "*_temp*").size();
 }
+
+/** Makes folder the process's current folder while it lives, and the one before it again after. */
+class ScopedCurrentFolder
+{
+public:
+    explicit ScopedCurrentFolder (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
+
+    ~ScopedCurrentFolder() { previous.setAsCurrentWorkingDirectory(); }
+
+private:
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedCurrentFolder)
+};

@@ -2,13 +2,13 @@
 // editor in the window, its eight busses mixed to the default audio device, MIDI from every MIDI input of
 // the system, and a transport of the window's own for its play head.
 //
-//     karvelon_play [--no-audio] [--smoke-test [seconds]] [--help]
+//     karvelon_play [--no-audio] [--smoke-test [seconds]] [-h | --help]
 //
 // --no-audio renders silently even where a device exists. --smoke-test presses Play, quits after the given
 // seconds (3 when none is given) and says whether the window showed, the plug-in played and its mix sounded
 // (a peak above -60 dBFS); the exit status says the same. Without a display it says so and exits with 1.
-// The arguments are checked first, display or none: --help prints the usage (PlayOptions) and exits with 0,
-// a bad argument is refused with the reason and the usage and exit status 2.
+// The arguments are checked first, display or none: -h or --help prints the usage (PlayOptions) and exits
+// with 0, a bad argument is refused with the reason and the usage and exit status 2.
 //
 // KARVELON_PLAY_MUTE_VOICES=1 in the environment mutes every voice, as the mixer's mute buttons do, before
 // anything plays: the smoke test's own test uses it to see the smoke test fail on silence.
@@ -27,7 +27,7 @@ namespace
 constexpr const char* playStateParameter = "Play State";
 constexpr const char* noDisplayMessage =
     "karvelon_play shows a window and there is no display to show it on (DISPLAY is unset or its X server "
-    "cannot be reached). Run it in a desktop session, or on a virtual display: xvfb-run -a scripts/play";
+    "cannot be reached). Run it in a desktop session, or on a virtual display: xvfb-run -a scripts/play --smoke-test";
 constexpr float audibleDecibels = -60.0f;
 
 /** Mutes every voice through the unit's parameters (each voice's "... Mute"), as a host would set them;

@@ -30,7 +30,7 @@ PlayOptions PlayOptions::parse (const juce::StringArray& args, juce::String& err
     {
         const auto& arg = args[i];
 
-        if (arg == "--help")
+        if (arg == "--help" || arg == "-h")
         {
             options.helpAsked = true;
         }
@@ -67,7 +67,7 @@ PlayOptions PlayOptions::parse (const juce::StringArray& args, juce::String& err
 
 juce::String PlayOptions::usage()
 {
-    return "usage: karvelon_play [--no-audio] [--smoke-test [SECONDS]] [--help]\n"
+    return "usage: karvelon_play [--no-audio] [--smoke-test [SECONDS]] [-h | --help]\n"
            "\n"
            "Opens Karvelon in a desktop window as a host would: its editor, its eight stereo outputs mixed to\n"
            "the default audio device (rendered silently at the clock's pace when there is none), MIDI from\n"
@@ -77,7 +77,7 @@ juce::String PlayOptions::usage()
            "  --smoke-test SECONDS  press Play, quit after SECONDS (a positive number; 3 when left out) and\n"
            "                        say whether the window showed, the pattern played and the mix sounded\n"
            "                        (a peak above -60 dBFS): exit status 0 when all did, else 1\n"
-           "  --help                print this text\n"
+           "  -h, --help            print this text\n"
            "\n"
            "Exit status 1 also when there is no display or the plug-in does not open, 2 for a bad argument.\n";
 }

@@ -7,7 +7,7 @@
 /**
     What karvelon_play is asked to do, read from its command line.
 
-        karvelon_play [--no-audio] [--smoke-test [seconds]] [--help]
+        karvelon_play [--no-audio] [--smoke-test [seconds]] [-h | --help]
 
     Anything else, and a smoke-test duration that is not a positive finite number of seconds, is refused:
     the program says why, prints the usage to standard error and exits with 2, before it looks for a display.

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "files/RegularFile.h"
 #include "text/ProgramArguments.h"
 #include "text/Utf8Text.h"
 
@@ -51,6 +52,18 @@ bool sameFile (const juce::File& a, const juce::File& b)
 
     std::error_code error;
     return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+}
+
+/** The file a path option names, as the system reaches it from the current folder (see
+    RegularFile::resolvePath): juce::File would drop "name/.." by text, which is another folder when name is
+    a link, and would expand a leading "~". Fails with the path as given and the reason. */
+juce::Result resolveArgument (const juce::String& given, bool isInput, juce::File& file)
+{
+    if (const auto resolved = RegularFile::resolvePath (given, file); resolved.failed())
+        return juce::Result::fail ((isInput ? "cannot read \"" : "cannot write \"") + given +
+                                   "\": " + resolved.getErrorMessage());
+
+    return juce::Result::ok();
 }
 
 juce::File bussesFileFor (const juce::File& mix)
@@ -236,8 +249,13 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
                 break;
             }
 
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.asGiven[i]);
-            (arg == "--midi" ? options.midiFile : arg == "--state" ? options.stateFile : options.saveStateFile) = file;
+            auto& file = arg == "--midi"    ? options.midiFile
+                         : arg == "--state" ? options.stateFile
+                                            : options.saveStateFile;
+
+            if (const auto resolved = resolveArgument (commandLine.asGiven[i], arg != "--save-state", file);
+                resolved.failed())
+                fail (resolved.getErrorMessage());
         }
     }
 
@@ -260,6 +278,9 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
     if (error.isEmpty() && options.midiFile != juce::File() && barsGiven)
         fail ("--bars does not apply to --midi: the MIDI file decides how long the render is");
 
+    if (error.isEmpty() && options.midiFile != juce::File() && options.tempo)
+        fail ("--tempo does not apply to --midi: a MIDI file keeps its own tempo");
+
     if (error.isEmpty() && barsGiven && ! patternGiven && options.stateFile == juce::File())
         fail ("--bars goes with --pattern or --state: the demonstration has a length of its own");
 
@@ -281,7 +302,11 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
     }
     else
     {
-        options.mixFile = juce::File::getCurrentWorkingDirectory().getChildFile (output);
+        if (const auto resolved = resolveArgument (output, false, options.mixFile); resolved.failed())
+        {
+            fail (resolved.getErrorMessage());
+            return options;
+        }
 
         if (! options.mixFile.hasFileExtension ("wav"))
         {
@@ -372,15 +397,19 @@ juce::String RenderOptions::usage (const juce::StringArray& kitNames)
            "  --bars B           how many times the pattern (or the restored chain) plays (default 4)\n"
            "  --kit NAME         a kit of the factory bank \"Factory Kits\", chosen by program change; with\n"
            "                     --midi, the file's own program changes are left out\n"
-           "  --tempo BPM        the host's tempo; the patterns follow it instead of their own\n"
+           "  --tempo BPM        the host's tempo; the patterns follow it instead of their own (not with\n"
+           "                     --midi: a MIDI file keeps its own tempo)\n"
            "  --rate HZ          sample rate (default 48000)\n"
            "  --block FRAMES     frames per render cycle (default 512)\n"
            "  --midi FILE.mid    play a standard MIDI file through the drum map\n"
            "  --state FILE       restore a saved state first (alone: play its chain); the state as\n"
            "                     --save-state writes it, or the same document as XML text\n"
            "  --save-state FILE  write the state the plug-in saves, after the render\n"
+           "  -h, --help         print this text\n"
            "\n"
-           "Paths (FILE, output.wav) are used byte for byte and must be valid UTF-8.\n"
+           "Paths (FILE, output.wav) are used byte for byte and must be valid UTF-8: each names the file the\n"
+           "system reaches for those bytes from the current folder (\"link/..\" is the folder above the link's\n"
+           "target; a leading ~ is a name, not the home folder). A path that ends in /, . or .. is refused.\n"
            "\n" +
            kits + "\n";
 }

@@ -46,7 +46,9 @@ struct RenderOptions
     /** The options of the program's own command line (argv[0] is its name): its arguments as
         ProgramArguments::repaired repairs them, read as parse reads them. The paths (--midi, --state,
         --save-state and the output) are the exception: a path is taken byte for byte, and one that is not
-        valid UTF-8 is refused, since a repaired name would read or write another file than the one given. */
+        valid UTF-8 is refused, since a repaired name would read or write another file than the one given.
+        Each path names the file the system reaches for those bytes from the current folder
+        (RegularFile::resolvePath), or is refused with the reason. */
     static RenderOptions parse (int argc, const char* const* argv, const juce::File& outputFolder, juce::String& error);
 
     /** The command line's description for --help and for refused arguments, ending with the names --kit

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -266,6 +267,64 @@ juce::Result RegularFile::followLinks (const juce::File& file, juce::File& targe
     }
 
     target = juce::File (resolved);
+    return juce::Result::ok();
+}
+
+juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& resolved)
+{
+    resolved = juce::File();
+    const auto text = path.toStdString();
+    const auto slash = text.rfind ('/');
+    const auto name = text.substr (slash == std::string::npos ? 0 : slash + 1);
+
+    if (text.empty())
+        return juce::Result::fail ("it is empty");
+
+    if (name.empty() || name == "." || name == "..")
+        return juce::Result::fail ("it names a folder, not a file (it ends in \"" +
+                                   juce::String (name.empty() ? "/" : name) + "\")");
+
+    const auto folder = slash == std::string::npos ? std::string (".")
+                        : slash == 0               ? std::string ("/")
+                                                   : text.substr (0, slash);
+
+    // The folders that are not there yet, from the end: plain names only, since the system follows no ".."
+    // (nor ".") through a folder that does not exist. Empty names ("a//b") are no folders at all.
+    auto existing = folder;
+    std::vector<std::string> missing;
+    char real[PATH_MAX];
+
+    while (::realpath (existing.c_str(), real) == nullptr)
+    {
+        const auto error = errno;
+        const auto reason = systemReason();
+        const auto cut = existing.rfind ('/');
+        const auto last = existing.substr (cut == std::string::npos ? 0 : cut + 1);
+        const auto cannotResolve =
+            juce::Result::fail ("its folder \"" + juce::String (folder) + "\" cannot be resolved (" + reason + ")");
+
+        struct stat info
+        {
+        };
+
+        if (error != ENOENT || existing == "/" || last == "." || last == ".." ||
+            (! last.empty() && ::lstat (existing.c_str(), &info) == 0))
+            return cannotResolve;
+
+        if (! last.empty())
+            missing.insert (missing.begin(), last);
+
+        existing = cut == std::string::npos ? std::string (".")
+                   : cut == 0               ? std::string ("/")
+                                            : existing.substr (0, cut);
+    }
+
+    std::string full = real;
+
+    for (const auto& folderName : missing)
+        full += (full == "/" ? "" : "/") + folderName;
+
+    resolved = juce::File (full + (full == "/" ? "" : "/") + name);
     return juce::Result::ok();
 }
 

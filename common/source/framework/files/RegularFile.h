@@ -40,6 +40,17 @@ struct RegularFile
         and when the last link leads into a folder that is not there. */
     static juce::Result followLinks (const juce::File& file, juce::File& target);
 
+    /** The file that path, a name given from outside (a command line's argument), names from the current
+        folder as the system reaches it: its folders resolved by the system, their links and ".." as open
+        follows them (never by text: "link/.." is the folder above the link's target), the last name kept as
+        given, so that a link there is followed or refused by whoever reads or writes it. Nothing is
+        expanded: a leading "~" is a name like any other. Folders at the end of the folder part that are not
+        there yet are kept as named, for a writer to make. Fails, with the reason alone (the caller names
+        the path as it was given), when the path is empty or names a folder (it ends in "/", "." or ".."),
+        and when its folder cannot be resolved (a ".." or "." after a folder that is not there, a folder
+        that cannot be searched, a loop of links). */
+    static juce::Result resolvePath (const juce::String& path, juce::File& resolved);
+
     /** What replace does, at the end of file's symbolic links: a user's document saved onto a link
         replaces the file the link names, beside which the temporary file is made, and the link stays.
         What lies at the end is checked as replace checks file: a device, a pipe or a folder is refused. */
