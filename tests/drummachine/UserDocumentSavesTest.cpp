@@ -1,4 +1,5 @@
-// Every kind of document the menus save, saved onto links, devices, pipes and folders that refuse it.
+// Every kind of document the menus save, and the settings, saved onto links, devices, pipes and folders that
+// refuse it, and over files whose permissions and owner the save keeps.
 
 #include "PermissionOverrides.h"
 #include "TemporaryFiles.h"
@@ -7,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -25,6 +29,7 @@ struct Kind
     std::function<juce::String (TestDrumMachine&)> productExtension;
     std::function<juce::Result (TestDrumMachine&, const juce::File&)> save;
     std::function<std::unique_ptr<juce::XmlElement> (TestDrumMachine&)> document;
+    bool namesTheReason = true; // the settings' save only says whether it wrote them
 };
 
 const Kind kinds[] = {
@@ -46,14 +51,47 @@ const Kind kinds[] = {
     { ".kvptrb", [] (TestDrumMachine& m) { return m.getSeq()->getEditedPatternBankFileExtension(); },
       [] (TestDrumMachine& m, const juce::File& f) { return m.saveEditedPatternBank (f); },
       [] (TestDrumMachine& m) { return m.getSeq()->exportEditedPatternBankToXml(); } },
+    { ".ini", [] (TestDrumMachine& m) { return m.getUserSettingsFile().getFileExtension(); },
+      [] (TestDrumMachine& m, const juce::File& f)
+      { return m.saveUserSettings (f) ? juce::Result::ok() : juce::Result::fail ("not saved"); },
+      [] (TestDrumMachine& m) { return m.exportUserSettingsToXml(); }, false },
 };
 
 enum class Needs
 {
     nothing,
-    device,     // PermissionOverrides::makeCharacterDevice
-    noOverrides // a folder without write permission must refuse root too
+    device,      // PermissionOverrides::makeCharacterDevice
+    noOverrides, // a folder without write permission must refuse root too
+    noChown,     // the saver may not give a file away
+    noSetId      // a write clears the set-ID bits, as a user's write does
 };
+
+/** The capabilities that the save runs without for what the situation needs. */
+std::vector<int> capabilitiesDropped (Needs needs)
+{
+    if (needs == Needs::noChown)
+        return { CAP_CHOWN };
+
+    if (needs == Needs::noSetId)
+        return { CAP_FSETID };
+
+    return { std::begin (PermissionOverrides::capabilities), std::end (PermissionOverrides::capabilities) };
+}
+
+using Links = std::vector<std::pair<std::string, std::string>>;
+
+/** A chain of count links from docs/doc{ext}, each in docs/ naming the next by a relative path, the last
+    naming real/target{ext}. */
+Links chainOfLinks (int count)
+{
+    Links links;
+
+    for (int i = 0; i < count; ++i)
+        links.emplace_back (i == 0 ? "docs/doc{ext}" : "docs/chain" + std::to_string (i) + "{ext}",
+                            i == count - 1 ? "{root}/real/target{ext}" : "chain" + std::to_string (i + 1) + "{ext}");
+
+    return links;
+}
 
 /** Where a document is saved. Paths name "{root}" (the test's folder), "{ext}" (the kind's extension) and
     "{device}" (PermissionOverrides::characterDevicePath); a link's text is written as it stands. */
@@ -61,10 +99,12 @@ struct Situation
 {
     const char* what;
     const char* chosen;
-    std::vector<std::pair<const char*, const char*>> links; // each link (under {root}) and its text
-    const char* finalTarget;                                // where the document lands, or would
-    const char* error;                                      // nullptr: saved
+    Links links;             // each link (under {root}) and its text
+    const char* finalTarget; // where the document lands, or would
+    const char* error;       // nullptr: saved
     Needs needs = Needs::nothing;
+    mode_t mode = 0; // the final target's permissions before the save, and after; 0: as made, 0644
+    int owner = -1;  // the final target's user and group (made by root) before the save; -1: the saver's
 };
 
 const Situation situations[] = {
@@ -89,6 +129,63 @@ const Situation situations[] = {
       { { "docs/doc{ext}", "{root}/real/new{ext}" } },
       "{root}/real/new{ext}",
       nullptr },
+    // The second link's text is read from real/, where it lies, not from docs/ where the chain starts.
+    { "a chain whose relative link lies in another folder",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/hop{ext}" }, { "real/hop{ext}", "target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    { "a chain of 40 links", "{root}/docs/doc{ext}", chainOfLinks (40), "{root}/real/target{ext}", nullptr },
+    { "a file of mode 0600", "{root}/real/target{ext}", {}, "{root}/real/target{ext}", nullptr, Needs::nothing, 0600 },
+    { "a file of mode 0640", "{root}/real/target{ext}", {}, "{root}/real/target{ext}", nullptr, Needs::nothing, 0640 },
+    // The umask narrows what a file is made with: the permissions are given whole once it is made.
+    { "a file of mode 0664", "{root}/real/target{ext}", {}, "{root}/real/target{ext}", nullptr, Needs::nothing, 0664 },
+    { "a link to a file of mode 0600",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      0600 },
+    { "a link to a file of mode 0640",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "../real/target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      0640 },
+    { "a file with set-ID bits",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::noSetId,
+      06750 },
+    { "another user's file",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      0640,
+      65534 },
+    { "a link to another user's file",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      0600,
+      65534 },
+    // Not being let give the file away is no reason to refuse the save: the file becomes the saver's.
+    { "another user's file, saved by one who cannot give it away",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::noChown,
+      0640,
+      65534 },
     // The temporary file goes beside the target: the link's own folder need not let files be made.
     { "a link in a read-only folder",
       "{root}/locked/link{ext}",
@@ -122,6 +219,8 @@ const Situation situations[] = {
       "{root}/docs/doc{ext}",
       { { "docs/doc{ext}", "loop{ext}" }, { "docs/loop{ext}", "doc{ext}" } },
       "{root}/docs/doc{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": Too many levels of symbolic links" },
+    { "a chain of 41 links", "{root}/docs/doc{ext}", chainOfLinks (41), "{root}/real/target{ext}",
       "cannot write \"{root}/docs/doc{ext}\": Too many levels of symbolic links" },
     { "a link into a missing folder",
       "{root}/docs/doc{ext}",
@@ -201,10 +300,43 @@ juce::String whatIsAt (const juce::File& path)
 
     return "file: " + path.loadFileAsString();
 }
+
+/** Permissions in octal, then user and group: "0640 65534:65534". */
+juce::String permissionsAndOwner (mode_t mode, uid_t user, gid_t group)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%04o %u:%u", (unsigned) (mode & 07777), (unsigned) user, (unsigned) group);
+    return text;
+}
+
+/** The permissions, user and group of what is at path, not following a link there. */
+juce::String permissionsAndOwnerAt (const juce::File& path)
+{
+    struct stat info
+    {
+    };
+
+    if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+
+    return permissionsAndOwner (info.st_mode, info.st_uid, info.st_gid);
+}
+
+/** The process's umask while it lives, the one before it after. */
+struct ScopedUmask
+{
+    explicit ScopedUmask (mode_t mask) : previous (::umask (mask)) {}
+
+    ~ScopedUmask() { ::umask (previous); }
+
+    const mode_t previous;
+};
 } // namespace
 
 TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayBeReplaced)
 {
+    // A file made anew gets 0666 less the umask: 0644 whatever the umask of the test's caller.
+    const ScopedUmask umask (022);
     const juce::TemporaryFile support ("support");
     const auto machine = TestDrumMachine::start (support.getFile());
 
@@ -235,18 +367,35 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             fixture.lock();
             const juce::File chosen (fixture.expand (situation.chosen));
             const juce::File finalTarget (fixture.expand (situation.finalTarget));
+            const auto finalPath = finalTarget.getFullPathName().toRawUTF8();
+
+            // The owner first: a change of owner clears the set-ID bits.
+            if (situation.owner >= 0 && (! PermissionOverrides::runsAsRoot() ||
+                                         ::chown (finalPath, (uid_t) situation.owner, (gid_t) situation.owner) != 0))
+            {
+                PermissionOverrides::reportLeftOut (situation.what,
+                                                    PermissionOverrides::runsAsRoot()
+                                                        ? "the file cannot be given away here (" +
+                                                              juce::String (std::strerror (errno)) + ")"
+                                                        : juce::String ("only root can give a file away"));
+                continue;
+            }
+
+            if (situation.mode != 0)
+                ASSERT_EQ (::chmod (finalPath, situation.mode), 0);
+
             const auto before = whatIsAt (finalTarget);
             const auto document = XmlHelpers::toText (*kind.document (*machine));
 
             juce::Result saved = juce::Result::ok();
             {
-                std::optional<PermissionOverrides::ScopedWithout> noOverrides;
+                std::optional<PermissionOverrides::ScopedWithout> without;
 
-                if (situation.needs == Needs::noOverrides && ! noOverrides.emplace().holds())
+                if (situation.needs != Needs::nothing && situation.needs != Needs::device &&
+                    ! without.emplace (capabilitiesDropped (situation.needs)).holds())
                 {
-                    PermissionOverrides::reportLeftOut (situation.what,
-                                                        "root's permission overrides cannot be dropped here (" +
-                                                            noOverrides->whyNot + ")");
+                    PermissionOverrides::reportLeftOut (situation.what, "capabilities cannot be dropped here (" +
+                                                                            without->whyNot + ")");
                     continue;
                 }
 
@@ -257,16 +406,27 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             {
                 EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
                 EXPECT_EQ (whatIsAt (finalTarget), "file: " + document);
+
+                // A saver who may not give the file away keeps it.
+                const auto keepsOwner = situation.owner >= 0 && situation.needs != Needs::noChown;
+                EXPECT_EQ (permissionsAndOwnerAt (finalTarget),
+                           permissionsAndOwner (situation.mode != 0 ? situation.mode : 0644,
+                                                keepsOwner ? (uid_t) situation.owner : ::geteuid(),
+                                                keepsOwner ? (gid_t) situation.owner : ::getegid()));
             }
             else
             {
-                EXPECT_EQ (saved.getErrorMessage(), fixture.expand (situation.error));
+                EXPECT_TRUE (saved.failed());
+
+                if (kind.namesTheReason)
+                    EXPECT_EQ (saved.getErrorMessage(), fixture.expand (situation.error));
+
                 EXPECT_EQ (whatIsAt (finalTarget), before);
             }
 
             for (const auto& [link, text] : situation.links)
                 EXPECT_EQ (whatIsAt (fixture.root.getChildFile (fixture.expand (link))),
-                           "link to " + fixture.expand (text));
+                           "link to " + fixture.expand (juce::String (text)));
 
             EXPECT_EQ (numTemporaryFiles (fixture.root, true), 0);
         }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -346,7 +347,26 @@ TEST_F (UserSettingsTest, SettingsThatCannotBeReadAreKeptAndALinkIsWrittenThroug
             ASSERT_TRUE (settings.replaceWithText (c.text));
         }
 
+        // Readable settings are replaced where they are, and a private file stays private.
+        const auto written = support().getChildFile (c.written);
+        const auto replacedInPlace = c.text != nullptr && ! c.keptAside;
+
+        if (replacedInPlace)
+        {
+            ASSERT_EQ (::chmod (written.getFullPathName().toRawUTF8(), 0600), 0);
+        }
+
         ASSERT_TRUE (plugin->saveUserSettings (juce::File()));
+
+        if (replacedInPlace)
+        {
+            struct stat info
+            {
+            };
+
+            ASSERT_EQ (::stat (written.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 07777, 0600u);
+        }
 
         EXPECT_EQ (support().getChildFile (c.written).loadFileAsString(), expected);
         EXPECT_EQ (settings.isSymbolicLink(), c.linkTo != nullptr && ! c.keptAside);

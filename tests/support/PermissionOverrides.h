@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 /**
     What root passes over, for the tests that need a write refused: a folder without write permission
@@ -55,13 +57,16 @@ inline void reportLeftOut (const juce::String& situation, const juce::String& wh
 
 /**
     While it lives, the calling thread has neither capability in effect, so that a folder without write
-    permission refuses it as it refuses a user. Capabilities belong to each thread: the others keep
-    theirs. The capabilities stay permitted and are in effect again when it goes.
+    permission refuses it as it refuses a user; or, given others, none of those (CAP_CHOWN: no file can be
+    given away). Capabilities belong to each thread: the others keep theirs. The capabilities stay
+    permitted and are in effect again when it goes.
 */
 class ScopedWithout
 {
 public:
-    ScopedWithout()
+    ScopedWithout() : ScopedWithout (std::vector<int> (std::begin (capabilities), std::end (capabilities))) {}
+
+    explicit ScopedWithout (const std::vector<int>& droppedCapabilities)
     {
         if (::syscall (SYS_capget, &header, saved) != 0)
         {
@@ -71,8 +76,8 @@ public:
 
         __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
 
-        for (const auto capability : capabilities)
-            reduced[0].effective &= ~(1u << capability);
+        for (const auto capability : droppedCapabilities)
+            reduced[capability / 32].effective &= ~(1u << (capability % 32));
 
         if (::syscall (SYS_capset, &header, reduced) != 0)
             whyNot = std::strerror (errno);

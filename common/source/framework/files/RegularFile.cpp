@@ -351,13 +351,40 @@ RegularFile::Replacement::Replacement (const juce::File& t, const juce::File& te
         return;
     }
 
+    // The new file takes the place of the one there, with its permissions, owner and group. It is made
+    // with its permissions, which the umask can only narrow, so that a private file's new bytes are never
+    // readable by others; they are then given whole.
+    struct stat replaced
+    {
+    };
+
+    const auto replacing = ::lstat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode);
+
     // O_EXCL: a link put where the temporary file goes is not followed, and a file there is not written over.
-    descriptor =
-        ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                         replacing ? replaced.st_mode & 0777 : 0666);
 
     madeTemporary = descriptor >= 0;
 
     if (! madeTemporary)
+    {
+        fail (systemReason());
+        return;
+    }
+
+    if (! replacing)
+        return;
+
+    // Only a privileged process may give a file away, and only a member may give a file a group: where
+    // the system refuses, the file stays the saver's, which is no reason to refuse the save. The owner
+    // goes first, since a change of owner clears the set-ID bits.
+    const auto ownerKept = ::fchown (descriptor, replaced.st_uid, replaced.st_gid) == 0 ||
+                           ::fchown (descriptor, (uid_t) -1, replaced.st_gid) == 0;
+    juce::ignoreUnused (ownerKept);
+
+    keptMode = replaced.st_mode & 07777;
+
+    if (::fchmod (descriptor, keptMode) != 0)
         fail (systemReason());
 }
 
@@ -429,6 +456,10 @@ bool RegularFile::Replacement::close()
 {
     if (! isOpen())
         return false;
+
+    // A write by a process without the privilege clears the set-ID bits: they are given again.
+    if ((keptMode & (S_ISUID | S_ISGID)) != 0 && error.isEmpty() && ::fchmod (descriptor, keptMode) != 0)
+        fail (systemReason());
 
     const auto closed = ::close (descriptor) == 0;
     descriptor = -1;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 /**
     Reads and replaces a file whose path came from outside (the settings, a menu, a host) without letting the path
     decide how long or how much is read.
@@ -28,7 +30,12 @@ struct RegularFile
 
     /** Replaces file with the bytes through a temporary file beside it: every write and the close are
         checked before the temporary file takes the file's place, so a failure (a full disk, a size limit)
-        leaves what was there. Refuses what checkReplaceable refuses. */
+        leaves what was there. Refuses what checkReplaceable refuses.
+
+        The new file keeps the replaced file's permissions (set-ID and sticky bits included), and its owner
+        and group where the system lets the saver give them (else it is the saver's); a file made anew gets
+        0666 less the umask. The file is replaced by a rename, so another hard link to the replaced file
+        is a name of the old file: it keeps the old bytes. */
     static juce::Result replace (const juce::File& file, const void* data, size_t numBytes);
 
     /** The most links followed one after the other, as many as the system follows in one path. */
@@ -63,7 +70,8 @@ struct RegularFile
     class Replacement
     {
     public:
-        /** Opens a temporary file beside target, after the checks of checkReplaceable. */
+        /** Opens a temporary file beside target, after the checks of checkReplaceable, with the owner and
+            permissions that replace gives it. */
         explicit Replacement (const juce::File& target);
 
         /** The same with the temporary file named: it must lie in target's folder, so that the rename
@@ -97,6 +105,7 @@ struct RegularFile
 
         const juce::File target, temporary;
         int descriptor = -1;
+        mode_t keptMode = 0; // the replaced file's permissions; 0 while no file was there
         bool madeTemporary = false, committed = false;
         juce::String error;
 
