@@ -134,17 +134,83 @@ RenderOptions RenderOptions::parse (int argc, const char* const* argv, const juc
 
 namespace
 {
-RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File& outputFolder, juce::String& error)
+/** What the arguments say, before the options are checked against each other. */
+struct GivenArguments
 {
-    using Mode = RenderOptions::Mode;
-    constexpr auto numPatterns = RenderOptions::numPatterns;
-    const auto& args = commandLine.repaired;
     RenderOptions options;
-    error.clear();
     bool patternGiven = false, barsGiven = false;
-    juce::String output;
+    std::optional<juce::String> output; // as given
+};
 
-    const auto fail = [&error] (const juce::String& reason) { error = reason; };
+/** Reads one option that takes a value; the reason in error when the value is not one it takes. */
+void readValueOption (const juce::String& arg, const juce::String& value, GivenArguments& given, juce::String& error)
+{
+    auto& options = given.options;
+
+    if (arg == "--pattern")
+    {
+        const auto n = readWholeNumber (value);
+
+        if (! n || *n < 1 || *n > RenderOptions::numPatterns)
+            error = "--pattern takes a pattern number from 1 to " + juce::String (RenderOptions::numPatterns) +
+                    ", not \"" + value + "\"";
+        else
+            options.pattern = *n - 1;
+
+        given.patternGiven = true;
+    }
+    else if (arg == "--bars")
+    {
+        const auto n = readWholeNumber (value);
+
+        if (! n || *n < 1 || *n > maxBars)
+            error = "--bars takes a whole number from 1 to " + juce::String (maxBars) + ", not \"" + value + "\"";
+        else
+            options.bars = *n;
+
+        given.barsGiven = true;
+    }
+    else if (arg == "--kit")
+    {
+        options.kit = value;
+    }
+    else if (arg == "--tempo")
+    {
+        const auto bpm = readNumber (value);
+
+        if (! bpm || *bpm < minTempo || *bpm > maxTempo)
+            error = "--tempo takes beats per minute from " + juce::String (minTempo) + " to " +
+                    juce::String (maxTempo) + ", not \"" + value + "\"";
+        else
+            options.tempo = *bpm;
+    }
+    else if (arg == "--rate")
+    {
+        const auto rate = readWholeNumber (value);
+
+        if (! rate || *rate < minSampleRate || *rate > maxSampleRate)
+            error = "--rate takes a sample rate in Hz from " + juce::String ((int) minSampleRate) + " to " +
+                    juce::String ((int) maxSampleRate) + ", not \"" + value + "\"";
+        else
+            options.sampleRate = *rate;
+    }
+    else if (arg == "--block")
+    {
+        const auto frames = readWholeNumber (value);
+
+        if (! frames || *frames < 1 || *frames > maxBlockSize)
+            error = "--block takes a block size in frames from 1 to " + juce::String (maxBlockSize) + ", not \"" +
+                    value + "\"";
+        else
+            options.blockSize = *frames;
+    }
+}
+
+/** Reads the arguments one by one; the reason in error at the first that is refused. */
+GivenArguments readArguments (const CommandLine& commandLine, juce::String& error)
+{
+    const auto& args = commandLine.repaired;
+    GivenArguments given;
 
     for (int i = 0; i < args.size() && error.isEmpty(); ++i)
     {
@@ -152,18 +218,20 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
 
         if (arg == "--help" || arg == "-h")
         {
-            options.helpAsked = true;
+            given.options.helpAsked = true;
             continue;
         }
 
         if (! arg.startsWith ("-") || arg == "-")
         {
-            if (output.isNotEmpty())
-                fail ("only one output file may be given, not both \"" + output + "\" and \"" + arg + "\"");
+            if (given.output)
+                error = "only one output file may be given, not both \"" + *given.output + "\" and \"" + arg + "\"";
             else if (! commandLine.validUtf8[(size_t) i])
-                fail ("the output file's path must be valid UTF-8, not \"" + commandLine.asGiven[i] + "\"");
+                error = "the output file's path must be valid UTF-8, not \"" + commandLine.asGiven[i] + "\"";
+            else if (arg.isEmpty())
+                error = "the output file's path is empty: it names no file";
 
-            output = commandLine.asGiven[i];
+            given.output = commandLine.asGiven[i];
             continue;
         }
 
@@ -172,127 +240,82 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
 
         if (! takesValue.contains (arg))
         {
-            fail ("unknown option \"" + arg + "\"");
+            error = "unknown option \"" + arg + "\"";
             break;
         }
 
         if (i + 1 >= args.size() || args[i + 1].isEmpty())
         {
-            fail (arg + " needs a value");
+            error = arg + " needs a value";
             break;
         }
 
         const auto value = args[++i];
 
-        if (arg == "--pattern")
+        if (arg != "--midi" && arg != "--state" && arg != "--save-state")
         {
-            const auto n = readWholeNumber (value);
-
-            if (! n || *n < 1 || *n > numPatterns)
-                fail ("--pattern takes a pattern number from 1 to " + juce::String (numPatterns) + ", not \"" + value +
-                      "\"");
-            else
-                options.pattern = *n - 1;
-
-            patternGiven = true;
+            readValueOption (arg, value, given, error);
+            continue;
         }
-        else if (arg == "--bars")
+
+        if (! commandLine.validUtf8[(size_t) i])
         {
-            const auto n = readWholeNumber (value);
-
-            if (! n || *n < 1 || *n > maxBars)
-                fail ("--bars takes a whole number from 1 to " + juce::String (maxBars) + ", not \"" + value + "\"");
-            else
-                options.bars = *n;
-
-            barsGiven = true;
+            error = arg + " takes a path that is valid UTF-8, not \"" + commandLine.asGiven[i] + "\"";
+            break;
         }
-        else if (arg == "--kit")
-        {
-            options.kit = value;
-        }
-        else if (arg == "--tempo")
-        {
-            const auto bpm = readNumber (value);
 
-            if (! bpm || *bpm < minTempo || *bpm > maxTempo)
-                fail ("--tempo takes beats per minute from " + juce::String (minTempo) + " to " +
-                      juce::String (maxTempo) + ", not \"" + value + "\"");
-            else
-                options.tempo = *bpm;
-        }
-        else if (arg == "--rate")
-        {
-            const auto rate = readWholeNumber (value);
+        auto& file = arg == "--midi"    ? given.options.midiFile
+                     : arg == "--state" ? given.options.stateFile
+                                        : given.options.saveStateFile;
 
-            if (! rate || *rate < minSampleRate || *rate > maxSampleRate)
-                fail ("--rate takes a sample rate in Hz from " + juce::String ((int) minSampleRate) + " to " +
-                      juce::String ((int) maxSampleRate) + ", not \"" + value + "\"");
-            else
-                options.sampleRate = *rate;
-        }
-        else if (arg == "--block")
-        {
-            const auto frames = readWholeNumber (value);
-
-            if (! frames || *frames < 1 || *frames > maxBlockSize)
-                fail ("--block takes a block size in frames from 1 to " + juce::String (maxBlockSize) + ", not \"" +
-                      value + "\"");
-            else
-                options.blockSize = *frames;
-        }
-        else if (arg == "--midi" || arg == "--state" || arg == "--save-state")
-        {
-            if (! commandLine.validUtf8[(size_t) i])
-            {
-                fail (arg + " takes a path that is valid UTF-8, not \"" + commandLine.asGiven[i] + "\"");
-                break;
-            }
-
-            auto& file = arg == "--midi"    ? options.midiFile
-                         : arg == "--state" ? options.stateFile
-                                            : options.saveStateFile;
-
-            if (const auto resolved = resolveArgument (commandLine.asGiven[i], arg != "--save-state", file);
-                resolved.failed())
-                fail (resolved.getErrorMessage());
-        }
+        if (const auto resolved = resolveArgument (commandLine.asGiven[i], arg != "--save-state", file);
+            resolved.failed())
+            error = resolved.getErrorMessage();
     }
 
-    if (error.isNotEmpty() || options.helpAsked)
-        return options;
+    return given;
+}
 
-    // What else makes an input unreadable (a device, a pipe, its size) the render's reading says.
+/** The reason the inputs and options cannot make one render, or nothing. What else makes an input
+    unreadable (a device, a pipe, its size) the render's reading says. */
+juce::String checkInputs (const GivenArguments& given)
+{
+    const auto& options = given.options;
+
     for (const auto& input : { options.midiFile, options.stateFile })
-        if (input != juce::File() && error.isEmpty())
+        if (input != juce::File())
         {
             if (input.isDirectory())
-                fail ("cannot read \"" + input.getFullPathName() + "\": it is a folder");
-            else if (! input.exists())
-                fail ("cannot read \"" + input.getFullPathName() + "\": there is no such file");
+                return "cannot read \"" + input.getFullPathName() + "\": it is a folder";
+
+            if (! input.exists())
+                return "cannot read \"" + input.getFullPathName() + "\": there is no such file";
         }
 
-    if (error.isEmpty() && options.midiFile != juce::File() && patternGiven)
-        fail ("--midi and --pattern cannot be given together: a render plays a MIDI file or a pattern");
+    const auto midiGiven = options.midiFile != juce::File();
 
-    if (error.isEmpty() && options.midiFile != juce::File() && barsGiven)
-        fail ("--bars does not apply to --midi: the MIDI file decides how long the render is");
+    if (midiGiven && given.patternGiven)
+        return "--midi and --pattern cannot be given together: a render plays a MIDI file or a pattern";
 
-    if (error.isEmpty() && options.midiFile != juce::File() && options.tempo)
-        fail ("--tempo does not apply to --midi: a MIDI file keeps its own tempo");
+    if (midiGiven && given.barsGiven)
+        return "--bars does not apply to --midi: the MIDI file decides how long the render is";
 
-    if (error.isEmpty() && barsGiven && ! patternGiven && options.stateFile == juce::File())
-        fail ("--bars goes with --pattern or --state: the demonstration has a length of its own");
+    if (midiGiven && options.tempo)
+        return "--tempo does not apply to --midi: a MIDI file keeps its own tempo";
 
-    if (error.isNotEmpty())
-        return options;
+    if (given.barsGiven && ! given.patternGiven && options.stateFile == juce::File())
+        return "--bars goes with --pattern or --state: the demonstration has a length of its own";
 
-    options.mode = options.midiFile != juce::File()    ? Mode::midiFile
-                   : patternGiven                      ? Mode::pattern
-                   : options.stateFile != juce::File() ? Mode::savedChain
-                                                       : Mode::demonstration;
+    return {};
+}
 
-    if (output.isEmpty())
+/** Names the mix file (the one given, else one after what is played in outputFolder) and the busses file
+    beside it; the reason when the given one cannot be written. */
+juce::String chooseOutputs (const GivenArguments& given, const juce::File& outputFolder, RenderOptions& options)
+{
+    using Mode = RenderOptions::Mode;
+
+    if (! given.output)
     {
         const auto name = options.mode == Mode::midiFile     ? options.midiFile.getFileNameWithoutExtension()
                           : options.mode == Mode::pattern    ? "pattern-" + juce::String (options.pattern + 1)
@@ -302,45 +325,60 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
     }
     else
     {
-        if (const auto resolved = resolveArgument (output, false, options.mixFile); resolved.failed())
-        {
-            fail (resolved.getErrorMessage());
-            return options;
-        }
+        if (const auto resolved = resolveArgument (*given.output, false, options.mixFile); resolved.failed())
+            return resolved.getErrorMessage();
 
         if (! options.mixFile.hasFileExtension ("wav"))
-        {
-            fail ("the output file must end in .wav: \"" + output + "\"");
-            return options;
-        }
+            return "the output file must end in .wav: \"" + *given.output + "\"";
     }
 
     options.bussesFile = bussesFileFor (options.mixFile);
+    return {};
+}
 
+/** The reason the outputs cannot be written as named, or nothing: no input is an output, no file is
+    written twice and none is a folder. */
+juce::String checkOutputs (const RenderOptions& options)
+{
     const auto outputs = options.getOutputs();
 
     for (const auto& out : outputs)
         for (const auto& in : options.getInputs())
             if (sameFile (out, in))
-            {
-                fail ("refusing to write \"" + out.getFullPathName() + "\": it is an input of this render");
-                return options;
-            }
+                return "refusing to write \"" + out.getFullPathName() + "\": it is an input of this render";
 
     for (int a = 0; a < outputs.size(); ++a)
         for (int b = a + 1; b < outputs.size(); ++b)
             if (sameFile (outputs[a], outputs[b]))
-            {
-                fail ("\"" + outputs[a].getFullPathName() + "\" would be written twice");
-                return options;
-            }
+                return "\"" + outputs[a].getFullPathName() + "\" would be written twice";
 
     for (const auto& out : outputs)
         if (out.isDirectory())
-        {
-            fail ("cannot write \"" + out.getFullPathName() + "\": it is a folder");
-            return options;
-        }
+            return "cannot write \"" + out.getFullPathName() + "\": it is a folder";
+
+    return {};
+}
+
+RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File& outputFolder, juce::String& error)
+{
+    using Mode = RenderOptions::Mode;
+    error.clear();
+    auto given = readArguments (commandLine, error);
+    auto& options = given.options;
+
+    if (error.isNotEmpty() || options.helpAsked)
+        return options;
+
+    if (error = checkInputs (given); error.isNotEmpty())
+        return options;
+
+    options.mode = options.midiFile != juce::File()    ? Mode::midiFile
+                   : given.patternGiven                ? Mode::pattern
+                   : options.stateFile != juce::File() ? Mode::savedChain
+                                                       : Mode::demonstration;
+
+    if (error = chooseOutputs (given, outputFolder, options); error.isEmpty())
+        error = checkOutputs (options);
 
     return options;
 }
