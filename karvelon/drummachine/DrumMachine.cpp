@@ -1,6 +1,7 @@
 #include "DrumMachine.h"
 
 #include "InstrumentNames.h"
+#include "host/JuceAU.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/IntParameter.h"
@@ -432,7 +433,9 @@ void DrumMachine::prepareToPlay (double sampleRate, int blockSize)
     currentSampleRate = sampleRate;
     hostClock.setSampleRate (sampleRate);
     nativeClock.setSampleRate (sampleRate);
-    midiManager.prepare();
+    // The most the MIDI reader carries from one block to the next: the largest block the host adapter's
+    // intake hands over, every cell a message of its own.
+    midiManager.prepare (MidiIntake::largestBlockBytes (JuceAU::midiIntakeCells));
     midiManager.flushAll();
 
     // A host pattern restarted by a note on every sample steps every voice on each one, and each voice

@@ -144,6 +144,50 @@ TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsCome
     EXPECT_EQ (intake.getNumDropped(), 3u);
 }
 
+TEST (MidiIntake, ASystemExclusiveMessageTakesExactlyTheCellsItsBytesFill)
+{
+    // A cell carries cellBytes bytes of a message, its start and end bytes among them: 18 bytes fill one
+    // cell exactly, 36 two.
+    struct Case
+    {
+        int numBytes;
+        int numCells;
+    };
+
+    const Case cases[] = {
+        { MidiIntake::cellBytes - 1, 1 },     { MidiIntake::cellBytes, 1 },     { MidiIntake::cellBytes + 1, 2 },
+        { 2 * MidiIntake::cellBytes - 1, 2 }, { 2 * MidiIntake::cellBytes, 2 }, { 2 * MidiIntake::cellBytes + 1, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.numBytes);
+        const auto message = sysEx (c.numBytes, 7);
+        EXPECT_EQ (MidiIntake::getNumCells (message.data(), (int) message.size()), c.numCells);
+
+        // Too few cells: refused, and the cells it took come back.
+        MidiIntake tooFew { c.numCells - 1 };
+        EXPECT_FALSE (add (tooFew, message, 0));
+        EXPECT_EQ (tooFew.getNumDropped(), 1u);
+
+        if (c.numCells > 1)
+        {
+            EXPECT_TRUE (add (tooFew, sysEx (MidiIntake::cellBytes * (c.numCells - 1), 1), 0));
+        }
+
+        // Exactly enough: it fits and leaves no cell for a note.
+        MidiIntake exact { c.numCells };
+        EXPECT_TRUE (add (exact, message, 3));
+        EXPECT_FALSE (add (exact, { 0x90, 36, 100 }, 4));
+        EXPECT_EQ (exact.getNumDropped(), 1u);
+        EXPECT_EQ (eventsOf (exact.take()), (std::vector<Event> { { 3, message } }));
+
+        // The take frees them all again.
+        EXPECT_TRUE (add (exact, message, 5));
+        EXPECT_EQ (eventsOf (exact.take()), (std::vector<Event> { { 5, message } }));
+    }
+}
+
 TEST (MidiIntake, AHundredThousandMessagesForOneCycleAreAddedAndTakenInLinearTime)
 {
     // At one position, and in reverse order of position (the sort's worst case): each well under two

@@ -12,6 +12,9 @@
 
 namespace
 {
+/** The room the drum machine gives its reader: the largest block the host adapter's intake hands over. */
+const size_t largestHostBlock = MidiIntake::largestBlockBytes (JuceAU::midiIntakeCells);
+
 /** (sample position, note number) */
 using Events = std::vector<std::pair<int, int>>;
 
@@ -83,7 +86,7 @@ TEST (MidiManager, DeliversEachEventAtItsSampleAcrossBlocks)
     for (const auto& c : cases)
     {
         MidiManager manager;
-        manager.prepare();
+        manager.prepare (largestHostBlock);
         int blockIndex = 0;
 
         for (const auto& block : c.blocks)
@@ -142,10 +145,10 @@ TEST (MidiManager, TheLargestBlocksAreReadAndCarriedWithoutAllocating)
         }
     }
 
-    ASSERT_EQ ((size_t) blocks[0].data.size(), MidiManager::maxCarriedBytes);
+    ASSERT_EQ ((size_t) blocks[0].data.size(), largestHostBlock);
 
     MidiManager manager;
-    manager.prepare();
+    manager.prepare (largestHostBlock);
     RealtimeTrap trap;
     juce::MidiMessageMetadata event;
     std::vector<std::pair<int, std::vector<juce::uint8>>> firstAndLast[3];
@@ -213,7 +216,7 @@ TEST (MidiManager, CarriedEventsPastTheRoomAreDroppedLatestFirst)
 {
     // Three-byte notes of 9 bytes each, one a sample past the block's end, three more than the room holds.
     constexpr int eventBytes = 9, numSamples = 16;
-    const int fit = (int) (MidiManager::maxCarriedBytes / eventBytes);
+    const int fit = (int) (largestHostBlock / eventBytes);
     const int numEvents = fit + 3;
     juce::MidiBuffer block;
 
@@ -224,7 +227,7 @@ TEST (MidiManager, CarriedEventsPastTheRoomAreDroppedLatestFirst)
     }
 
     MidiManager manager;
-    manager.prepare();
+    manager.prepare (largestHostBlock);
     manager.feed (block);
     manager.flush (numSamples);
 
@@ -247,4 +250,214 @@ TEST (MidiManager, CarriedEventsPastTheRoomAreDroppedLatestFirst)
     EXPECT_EQ (count, fit);
     EXPECT_EQ (lastPosition, fit - 1);
     EXPECT_EQ (lastNote, (fit - 1) % 128);
+}
+
+TEST (MidiManager, CarriesAsManyBytesAsPrepareGaveItRoomFor)
+{
+    // Five three-byte notes past the block's end, 9 bytes each with their headers.
+    constexpr int eventBytes = 9;
+
+    struct Case
+    {
+        const char* name;
+        bool prepared;
+        size_t room;
+        int kept;
+    };
+
+    const Case cases[] = {
+        { "not prepared: all of them", false, 0, 5 },
+        { "room for two", true, 2 * eventBytes, 2 },
+        { "a byte short of room for three", true, 3 * eventBytes - 1, 2 },
+        { "room for all five", true, 5 * eventBytes, 5 },
+        { "no room", true, 0, 0 },
+    };
+
+    const Events sent = { { 16, 60 }, { 17, 61 }, { 17, 62 }, { 18, 63 }, { 19, 64 } };
+
+    for (const auto& c : cases)
+    {
+        MidiManager manager;
+
+        if (c.prepared)
+            manager.prepare (c.room);
+
+        EXPECT_EQ (runBlock (manager, sent, 16), Events()) << c.name;
+
+        Events expected;
+
+        for (int i = 0; i < c.kept; ++i)
+            expected.emplace_back (sent[(size_t) i].first - 16, sent[(size_t) i].second);
+
+        EXPECT_EQ (runBlock (manager, {}, 16), expected) << c.name;
+    }
+}
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+using Message = std::pair<int, Bytes>; // sample position, bytes
+
+Bytes sysEx (int numBytes, juce::uint8 first)
+{
+    Bytes bytes ((size_t) numBytes);
+    bytes.front() = 0xf0;
+
+    for (int i = 1; i < numBytes - 1; ++i)
+        bytes[(size_t) i] = (juce::uint8) ((first + i) & 0x7f);
+
+    bytes.back() = 0xf7;
+    return bytes;
+}
+
+/** Reads positions from .. to - 1 of the block being read, in place. */
+Events readPositions (MidiManager& manager, int from, int to)
+{
+    Events delivered;
+    juce::MidiMessageMetadata event;
+
+    for (int position = from; position < to; ++position)
+        while (manager.isMessageAtSamplePosition (event, position))
+            delivered.emplace_back (position, event.data[1]);
+
+    return delivered;
+}
+} // namespace
+
+TEST (MidiManager, TheMessageOverloadDeliversAMixedBlockOnItsSamplesAsCopies)
+{
+    // Up to 8 bytes a message keeps inside itself, longer ones on the heap: both kinds of copy are here.
+    const auto shortSysEx = sysEx (6, 1), longSysEx = sysEx (40, 20), carriedSysEx = sysEx (20, 50);
+
+    struct Block
+    {
+        std::vector<Message> fed;
+        int numSamples;
+        std::vector<Message> expected;
+    };
+
+    const Block blocks[] = {
+        { { { -2, { 0x90, 35, 100 } }, // stamped before the block: dropped
+            { 0, { 0x90, 36, 100 } },
+            { 0, shortSysEx },
+            { 0, { 0xf8 } },
+            { 7, { 0xc2, 5 } },
+            { 7, longSysEx },
+            { 7, { 0xb0, 7, 64 } },
+            { 63, { 0x80, 36, 0 } },
+            { 64, carriedSysEx },
+            { 70, { 0xe0, 0, 64 } } },
+          64,
+          { { 0, { 0x90, 36, 100 } },
+            { 0, shortSysEx },
+            { 0, { 0xf8 } },
+            { 7, { 0xc2, 5 } },
+            { 7, longSysEx },
+            { 7, { 0xb0, 7, 64 } },
+            { 63, { 0x80, 36, 0 } } } },
+        { { { 0, { 0x90, 38, 90 } }, { 6, { 0xa0, 38, 20 } }, { 31, longSysEx } },
+          32,
+          { { 0, carriedSysEx },
+            { 0, { 0x90, 38, 90 } },
+            { 6, { 0xe0, 0, 64 } },
+            { 6, { 0xa0, 38, 20 } },
+            { 31, longSysEx } } },
+    };
+
+    MidiManager manager;
+    manager.prepare (largestHostBlock);
+    juce::MidiMessage message;
+    int blockIndex = 0;
+
+    for (const auto& block : blocks)
+    {
+        juce::MidiBuffer fed;
+
+        for (const auto& [position, bytes] : block.fed)
+            fed.addEvent (bytes.data(), (int) bytes.size(), position);
+
+        manager.feed (fed);
+        std::vector<Message> delivered;
+
+        for (int position = 0; position < block.numSamples; ++position)
+        {
+            while (manager.isMessageAtSamplePosition (message, position))
+            {
+                EXPECT_EQ (message.getTimeStamp(), (double) position) << "block " << blockIndex;
+                delivered.emplace_back (position,
+                                        Bytes (message.getRawData(), message.getRawData() + message.getRawDataSize()));
+            }
+        }
+
+        EXPECT_EQ (delivered, block.expected) << "block " << blockIndex;
+
+        // A false answer leaves the message as it was: the last one delivered.
+        ASSERT_FALSE (delivered.empty());
+        EXPECT_EQ (Bytes (message.getRawData(), message.getRawData() + message.getRawDataSize()),
+                   delivered.back().second)
+            << "block " << blockIndex;
+
+        manager.flush (block.numSamples);
+        ++blockIndex;
+    }
+}
+
+TEST (MidiManager, ResetIteratorRereadsTheBlockFromItsFirstEventAndForgetsTheOneHeld)
+{
+    MidiManager manager;
+    manager.prepare (largestHostBlock);
+
+    const auto first = makeBuffer ({ { 2, 60 }, { 600, 61 } });
+    manager.feed (first);
+    EXPECT_EQ (readPositions (manager, 0, 5), Events ({ { 2, 60 } }));
+    manager.resetIterator();
+    EXPECT_EQ (readPositions (manager, 0, 512), Events ({ { 2, 60 } })) << "the block fed, again";
+    manager.flush (512);
+
+    // Between blocks only the carried events are there to read.
+    manager.resetIterator();
+    EXPECT_EQ (readPositions (manager, 0, 512), Events ({ { 88, 61 } }));
+
+    const auto second = makeBuffer ({ { 5, 62 }, { 88, 63 } });
+    manager.feed (second);
+
+    // Position 5 skipped: the event held there blocks the block until the rewind forgets it.
+    EXPECT_EQ (readPositions (manager, 0, 3), Events());
+    EXPECT_EQ (readPositions (manager, 6, 512), Events());
+    manager.resetIterator();
+    EXPECT_EQ (readPositions (manager, 0, 512), Events ({ { 5, 62 }, { 88, 61 }, { 88, 63 } }))
+        << "the carried events merged with the ones fed, each once";
+}
+
+TEST (MidiManager, SwitchBuffersSwapsTheCarriedEventsWithTheSpareOnesAndRewinds)
+{
+    MidiManager manager;
+    manager.prepare (largestHostBlock);
+
+    EXPECT_EQ (runBlock (manager, { { 3, 60 }, { 600, 61 } }, 512), Events ({ { 3, 60 } }));
+
+    // Nothing was carried into the first block: the spare buffer is empty, and the carried event waits there.
+    manager.switchBuffers();
+    EXPECT_EQ (readPositions (manager, 0, 512), Events());
+    manager.switchBuffers();
+    EXPECT_EQ (readPositions (manager, 0, 512), Events ({ { 88, 61 } }));
+
+    EXPECT_EQ (runBlock (manager, { { 10, 62 }, { 700, 63 } }, 512), Events ({ { 10, 62 }, { 88, 61 } }));
+
+    // The spare buffer now holds what was carried into the second block, on its time base; the events fed
+    // stay through both switches, and each switch rewinds.
+    const auto third = makeBuffer ({ { 5, 64 } });
+    manager.feed (third);
+    manager.switchBuffers();
+    EXPECT_EQ (readPositions (manager, 0, 256), Events ({ { 5, 64 }, { 88, 61 } }));
+    manager.switchBuffers();
+    EXPECT_EQ (readPositions (manager, 0, 256), Events ({ { 5, 64 }, { 188, 63 } }));
+    manager.flush (256);
+
+    manager.switchBuffers();
+    EXPECT_EQ (readPositions (manager, 0, 256), Events ({ { 188, 63 } }));
+
+    manager.flushAll();
+    manager.switchBuffers();
+    EXPECT_EQ (readPositions (manager, 0, 1024), Events()) << "flushAll empties both";
 }

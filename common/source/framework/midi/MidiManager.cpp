@@ -1,25 +1,23 @@
 #include "midi/MidiManager.h"
 
-#include "host/JuceAU.h"
 #include "midi/MidiBufferWriter.h"
 
-const size_t MidiManager::maxCarriedBytes = MidiIntake::largestBlockBytes (JuceAU::midiIntakeCells);
-
-void MidiManager::prepare()
+void MidiManager::prepare (size_t maxCarriedBytes)
 {
     // Here rather than at construction: a unit that a host opens only to ask about it never renders, and
-    // keeps no 6 MiB it does not use.
+    // keeps no room it does not use.
     carried.ensureSize (maxCarriedBytes);
     spare.ensureSize (maxCarriedBytes);
+    maxCarried = maxCarriedBytes;
 }
 
 void MidiManager::feed (const juce::MidiBuffer& events)
 {
     incoming = &events;
-    rewind();
+    resetIterator();
 }
 
-void MidiManager::rewind() noexcept
+void MidiManager::resetIterator() noexcept
 {
     nextCarried = carried.cbegin();
     endCarried = carried.cend();
@@ -79,6 +77,17 @@ bool MidiManager::isMessageAtSamplePosition (juce::MidiMessageMetadata& event, i
     return true;
 }
 
+bool MidiManager::isMessageAtSamplePosition (juce::MidiMessage& message, int position)
+{
+    juce::MidiMessageMetadata event;
+
+    if (! isMessageAtSamplePosition (event, position))
+        return false;
+
+    message = event.getMessage();
+    return true;
+}
+
 void MidiManager::flush (int numSamples)
 {
     spare.clear();
@@ -94,7 +103,7 @@ void MidiManager::flush (int numSamples)
         const auto event = fromCarried ? *c++ : *i++;
         bytes += sizeof (juce::int32) + sizeof (juce::uint16) + (size_t) event.numBytes;
 
-        if (bytes > maxCarriedBytes)
+        if (bytes > maxCarried)
             break;
 
         MidiBufferWriter::append (spare, event.data, event.numBytes, event.samplePosition - numSamples);
@@ -102,7 +111,7 @@ void MidiManager::flush (int numSamples)
 
     carried.swapWith (spare);
     incoming = nullptr;
-    rewind();
+    resetIterator();
 }
 
 void MidiManager::flushAll()
@@ -110,5 +119,11 @@ void MidiManager::flushAll()
     carried.clear();
     spare.clear();
     incoming = nullptr;
-    rewind();
+    resetIterator();
+}
+
+void MidiManager::switchBuffers() noexcept
+{
+    carried.swapWith (spare);
+    resetIterator();
 }

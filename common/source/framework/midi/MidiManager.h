@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 /**
     Reads a block's MIDI events one sample position at a time.
 
@@ -23,17 +25,19 @@ class MidiManager final
 {
 public:
     //==============================================================================
-    /** The most bytes of events carried from one block to the next: the largest block the host adapter
-        hands over (131,072 messages of up to 18 bytes, each with its 6-byte header: 3 MiB). Past that
-        the latest events are dropped, so that a host that stamps its events far ahead makes nothing grow
-        on the render thread. */
-    static const size_t maxCarriedBytes;
-
     MidiManager() = default;
 
-    /** Reserves the room for maxCarriedBytes of carried events, twice (the events carried and the ones
-        carried on from them). Not on the render thread: it allocates, the first time. */
-    void prepare();
+    /** Reserves room for maxCarriedBytes bytes of carried events, twice (the events carried and the ones
+        carried on from them), and from then on carries at most that many bytes, each event counted with
+        its 6-byte header, from one block to the next: past that the latest events are dropped, so that a
+        host that stamps its events far ahead makes nothing grow on the render thread. The caller passes
+        the largest block its host hands over. Until the first prepare() nothing is dropped, and the room
+        grows as it must. Not on the render thread: it allocates, the first time. */
+    void prepare (size_t maxCarriedBytes);
+
+    /** Rereads the block from its first event, the carried events merged with the ones fed; forgets the
+        event held ahead. Between flush() and the next feed() only the carried events are read. */
+    void resetIterator() noexcept;
 
     /** Starts a block: its events are those of events from position 0 on (earlier ones are dropped),
         after anything carried over. events is read in place until flush() or flushAll(). */
@@ -43,8 +47,13 @@ public:
     /** True when an event lies exactly at position; event then views it (its bytes stay valid until
         flush() or flushAll()). Call repeatedly for one position until it answers false: several events
         at one position all arrive there, in order. An event at a position already passed is never
-        delivered in this block. */
+        delivered in this block. Allocates nothing. */
     bool isMessageAtSamplePosition (juce::MidiMessageMetadata& event, int position);
+
+    /** The same, with message a copy of the event, its time stamp the event's sample position; message is
+        left alone when the answer is false. The copy of a message longer than 8 bytes allocates, as
+        juce::MidiMessage does: a render loop reads through the overload above. */
+    bool isMessageAtSamplePosition (juce::MidiMessage& message, int position);
 
     /** Ends a block of numSamples samples: events inside it are dropped, events at or after its end
         wait for the next block, shifted by -numSamples. */
@@ -53,16 +62,22 @@ public:
     /** Drops every event, carried over or fed; nothing is delivered until the next feed(). */
     void flushAll();
 
+    /** Swaps the two buffers, the carried events and the spare ones, and rewinds (resetIterator()); the
+        events fed, if any, stay. After flush() the spare buffer holds the events that had been carried
+        into the block it ended, on that block's time base; before the first flush() and after flushAll()
+        it is empty. Allocates nothing. */
+    void switchBuffers() noexcept;
+
 private:
     //==============================================================================
     bool readNext (juce::MidiMessageMetadata& event) noexcept;
-    void rewind() noexcept;
 
     const juce::MidiBuffer* incoming = nullptr;
     juce::MidiBuffer carried, spare;
     juce::MidiBufferIterator nextCarried, endCarried, nextIncoming, endIncoming;
     juce::MidiMessageMetadata held;
     bool eventHeld = false;
+    size_t maxCarried = std::numeric_limits<size_t>::max();
 
     JUCE_DECLARE_NON_COPYABLE (MidiManager)
 };
