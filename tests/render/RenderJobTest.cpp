@@ -411,7 +411,7 @@ TEST (RenderJob, BadArgumentsAreRefusedWithAReason)
         { { "--midi", path, "--bars", "2" }, "does not apply" },
         { { "--midi", path, "--tempo", "120" }, "--tempo does not apply to --midi: a MIDI file keeps its own tempo" },
         { { "a.wav", "b.wav" }, "only one output" },
-        { { "" }, "the output file's path is empty: it names no file" },
+        { { "" }, "cannot write \"\": it is empty" },
         { { "out.mp3" }, "must end in .wav" },
     };
 

@@ -228,8 +228,6 @@ GivenArguments readArguments (const CommandLine& commandLine, juce::String& erro
                 error = "only one output file may be given, not both \"" + *given.output + "\" and \"" + arg + "\"";
             else if (! commandLine.validUtf8[(size_t) i])
                 error = "the output file's path must be valid UTF-8, not \"" + commandLine.asGiven[i] + "\"";
-            else if (arg.isEmpty())
-                error = "the output file's path is empty: it names no file";
 
             given.output = commandLine.asGiven[i];
             continue;
