@@ -5,6 +5,7 @@
 #include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
+#include "../support/WavChannels.h"
 #include "RenderJob.h"
 #include "WavOutput.h"
 
@@ -716,14 +717,45 @@ TEST (RenderOutputs, TheBussesFileHasAnExtensibleFormatChunkAndTheMixAPlainOne)
                                 le (4, 4), le (frames, 4), tag ("data"), le (frames * 64, 4) });
     EXPECT_EQ (asBytes (reference.bussesHeader), busses);
 
-    // The stereo mix keeps the plain 16-byte chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding; not
-    // being PCM, it has its fact chunk too.
-    const auto mixFormat =
-        join ({ tag ("fmt "), le (16, 4), le (3, 2), le (2, 2), le (48000, 4), le (384000, 4), le (8, 2), le (32, 2) });
+    // The stereo mix has the plain chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding; not being PCM,
+    // it says that its format has no extension (cbSize 0, 18 bytes in all) and has its fact chunk too.
+    const auto mixFormat = join ({ tag ("fmt "), le (18, 4), le (3, 2), le (2, 2), le (48000, 4), le (384000, 4),
+                                   le (8, 2), le (32, 2), le (0, 2) });
     const auto mix =
-        join ({ tag ("RIFF"), le ((juce::uint64) reference.mixBytes - 8, 4), tag ("WAVE"), tag ("JUNK"), le (52, 4),
-                Bytes (52, 0), mixFormat, tag ("fact"), le (4, 4), le (frames, 4), tag ("data"), le (frames * 8, 4) });
+        join ({ tag ("RIFF"), le ((juce::uint64) reference.mixBytes - 8, 4), tag ("WAVE"), tag ("JUNK"), le (50, 4),
+                Bytes (50, 0), mixFormat, tag ("fact"), le (4, 4), le (frames, 4), tag ("data"), le (frames * 8, 4) });
     EXPECT_EQ (asBytes (reference.mixHeader), mix);
+}
+
+TEST (RenderOutputs, AWavReaderReadsEverySampleBitForBit)
+{
+    // Zeros of both signs, a denormal, large and small values, a different one in each channel of each frame:
+    // a reader that took the fmt chunk's length, the channel count or the sample format wrong reads others.
+    const float kinds[] = { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0e-39f /* denormal */, 1.0e30f, -7.25e-3f };
+
+    for (const auto channels : { 2, 16 })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channels");
+        const juce::TemporaryFile target ("wav");
+        constexpr int frames = 1000;
+        juce::AudioBuffer<float> written (channels, frames);
+
+        for (int c = 0; c < channels; ++c)
+            for (int f = 0; f < frames; ++f)
+                written.setSample (c, f, kinds[(size_t) (f + c) % std::size (kinds)] * (float) (1 + f % 3));
+
+        WavOutput out (target.getFile(), 44100.0, channels);
+        ASSERT_TRUE (out.write (written.getArrayOfReadPointers(), frames));
+        ASSERT_TRUE (out.close() && out.replaceTarget()) << out.getError();
+
+        const auto read = readWavChannels (target.getFile());
+        ASSERT_EQ (read.getNumChannels(), channels);
+        ASSERT_EQ (read.getNumSamples(), frames);
+
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (std::memcmp (read.getReadPointer (c), written.getReadPointer (c), frames * sizeof (float)), 0)
+                << "channel " << c;
+    }
 }
 
 TEST (RenderOutputs, AnRF64HeaderCountsFramesInItsDs64ChunkAndKeepsItsChannelMask)

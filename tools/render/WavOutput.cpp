@@ -133,14 +133,15 @@ void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, ju
     }
     else
     {
-        const auto padding = extensible ? 28 : 52;
+        const auto padding = extensible ? 28 : 50;
         out.tag ("JUNK");
         out.bytes ((juce::uint64) padding, 4);
         out.zeros (padding);
     }
 
+    // A format other than PCM carries the size of its extension, 0 for plain float.
     out.tag ("fmt ");
-    out.bytes (extensible ? 40 : 16, 4);
+    out.bytes (extensible ? 40 : 18, 4);
     out.bytes (extensible ? 0xfffe : 3, 2); // WAVE_FORMAT_EXTENSIBLE, else WAVE_FORMAT_IEEE_FLOAT
     out.bytes ((juce::uint64) numChannels, 2);
     out.bytes ((juce::uint64) sampleRate, 4);
@@ -156,6 +157,10 @@ void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, ju
         out.bytes (numChannels == 2 ? frontLeftAndRight : 0, 4);
         std::memcpy (out.at, floatSubFormat, sizeof (floatSubFormat));
         out.at += sizeof (floatSubFormat);
+    }
+    else
+    {
+        out.bytes (0, 2); // no extension
     }
 
     out.tag ("fact");

@@ -13,9 +13,11 @@
     Every write, the final flush, the header and the close are checked, so a full disk or a file-size limit
     fails the render instead of leaving a short file whose header claims the full length. Above two
     channels the format is WAVE_FORMAT_EXTENSIBLE, as readers expect there; its channel mask is 0, since
-    the channels are stereo busses, not speakers. A fact chunk gives the number of frames, as readers
-    expect of every format but PCM. A file past 4 GB is written as RF64: its ds64 chunk holds the sizes
-    and the number of frames, and the 32-bit fields they no longer fit in hold 0xFFFFFFFF.
+    the channels are stereo busses, not speakers. A stereo file under 4 GB is WAVE_FORMAT_IEEE_FLOAT in an
+    18-byte fmt chunk: readers expect the size of the extension (0) and a fact chunk, which gives the number
+    of frames, with every format but PCM. A file past 4 GB is written as RF64 (and extensible): its ds64
+    chunk holds the sizes and the number of frames, and the 32-bit fields they no longer fit in hold
+    0xFFFFFFFF.
 */
 class WavOutput
 {
