@@ -41,8 +41,12 @@ struct HeaderWriter
 } // namespace
 
 WavOutput::WavOutput (const juce::File& target, double rate, int channels)
-    : file (target), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
+    : temporary (RegularFile::temporaryBeside (target)), registration (temporary.getFullPathName().toRawUTF8()),
+      file (target, temporary), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
 {
+    if (file.isOpen())
+        registration.publish();
+
     // A header with no samples yet; the final one replaces it when the file is closed.
     fillHeader (buffer.data(), numChannels, sampleRate, 0);
     bufferUsed = headerBytes;
@@ -99,7 +103,11 @@ bool WavOutput::close()
 
 bool WavOutput::replaceTarget()
 {
-    return file.commit();
+    if (! file.commit())
+        return false;
+
+    registration.withdraw();
+    return true;
 }
 
 juce::int64 WavOutput::getFileBytes (int channels, juce::int64 numFrames)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StopSignals.h"
 #include "files/RegularFile.h"
 
 #include <juce_core/juce_core.h>
@@ -23,7 +24,8 @@ class WavOutput
 {
 public:
     /** Creates the temporary file; isOpen tells whether that worked and getError why not. The file is
-        removed unless it has replaced the target. */
+        removed unless it has replaced the target, and a second stopping signal removes it as long as it
+        exists (StopSignals::Temporary). */
     WavOutput (const juce::File& target, double sampleRate, int numChannels);
 
     bool isOpen() const { return file.isOpen(); }
@@ -53,6 +55,9 @@ public:
 private:
     bool flushBuffer();
 
+    // The registration outlives the file: it is withdrawn once the file is gone or in the target's place.
+    const juce::File temporary;
+    StopSignals::Temporary registration;
     RegularFile::Replacement file;
     double sampleRate;
     int numChannels;
