@@ -412,13 +412,29 @@ TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
           fourCells, "", 0 },
         { "one more", header (0, 1, 96) + track (oneSample + keys ({ 36, 38, 42, 46, 49 }) + endOfTrack), fourCells,
           "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
-        // Three strikes of one key are five messages with the note-offs before the second and third.
+        // Three strikes of one key are five messages with the note-offs before the second and third: the
+        // refusal counts the file's three and names the two it adds.
         { "a key struck again",
           header (0, 1, 96) + track (oneSample + noteOn (48, 36) + keys ({ 36, 36 }) + endOfTrack), fourCells,
-          "5 messages fall on one sample, at 0.001 s (sample 48): more than the 4 a render cycle takes", 0 },
+          "3 of the file's messages fall on one sample, at 0.001 s (sample 48), and the render adds 2 note-offs, "
+          "each ending a note before it is struck again: 5 messages, more than the 4 a render cycle takes",
+          0 },
         { "two tracks on one tick",
           header (1, 2, 96) + track (oneSample + keys ({ 36, 38, 42 }) + endOfTrack) +
               track (keys ({ 46, 49 }) + endOfTrack),
+          fourCells, "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+        // A sample is named with all its messages, though it is crowded before its last run is read.
+        { "crowded before another track's run",
+          header (1, 2, 96) + track (oneSample + keys ({ 36, 38, 42, 46, 49 }) + endOfTrack) +
+              track (keys ({ 50, 51 }) + endOfTrack),
+          fourCells, "7 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+        { "crowded before a later tick",
+          header (0, 1, 96) + track (fineTicks + keys ({ 41, 42, 43 }) + noteOn (1, 44) + endOfTrack), fourCells,
+          "9 messages fall on one sample, at 0.001 s (sample 50): more than the 4 a render cycle takes", 0 },
+        // Of two crowded samples the first is named.
+        { "two crowded samples",
+          header (0, 1, 96) + track (oneSample + keys ({ 36, 38, 42, 46, 49 }) + noteOn (48, 50) +
+                                     keys ({ 51, 52, 53, 54, 55 }) + endOfTrack),
           fourCells, "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
         { "five ticks on one sample", header (0, 1, 96) + track (fineTicks + endOfTrack), fourCells,
           "5 messages fall on one sample, at 0.001 s (sample 50): more than the 4 a render cycle takes", 0 },
@@ -427,6 +443,12 @@ TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
           "3 messages fall on one sample, at 0.000 s (sample 0): they fill 5 places, more than the 4 a render "
           "cycle has (a system-exclusive message takes one for every 18 bytes)",
           0 },
+        { "a long system-exclusive message and a key struck again",
+          header (0, 1, 96) + track (oneSample + keys ({ 36, 36 }) + longSysEx + endOfTrack), fourCells,
+          "3 of the file's messages fall on one sample, at 0.000 s (sample 0), and the render adds 1 note-off, which "
+          "ends a note before it is struck again: 4 messages fill 6 places, more than the 4 a render cycle has (a "
+          "system-exclusive message takes one for every 18 bytes)",
+          0 },
         // The program change that stands for the file's own is one more message on the first sample.
         { "a program change for the file's",
           header (0, 1, 96) + track (oneSample + Bytes { 0x00, 0xc9, 0x02 } + keys ({ 36, 38, 42 }) + endOfTrack),
@@ -434,14 +456,22 @@ TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
         { "a program change besides the file's notes",
           header (0, 1, 96) + track (oneSample + keys ({ 36, 38, 42, 46 }) + endOfTrack),
           MidiFileReader::Settings { 4, 5 },
-          "5 messages fall on one sample, at 0.000 s (sample 0): more than the 4 a render cycle takes", 0 },
+          "4 of the file's messages fall on one sample, at 0.000 s (sample 0), and the render adds the program change "
+          "that chooses the kit: 5 messages, more than the 4 a render cycle takes",
+          0 },
         { "the plug-in's cycle, full", flood (false), pluginsCycle, "", 0 },
         { "the plug-in's cycle, one more", flood (true), pluginsCycle,
-          "131073 messages fall on one sample, at 0.000 s (sample 0): more than the 131072 a render cycle takes", 0 },
+          "65538 of the file's messages fall on one sample, at 0.000 s (sample 0), and the render adds 65535 "
+          "note-offs, each ending a note before it is struck again: 131073 messages, more than the 131072 a render "
+          "cycle takes",
+          0 },
         { "the plug-in's cycle, full with a program change for the file's", flood (false), pluginsCycleAndAProgram, "",
           1 },
         { "the plug-in's cycle, one more with a program change for the file's", flood (true), pluginsCycleAndAProgram,
-          "131073 messages fall on one sample, at 0.000 s (sample 0): more than the 131072 a render cycle takes", 0 },
+          "65537 of the file's messages fall on one sample, at 0.000 s (sample 0), and the render adds 65535 "
+          "note-offs, each ending a note before it is struck again, and the program change that chooses the kit: "
+          "131073 messages, more than the 131072 a render cycle takes",
+          0 },
     };
 
     for (const auto& c : cases)
@@ -691,6 +721,7 @@ TEST (MidiFileReader, SettingsLeftAtTheirDefaultsTakeAsMuchAsThePluginsCycle)
 
     const auto oneMoreRead =
         MidiFileReader::read (oneMore.data(), oneMore.size(), 48000.0, MidiFileReader::Settings {});
-    EXPECT_EQ (oneMoreRead.error, "not a usable MIDI file: 131073 messages fall on one sample, at 0.000 s (sample 0): "
-                                  "more than the 131072 a render cycle takes");
+    EXPECT_EQ (oneMoreRead.error, "not a usable MIDI file: 65538 of the file's messages fall on one sample, at 0.000 s "
+                                  "(sample 0), and the render adds 65535 note-offs, each ending a note before it is "
+                                  "struck again: 131073 messages, more than the 131072 a render cycle takes");
 }

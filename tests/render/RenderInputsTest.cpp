@@ -267,8 +267,9 @@ const HostileInput hostileInputs[] = {
     // Read whole, as every MIDI file is, but none of its messages kept: 75 MB at its peak, 250 MB under the
     // address sanitizer.
     { "a MIDI file of 64 MB on one tick", "--midi", oneTickOfMidi,
-      "input\" is not a usable MIDI file: 44739225 messages fall on one sample, at 0.000 s (sample 0): more than "
-      "the 131072 a render cycle takes",
+      "input\" is not a usable MIDI file: 22369613 of the file's messages fall on one sample, at 0.000 s (sample 0), "
+      "and the render adds 22369612 note-offs, each ending a note before it is struck again: 44739225 messages, "
+      "more than the 131072 a render cycle takes",
       failedRender, 400 * 1024 },
     { "a folder as the state", "--state", [] (const juce::File& f) { return f; }, "\": it is a folder",
       refusedArguments },

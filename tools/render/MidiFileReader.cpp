@@ -633,6 +633,26 @@ int cellsOf (const std::uint8_t* message, int size)
     return message[0] == sysExStatus ? MidiIntake::getNumCells (message, size) : 1;
 }
 
+/** The messages that fall on one sample, or on one run of it, and the cells they take in the plug-in's
+    intake: the file's own, and those the reader adds (a note-off before each note struck again while it
+    sounds, and the settings' program change). */
+struct SampleLoad
+{
+    std::int64_t sample = -1;
+    std::int64_t fileMessages = 0, noteOffs = 0, programChanges = 0;
+    std::int64_t cells = 0;
+
+    std::int64_t getMessages() const { return fileMessages + noteOffs + programChanges; }
+
+    void add (const SampleLoad& run)
+    {
+        fileMessages += run.fileMessages;
+        noteOffs += run.noteOffs;
+        programChanges += run.programChanges;
+        cells += run.cells;
+    }
+};
+
 /** Plays the parsed file: every track's runs side by side in the order of their ticks, at one tick the
     tracks in file order, each run's note-offs first, a note-off before each marked note-on. */
 class Player
@@ -717,16 +737,16 @@ public:
         std::int64_t numBytes = 0;
     };
 
-    /** The messages and intake cells of each run, in one reading of it: load (sample, messages, cells) for
-        each, the settings' program change first, until load returns false or a run holds a message longer
-        than the intake queues, kept in tooLong. */
+    /** The messages and intake cells of each run, in one reading of it: load (SampleLoad) for each, the
+        settings' program change first, until load returns false or a run holds a message longer than the
+        intake queues, kept in tooLong. */
     template <typename Load>
     void count (Load&& load)
     {
         tooLong.reset();
 
         if (settings.program &&
-            ! load ((std::int64_t) 0, 1, cellsOf (programChange.data(), (int) programChange.size())))
+            ! load (SampleLoad { 0, 0, 0, 1, cellsOf (programChange.data(), (int) programChange.size()) }))
             return;
 
         std::vector<std::uint8_t> sysEx;
@@ -734,7 +754,7 @@ public:
         forEachRun (
             [&] (Track& track, std::int64_t sample)
             {
-                std::int64_t messages = 0, cells = 0;
+                SampleLoad run { sample };
 
                 track.reader.readRun (
                     [&] (const Event& e)
@@ -743,8 +763,8 @@ public:
                         {
                             sysEx.assign (1, sysExStatus);
                             sysEx.insert (sysEx.end(), e.data, e.data + e.numData);
-                            ++messages;
-                            cells += cellsOf (sysEx.data(), (int) sysEx.size());
+                            ++run.fileMessages;
+                            run.cells += cellsOf (sysEx.data(), (int) sysEx.size());
 
                             // The intake measures what it keeps, up to the message's end byte.
                             if (! tooLong && MidiIntake::getMessageLength (sysEx.data(), (int) sysEx.size()) >
@@ -753,15 +773,20 @@ public:
                         }
                         else if (e.isChannel() && ! (e.isProgramChange() && settings.program))
                         {
+                            ++run.fileMessages;
+                            ++run.cells;
+
                             // A note-on marked to be ended first brings its note-off.
-                            const auto withNoteOff = e.isNoteOn() && parser.struckAgain[track.nextNoteOn++];
-                            messages += withNoteOff ? 2 : 1;
-                            cells += withNoteOff ? 2 : 1;
+                            if (e.isNoteOn() && parser.struckAgain[track.nextNoteOn++])
+                            {
+                                ++run.noteOffs;
+                                ++run.cells;
+                            }
                         }
                     },
                     problem);
 
-                return ! tooLong && load (sample, messages, cells);
+                return ! tooLong && load (run);
             });
     }
 
@@ -823,27 +848,50 @@ private:
     Problem problem;
 };
 
-/** The messages that fall on one sample, and the cells they take in the plug-in's intake. */
-struct SampleLoad
-{
-    std::int64_t sample = -1, messages = 0, cells = 0;
-};
-
 juce::String seconds (Int128 units, std::int64_t unitsPerSecond)
 {
     return juce::String ((double) ((long double) units / (long double) unitsPerSecond), 3);
 }
 
+/** Names the file's own messages on the crowded sample, the count its author can check, and then what the
+    reader adds to them there. */
 juce::String describeCrowding (const SampleLoad& load, int cellsPerCycle, double sampleRate)
 {
-    const auto where = juce::String (load.messages) + " messages fall on one sample, at " +
-                       juce::String ((double) load.sample / sampleRate, 3) + " s (sample " +
-                       juce::String (load.sample) + "): ";
+    juce::StringArray added;
 
-    if (load.cells == load.messages)
-        return where + "more than the " + juce::String (cellsPerCycle) + " a render cycle takes";
+    if (load.noteOffs > 0)
+        added.add (juce::String (load.noteOffs) + (load.noteOffs == 1
+                                                       ? " note-off, which ends a note before it is struck again"
+                                                       : " note-offs, each ending a note before it is struck again"));
 
-    return where + "they fill " + juce::String (load.cells) + " places, more than the " + juce::String (cellsPerCycle) +
+    if (load.programChanges > 0)
+        added.add ("the program change that chooses the kit");
+
+    const auto at = " on one sample, at " + juce::String ((double) load.sample / sampleRate, 3) + " s (sample " +
+                    juce::String (load.sample) + ")";
+    const auto messages = load.getMessages();
+    const auto limit = juce::String (cellsPerCycle);
+
+    if (added.isEmpty())
+    {
+        const auto where = juce::String (messages) + (messages == 1 ? " message falls" : " messages fall") + at + ": ";
+
+        if (load.cells == messages)
+            return where + "more than the " + limit + " a render cycle takes";
+
+        return where + (messages == 1 ? "it fills " : "they fill ") + juce::String (load.cells) +
+               " places, more than the " + limit + " a render cycle has (a system-exclusive message takes one for " +
+               "every " + juce::String (MidiIntake::cellBytes) + " bytes)";
+    }
+
+    const auto where = juce::String (load.fileMessages) + " of the file's messages " +
+                       (load.fileMessages == 1 ? "falls" : "fall") + at + ", and the render adds " +
+                       added.joinIntoString (", and ") + ": " + juce::String (messages) + " messages";
+
+    if (load.cells == messages)
+        return where + ", more than the " + limit + " a render cycle takes";
+
+    return where + " fill " + juce::String (load.cells) + " places, more than the " + limit +
            " a render cycle has (a system-exclusive message takes one for every " +
            juce::String (MidiIntake::cellBytes) + " bytes)";
 }
@@ -915,24 +963,24 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
 
     Player player (parser, sampleRate, settings);
 
-    // Counted first: each sample's messages against what a cycle takes, stopping after the first sample that
-    // holds too many or at a message longer than the intake queues; and how many messages there are, to keep
-    // them in one block.
-    SampleLoad load, crowded;
+    // Counted first: each sample's messages against what a cycle takes, stopping after the last run of the
+    // first sample that holds too many (so that all its messages are named) or at a message longer than the
+    // intake queues; and how many messages there are, to keep them in one block.
+    SampleLoad load;
+    std::optional<SampleLoad> crowded;
     size_t numMessages = 0;
 
     player.count (
-        [&] (std::int64_t sample, std::int64_t messages, std::int64_t cells)
+        [&] (const SampleLoad& run)
         {
-            if (crowded.messages > 0 && sample != crowded.sample)
+            if (crowded && run.sample != crowded->sample)
                 return false;
 
-            if (sample != load.sample)
-                load = { sample, 0, 0 };
+            if (run.sample != load.sample)
+                load = { run.sample };
 
-            load.messages += messages;
-            load.cells += cells;
-            numMessages += (size_t) messages;
+            load.add (run);
+            numMessages += (size_t) run.getMessages();
 
             if (load.cells > settings.cellsPerCycle)
                 crowded = load;
@@ -945,16 +993,15 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
 
     // The earlier fault is named: a crowded sample shows only once a later run is read, which can hold a long
     // message as well.
-    if (const auto& longMessage = player.tooLong;
-        longMessage && ! (crowded.messages > 0 && crowded.sample < longMessage->sample))
+    if (const auto& longMessage = player.tooLong; longMessage && ! (crowded && crowded->sample < longMessage->sample))
     {
         result.error = refusal + describeLongMessage (*longMessage, sampleRate);
         return result;
     }
 
-    if (crowded.messages > 0)
+    if (crowded)
     {
-        result.error = refusal + describeCrowding (crowded, settings.cellsPerCycle, sampleRate);
+        result.error = refusal + describeCrowding (*crowded, settings.cellsPerCycle, sampleRate);
         return result;
     }
 

@@ -23,7 +23,9 @@
     are 64-bit, and a file whose messages reach past maxAudioSeconds is refused before any render.
 
     The messages of one sample reach the plug-in in one render cycle, so a file that puts more on one
-    sample than a cycle takes could never be played whole: it is refused, with the sample and the count.
+    sample than a cycle takes could never be played whole: it is refused, with the sample, the count of the
+    file's own messages there and what the reader adds to them (the note-offs before notes struck again
+    while they sound, the program change of Settings::program).
     So is a system-exclusive message longer than the plug-in queues (MidiIntake::maxMessageBytes), with
     its track and sample.
     The tracks are read side by side in time order, so a sample is judged as soon as its last message is

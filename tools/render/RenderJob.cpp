@@ -330,48 +330,101 @@ juce::StringArray RenderJob::getFactoryKitNames()
     return names;
 }
 
+namespace
+{
+/** Marks result as a render stopped on request. */
+void setInterrupted (RenderJob::Result& result)
+{
+    result.interrupted = true;
+    result.error = "interrupted: nothing was written, the old files are kept";
+}
+
+/** Hands one message to the plug-in in the cycle that starts at cycleStart. A message the plug-in does not
+    take would be lost from the render without a word: it fails the render. */
+bool sendMessage (OfflineHost& host, const TimedMessage& timed, std::int64_t cycleStart, RenderJob::Result& result)
+{
+    const auto status = host.sendMidi (timed.message, (int) (timed.sample - cycleStart));
+
+    if (status != AudioUnitStatus::noErr)
+        result.error = "the plug-in refused " + describeMessage (timed.message) + " at " +
+                       juce::String ((double) timed.sample / host.getSampleRate(), 3) + " s (sample " +
+                       juce::String (timed.sample) + "), status " + juce::String (status);
+
+    return status == AudioUnitStatus::noErr;
+}
+} // namespace
+
+/** What one phase of a render hands the next. */
+struct RenderJob::Play
+{
+    explicit Play (double sampleRate) : rate (sampleRate) {}
+
+    std::int64_t toSample (double seconds) const { return (std::int64_t) std::llround (seconds * rate); }
+
+    int kitProgram (const juce::String& name) const { return kitNames.indexOf (name, true); }
+
+    const double rate;
+    juce::StringArray kitNames;
+
+    std::optional<juce::MemoryBlock> restored; // the blob of --state
+    std::vector<TimedMessage> midi;            // everything that goes in, by sample
+    std::int64_t midiLength = 0;
+    MidiFileReader::NoteCounts notesPerKey {};
+
+    std::optional<OfflineHost> host;
+    Chain requestedChain;
+
+    std::int64_t playEnd = 0; // where the transport stops
+    std::int64_t length = 0;  // the play and its tail: the frames written
+    std::optional<WavOutput> mixOut, bussesOut;
+    size_t nextMidi = 0; // the first message not yet sent
+};
+
 RenderJob::Result RenderJob::run (const Progress& progress)
 {
     Result result;
-    const auto rate = options.sampleRate;
-    const auto toSample = [rate] (double seconds) { return (std::int64_t) std::llround (seconds * rate); };
+    Play play (options.sampleRate);
 
-    std::optional<juce::MemoryBlock> restored;
+    // The phases in order; each that fails says why in result, and the render stops there.
+    if (readInputs (play, result) && openPlugin (play, result) && prepareState (play, result) &&
+        sizePasses (play, result) && openOutputs (play, result) && runBeforePlay (play, result) &&
+        renderCycles (play, progress, result))
+        writeOutputs (play, result);
 
+    return result;
+}
+
+bool RenderJob::readInputs (Play& play, Result& result) const
+{
     if (options.stateFile != juce::File())
     {
-        restored = readStateFile (options.stateFile, result.error);
+        play.restored = readStateFile (options.stateFile, result.error);
 
-        if (! restored)
-            return result;
+        if (! play.restored)
+            return false;
     }
 
-    const auto kitNames = getFactoryKitNames();
-    const auto kitProgram = [&kitNames] (const juce::String& name) { return kitNames.indexOf (name, true); };
-
-    std::vector<TimedMessage> midi;
-    std::int64_t midiLength = 0;
-    MidiFileReader::NoteCounts notesPerKey {};
+    play.kitNames = getFactoryKitNames();
 
     if (options.mode == RenderOptions::Mode::midiFile)
     {
         // The kit --kit names is the one that plays: the file's own program changes would replace it.
         auto settings = MidiFileReader::getDefaultSettings();
 
-        if (const auto program = kitProgram (options.kit); program >= 0)
+        if (const auto program = play.kitProgram (options.kit); program >= 0)
             settings.program = program;
 
-        auto song = MidiFileReader::read (options.midiFile, rate, settings);
+        auto song = MidiFileReader::read (options.midiFile, play.rate, settings);
 
         if (song.error.isNotEmpty())
         {
             result.error = song.error;
-            return result;
+            return false;
         }
 
-        midi = std::move (song.messages);
-        midiLength = song.lengthInSamples;
-        notesPerKey = song.notesPerKey;
+        play.midi = std::move (song.messages);
+        play.midiLength = song.lengthInSamples;
+        play.notesPerKey = song.notesPerKey;
 
         if (song.programChangesLeftOut > 0)
             result.notes.add ("left out the MIDI file's " + juce::String (song.programChangesLeftOut) +
@@ -379,54 +432,61 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                               ": --kit \"" + options.kit + "\" chooses the kit");
     }
 
-    if (options.kit.isNotEmpty() && kitProgram (options.kit) < 0)
+    if (options.kit.isNotEmpty() && play.kitProgram (options.kit) < 0)
     {
         result.error = "there is no kit \"" + options.kit +
-                       "\" in the factory bank; its kits are: " + kitNames.joinIntoString (", ");
-        return result;
+                       "\" in the factory bank; its kits are: " + play.kitNames.joinIntoString (", ");
+        return false;
     }
 
-    OfflineHost host (rate, options.blockSize);
+    return true;
+}
+
+bool RenderJob::openPlugin (Play& play, Result& result) const
+{
+    auto& host = play.host.emplace (play.rate, options.blockSize);
 
     if (const auto error = host.open(); error.isNotEmpty())
     {
         result.error = error;
-        return result;
+        return false;
     }
 
     // Whether the plug-in takes the state is its own answer; what it then holds comes back in the document it
     // saves, in its own words, and the render's changes go into that.
-    if (restored)
-        if (const auto status = host.restoreState (*restored); status != AudioUnitStatus::noErr)
+    if (play.restored)
+        if (const auto status = host.restoreState (*play.restored); status != AudioUnitStatus::noErr)
         {
             result.error = "the plug-in refused the state in \"" + options.stateFile.getFullPathName() + "\" (status " +
                            juce::String (status) + "): it is not a state of this plug-in";
-            return result;
+            return false;
         }
 
+    return true;
+}
+
+bool RenderJob::prepareState (Play& play, Result& result) const
+{
+    auto& host = *play.host;
     auto state = savedDocument (host);
 
     if (state == nullptr)
     {
         result.error = "the plug-in saved no state to start from";
-        return result;
+        return false;
     }
 
     // What to play: the MIDI file's messages, or the chain's passes with a kit for each.
-    std::int64_t playEnd = 0;
-    const auto usingPatterns = options.mode != RenderOptions::Mode::midiFile;
-
-    Chain requestedChain;
-
-    if (usingPatterns)
+    if (options.mode != RenderOptions::Mode::midiFile)
     {
-        requestedChain = options.mode == RenderOptions::Mode::pattern
-                             ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
-                                       options.pattern / slotsPerBank }
-                         : options.mode == RenderOptions::Mode::demonstration ? Chain { 0, demonstrationChainLast, 0 }
-                                                                              : readChain (*state);
+        play.requestedChain = options.mode == RenderOptions::Mode::pattern
+                                  ? Chain { options.pattern % slotsPerBank, options.pattern % slotsPerBank,
+                                            options.pattern / slotsPerBank }
+                              : options.mode == RenderOptions::Mode::demonstration
+                                  ? Chain { 0, demonstrationChainLast, 0 }
+                                  : readChain (*state);
 
-        writeChain (*state, requestedChain);
+        writeChain (*state, play.requestedChain);
 
         if (options.mode == RenderOptions::Mode::demonstration)
             writeSeparateOutputs (*state);
@@ -441,7 +501,6 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     {
         writeSequencerFlag (*state, "IntSeq", false);
         host.setTempo (options.tempo.value_or (120.0));
-        playEnd = midiLength;
     }
 
     juce::MemoryBlock blob;
@@ -450,91 +509,107 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     if (const auto status = host.restoreState (blob); status != AudioUnitStatus::noErr)
     {
         result.error = "the unit refused the state (status " + juce::String (status) + ")";
-        return result;
+        return false;
     }
 
     if (options.mode == RenderOptions::Mode::midiFile)
         if (const auto keys = findKeysWithInstrument (host))
-            if (const auto line = MidiFileReader::describeNotesWithoutInstrument (notesPerKey, *keys);
+            if (const auto line = MidiFileReader::describeNotesWithoutInstrument (play.notesPerKey, *keys);
                 line.isNotEmpty())
                 result.notes.add (line);
 
-    if (usingPatterns)
+    return true;
+}
+
+bool RenderJob::sizePasses (Play& play, Result& result) const
+{
+    if (options.mode == RenderOptions::Mode::midiFile)
     {
-        // The passes are sized by what the plug-in will play, as it tells in the state it saves now.
-        const auto saved = savedDocument (host);
-        const auto played = saved != nullptr ? readPlayedPatterns (*saved) : PlayedPatterns();
-        const auto chain = saved != nullptr && XmlHelpers::findChild (*saved, "KVState") != nullptr ? readChain (*saved)
-                                                                                                    : requestedChain;
-
-        if (! played.found)
-            result.warnings.add ("the plug-in's state holds no patterns: each pass lasts as long as a bar of 16 "
-                                 "steps at 120 beats per minute");
-
-        // Patterns that do not keep their own tempo follow the host's, which is the first pattern's unless
-        // --tempo sets it.
-        const auto firstPattern = chain.bank * slotsPerBank + chain.first;
-        const auto hostTempo = options.tempo.value_or (played.timings[(size_t) firstPattern].tempo);
-        const auto followedTempo =
-            options.tempo || ! played.ownTempo ? std::optional<double> (hostTempo) : std::optional<double>();
-        host.setTempo (hostTempo);
-
-        long double passSamples = 0.0L;
-
-        for (int slot = chain.first; slot <= chain.last; ++slot)
-            passSamples += played.timings[(size_t) (chain.bank * slotsPerBank + slot)].samples (followedTempo, rate);
-
-        if (! (passSamples >= 1.0L && std::isfinite ((double) passSamples)))
-        {
-            result.error = "the plug-in plays its chain in no time: there is nothing to render";
-            return result;
-        }
-
-        const auto passes = options.mode == RenderOptions::Mode::demonstration
-                                ? juce::jmax (1, (int) std::ceil (demonstrationSeconds * rate / (double) passSamples))
-                                : options.bars;
-
-        if ((long double) passes * passSamples > (long double) (MidiFileReader::maxAudioSeconds * rate))
-        {
-            result.error = juce::String (passes) + " passes of the chain last " +
-                           juce::String ((double) ((long double) passes * passSamples / rate), 1) +
-                           " s, beyond the 24 hours a render may last";
-            return result;
-        }
-
-        // A pass begins on the sample its moment falls in, as the plug-in's step clock counts: the play ends
-        // just before the step that would begin the pass after the last.
-        const auto passStart = [passSamples] (int pass)
-        { return (std::int64_t) std::floor ((long double) pass * passSamples + wholeSampleTolerance); };
-
-        for (int pass = 0; pass < passes; ++pass)
-        {
-            juce::String kit = options.kit;
-
-            if (kit.isEmpty() && options.mode == RenderOptions::Mode::demonstration)
-                kit = demonstrationKits[(size_t) pass % std::size (demonstrationKits)];
-
-            if (const auto program = kitProgram (kit); program >= 0 && (pass == 0 || options.kit.isEmpty()))
-                midi.push_back ({ juce::jmax ((std::int64_t) 0, passStart (pass) - toSample (kitChangeLeadSeconds)),
-                                  juce::MidiMessage::programChange (1, program) });
-        }
-
-        playEnd = passStart (passes);
+        play.playEnd = play.midiLength;
+        play.length = play.playEnd + play.toSample (tailSeconds);
+        return true;
     }
 
-    const auto length = playEnd + toSample (tailSeconds);
+    auto& host = *play.host;
+    const auto rate = play.rate;
 
+    // The passes are sized by what the plug-in will play, as it tells in the state it saves now.
+    const auto saved = savedDocument (host);
+    const auto played = saved != nullptr ? readPlayedPatterns (*saved) : PlayedPatterns();
+    const auto chain = saved != nullptr && XmlHelpers::findChild (*saved, "KVState") != nullptr ? readChain (*saved)
+                                                                                                : play.requestedChain;
+
+    if (! played.found)
+        result.warnings.add ("the plug-in's state holds no patterns: each pass lasts as long as a bar of 16 "
+                             "steps at 120 beats per minute");
+
+    // Patterns that do not keep their own tempo follow the host's, which is the first pattern's unless
+    // --tempo sets it.
+    const auto firstPattern = chain.bank * slotsPerBank + chain.first;
+    const auto hostTempo = options.tempo.value_or (played.timings[(size_t) firstPattern].tempo);
+    const auto followedTempo =
+        options.tempo || ! played.ownTempo ? std::optional<double> (hostTempo) : std::optional<double>();
+    host.setTempo (hostTempo);
+
+    long double passSamples = 0.0L;
+
+    for (int slot = chain.first; slot <= chain.last; ++slot)
+        passSamples += played.timings[(size_t) (chain.bank * slotsPerBank + slot)].samples (followedTempo, rate);
+
+    if (! (passSamples >= 1.0L && std::isfinite ((double) passSamples)))
+    {
+        result.error = "the plug-in plays its chain in no time: there is nothing to render";
+        return false;
+    }
+
+    const auto passes = options.mode == RenderOptions::Mode::demonstration
+                            ? juce::jmax (1, (int) std::ceil (demonstrationSeconds * rate / (double) passSamples))
+                            : options.bars;
+
+    if ((long double) passes * passSamples > (long double) (MidiFileReader::maxAudioSeconds * rate))
+    {
+        result.error = juce::String (passes) + " passes of the chain last " +
+                       juce::String ((double) ((long double) passes * passSamples / rate), 1) +
+                       " s, beyond the 24 hours a render may last";
+        return false;
+    }
+
+    // A pass begins on the sample its moment falls in, as the plug-in's step clock counts: the play ends
+    // just before the step that would begin the pass after the last.
+    const auto passStart = [passSamples] (int pass)
+    { return (std::int64_t) std::floor ((long double) pass * passSamples + wholeSampleTolerance); };
+
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        juce::String kit = options.kit;
+
+        if (kit.isEmpty() && options.mode == RenderOptions::Mode::demonstration)
+            kit = demonstrationKits[(size_t) pass % std::size (demonstrationKits)];
+
+        if (const auto program = play.kitProgram (kit); program >= 0 && (pass == 0 || options.kit.isEmpty()))
+            play.midi.push_back (
+                { juce::jmax ((std::int64_t) 0, passStart (pass) - play.toSample (kitChangeLeadSeconds)),
+                  juce::MidiMessage::programChange (1, program) });
+    }
+
+    play.playEnd = passStart (passes);
+    play.length = play.playEnd + play.toSample (tailSeconds);
+    return true;
+}
+
+bool RenderJob::openOutputs (Play& play, Result& result) const
+{
     // Everything that is to be written is checked before the render starts, so that no output is replaced
     // when another could not be written.
     for (const auto& file : options.getOutputs())
         if (const auto checked = RegularFile::checkReplaceable (file); checked.failed())
         {
             result.error = checked.getErrorMessage();
-            return result;
+            return false;
         }
 
-    const auto mixBytes = WavOutput::getFileBytes (2, length);
-    const auto bussesBytes = WavOutput::getFileBytes (OfflineHost::numChannels, length);
+    const auto mixBytes = WavOutput::getFileBytes (2, play.length);
+    const auto bussesBytes = WavOutput::getFileBytes (OfflineHost::numChannels, play.length);
     const auto folder = options.mixFile.getParentDirectory();
     const auto freeBytes = freeSpace ? freeSpace (folder) : getFreeSpace (folder);
 
@@ -544,25 +619,24 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         result.error = "not enough free space in \"" + folder.getFullPathName() + "\": the render needs " +
                        juce::String (mixBytes + bussesBytes) + " bytes (" + juce::String (mixBytes) + " for the mix, " +
                        juce::String (bussesBytes) + " for the busses), " + juce::String (freeBytes) + " bytes are free";
-        return result;
+        return false;
     }
 
-    WavOutput mixOut (options.mixFile, rate, 2), bussesOut (options.bussesFile, rate, OfflineHost::numChannels);
+    play.mixOut.emplace (options.mixFile, play.rate, 2);
+    play.bussesOut.emplace (options.bussesFile, play.rate, OfflineHost::numChannels);
 
-    for (const auto* out : { &mixOut, &bussesOut })
+    for (const auto* out : { &*play.mixOut, &*play.bussesOut })
         if (! out->isOpen())
         {
             result.error = out->getError();
-            return result;
+            return false;
         }
 
-    juce::AudioBuffer<float> mix (2, options.blockSize);
-    const auto messageInterval = toSample (messageIntervalSeconds);
-    std::int64_t nextMessages = messageInterval;
-    const auto progressInterval = toSample (progressIntervalSeconds);
-    std::int64_t nextProgress = progressInterval;
-    size_t nextMidi = 0;
+    return true;
+}
 
+bool RenderJob::runBeforePlay (Play& play, Result& result) const
+{
     // A host runs a plug-in for a while before play is pressed, and the plug-in's levels glide up from
     // silence only when it is made ready: the render starts as such a host does, so that a hit at sample 0
     // sounds as loud as the same hit later. The transport stays stopped at the start and the frames are the
@@ -570,28 +644,36 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     // chosen before, as a user chooses it before pressing play: the messages due at the first sample up to
     // its first note-on (a file commonly sets a bank or a controller before its program change) go in with
     // the first stopped cycle, in order, and the levels they set settle as well. Notes wait for play.
-    // A message the plug-in does not take would be lost from the render without a word.
-    const auto send = [&] (const TimedMessage& timed, std::int64_t cycleStart)
-    {
-        const auto status = host.sendMidi (timed.message, (int) (timed.sample - cycleStart));
+    auto& host = *play.host;
+    const auto& midi = play.midi;
 
-        if (status != AudioUnitStatus::noErr)
-            result.error = "the plug-in refused " + describeMessage (timed.message) + " at " +
-                           juce::String ((double) timed.sample / rate, 3) + " s (sample " +
-                           juce::String (timed.sample) + "), status " + juce::String (status);
+    for (; play.nextMidi < midi.size() && midi[play.nextMidi].sample == 0 && ! midi[play.nextMidi].message.isNoteOn();
+         ++play.nextMidi)
+        if (! sendMessage (host, midi[play.nextMidi], 0, result))
+            return false;
 
-        return status == AudioUnitStatus::noErr;
-    };
-
-    for (; nextMidi < midi.size() && midi[nextMidi].sample == 0 && ! midi[nextMidi].message.isNoteOn(); ++nextMidi)
-        if (! send (midi[nextMidi], 0))
-            return result;
-
-    if (const auto status = host.runStopped (getPreRollFrames (rate)); status != AudioUnitStatus::noErr)
+    if (const auto status = host.runStopped (getPreRollFrames (play.rate)); status != AudioUnitStatus::noErr)
     {
         result.error = "the unit failed to render (status " + juce::String (status) + ")";
-        return result;
+        return false;
     }
+
+    return true;
+}
+
+bool RenderJob::renderCycles (Play& play, const Progress& progress, Result& result) const
+{
+    auto& host = *play.host;
+    const auto& midi = play.midi;
+    auto& nextMidi = play.nextMidi;
+    const auto length = play.length, playEnd = play.playEnd;
+    auto &mixOut = *play.mixOut, &bussesOut = *play.bussesOut;
+
+    juce::AudioBuffer<float> mix (2, options.blockSize);
+    const auto messageInterval = play.toSample (messageIntervalSeconds);
+    std::int64_t nextMessages = messageInterval;
+    const auto progressInterval = play.toSample (progressIntervalSeconds);
+    std::int64_t nextProgress = progressInterval;
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
@@ -638,8 +720,8 @@ RenderJob::Result RenderJob::run (const Progress& progress)
             cellsTaken += cells;
 
             for (auto m = nextMidi; m < sampleEnd; ++m)
-                if (! send (midi[m], position))
-                    return result;
+                if (! sendMessage (host, midi[m], position, result))
+                    return false;
         }
 
         const auto frames = (int) (cycleEnd - position);
@@ -647,7 +729,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         if (const auto status = host.renderCycle (frames); status != AudioUnitStatus::noErr)
         {
             result.error = "the unit failed to render (status " + juce::String (status) + ")";
-            return result;
+            return false;
         }
 
         const auto& channels = host.getCycleChannels();
@@ -664,7 +746,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                               frames))
             {
                 result.error = out->getError();
-                return result;
+                return false;
             }
 
         if (host.getPosition() >= nextMessages)
@@ -675,55 +757,61 @@ RenderJob::Result RenderJob::run (const Progress& progress)
 
         if (progress && host.getPosition() >= nextProgress)
         {
-            progress ((double) host.getPosition() / (double) length, (double) length / rate);
+            progress ((double) host.getPosition() / (double) length, (double) length / play.rate);
             nextProgress += progressInterval;
         }
     }
 
-    const auto interrupted = [&result]
-    {
-        result.interrupted = true;
-        result.error = "interrupted: nothing was written, the old files are kept";
-        return result;
-    };
-
     if (stopRequested())
-        return interrupted();
+    {
+        setInterrupted (result);
+        return false;
+    }
 
     host.runMessages();
     result.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    result.audioSeconds = (double) length / rate;
+    result.audioSeconds = (double) length / play.rate;
 
     if (progress)
         progress (1.0, result.audioSeconds);
+
+    return true;
+}
+
+bool RenderJob::writeOutputs (Play& play, Result& result) const
+{
+    auto &mixOut = *play.mixOut, &bussesOut = *play.bussesOut;
 
     for (auto* out : { &mixOut, &bussesOut })
         if (! out->close())
         {
             result.error = out->getError();
-            return result;
+            return false;
         }
 
     // Past this point the outputs are replaced, which takes no time: an interrupt no longer stops that.
     if (stopRequested())
-        return interrupted();
+    {
+        setInterrupted (result);
+        return false;
+    }
 
     // The state goes first: when it cannot be written, the old WAV files are still there.
     if (options.saveStateFile != juce::File())
     {
-        const auto saved = host.saveState();
+        const auto saved = play.host->saveState();
 
         if (saved.isEmpty())
         {
             result.error = "the plug-in saved no state to write to \"" + options.saveStateFile.getFullPathName() + "\"";
-            return result;
+            return false;
         }
 
         if (const auto written = RegularFile::replace (options.saveStateFile, saved.getData(), saved.getSize());
             written.failed())
         {
             result.error = written.getErrorMessage();
-            return result;
+            return false;
         }
 
         result.written.add (options.saveStateFile.getFullPathName());
@@ -734,7 +822,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         if (! out->replaceTarget())
         {
             result.error = out->getError();
-            return result;
+            return false;
         }
 
         result.written.add (file.getFullPathName());
@@ -743,5 +831,5 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     if (result.peak < silenceLevel)
         result.warnings.add ("the mix is silent");
 
-    return result;
+    return true;
 }

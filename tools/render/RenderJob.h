@@ -60,6 +60,18 @@ public:
     static std::int64_t getPreRollFrames (double sampleRate);
 
 private:
+    struct Play; // what one phase of run hands the next
+
+    // The phases of run, in order: each returns false, with the reason in result, when the render stops there.
+    bool readInputs (Play&, Result&) const;   // the state file, the MIDI file and the kit's name
+    bool openPlugin (Play&, Result&) const;   // the unit, holding the state file's state
+    bool prepareState (Play&, Result&) const; // the state the render plays: chain, sequencer, outputs
+    bool sizePasses (Play&, Result&) const;   // where play ends, and the kits' program changes
+    bool openOutputs (Play&, Result&) const;  // checks the outputs and the room, opens the temporary files
+    bool runBeforePlay (Play&, Result&) const;
+    bool renderCycles (Play&, const Progress&, Result&) const;
+    bool writeOutputs (Play&, Result&) const; // closes the files and replaces the outputs
+
     bool stopRequested() const { return stopFlag != nullptr && stopFlag->load(); }
 
     RenderOptions options;
