@@ -359,6 +359,49 @@ TEST (MidiFileReader, AStopRequestEndsTheReadingBeforeItReadsAnotherFewThousandE
     }
 }
 
+TEST (MidiFileReader, ARenderAskedToStopWhileItReadsTheMidiFileEndsThereAsInterrupted)
+{
+    // A file whose fault lies past the first question: read whole, it is refused (exit 1); asked to stop
+    // from the start, the render ends at the first question, before the fault and before the plug-in opens.
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto song = folder.getFile().getChildFile ("song.mid");
+    Bytes events;
+
+    for (int i = 0; i < 2 * MidiFileReader::eventsPerStopCheck; ++i)
+        events += noteOn (1, 36);
+
+    const auto bytes = header (0, 1, 96) + track (events + Bytes { 0x00, 0x99, 0x80, 0x40 } + endOfTrack);
+    ASSERT_TRUE (song.replaceWithData (bytes.data(), bytes.size()));
+
+    int pluginsMade = 0;
+    const ScopedPluginFactory factory (
+        [&]
+        {
+            ++pluginsMade;
+            return TestDrumMachine::start (support.getFile()).release();
+        });
+
+    juce::String error;
+    const auto options = RenderOptions::parse ({ "--midi", song.getFullPathName() }, folder.getFile(), error);
+    ASSERT_EQ (error, "");
+
+    const auto whole = RenderJob (options).run();
+    EXPECT_EQ (whole.getExitCode(), 1);
+    EXPECT_TRUE (whole.error.contains ("holds a data byte above 127")) << whole.error;
+    EXPECT_EQ (pluginsMade, 0);
+
+    const std::atomic<bool> stop { true };
+    RenderJob job (options);
+    job.setStopFlag (stop);
+    const auto stopped = job.run();
+    EXPECT_EQ (stopped.getExitCode(), 130);
+    EXPECT_EQ (stopped.error, "interrupted: nothing was written, the old files are kept");
+    EXPECT_EQ (pluginsMade, 0);
+    EXPECT_FALSE (options.mixFile.exists());
+    EXPECT_FALSE (options.bussesFile.exists());
+}
+
 TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
 {
     // A cycle of four cells shows each way a sample fills up, the plug-in's own cycle the exact limit. A tick of
