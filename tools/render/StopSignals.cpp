@@ -31,7 +31,7 @@ struct Slot
 
 Slot slots[StopSignals::maxTemporaries];
 
-/** The deepest a registered folder is removed: the private settings folder holds two levels of folders. */
+/** The deepest a registered folder is removed: the private settings folder's files lie three levels down. */
 constexpr int maxFolderDepth = 8;
 
 bool isDotOrDotDot (const char* name)
