@@ -316,6 +316,92 @@ TEST (MidiFileReader, ReadsInLinearTime)
     }
 }
 
+TEST (MidiFileReader, AStopRequestEndsTheReadingBeforeItReadsAnotherFewThousandEvents)
+{
+    // The request is asked once every eventsPerStopCheck events the reader goes through, and a reader that
+    // went on after a yes would ask again: the questions measure how far it read.
+    constexpr int notes = 50 * MidiFileReader::eventsPerStopCheck;
+    Bytes events = tempo (0, 2000);
+
+    for (int i = 0; i < notes; ++i)
+        events += noteOn (1, 36 + i % 2);
+
+    const auto file = header (0, 1, 96) + track (events + endOfTrack);
+    auto settings = MidiFileReader::getDefaultSettings();
+    int asked = 0;
+
+    // Read whole, it asks at least as often as one pass through the file's events takes.
+    settings.stopRequested = [&asked]
+    {
+        ++asked;
+        return false;
+    };
+
+    const auto whole = MidiFileReader::read (file.data(), file.size(), 48000.0, settings);
+    ASSERT_EQ (whole.error, "");
+    ASSERT_EQ (whole.messages.size(), (size_t) (2 * notes - 2)); // each key's first note is not ended first
+    EXPECT_FALSE (whole.interrupted);
+    const auto askedInAll = asked;
+    EXPECT_GE (askedInAll, (notes + 2) / MidiFileReader::eventsPerStopCheck);
+
+    // A yes at the first question, in the middle and at the last ends the reading there, with nothing kept.
+    for (const auto stopAt : { 1, askedInAll / 2, askedInAll })
+    {
+        SCOPED_TRACE ("stopped at question " + juce::String (stopAt) + " of " + juce::String (askedInAll));
+        asked = 0;
+        settings.stopRequested = [&asked, stopAt] { return ++asked >= stopAt; };
+        const auto stopped = MidiFileReader::read (file.data(), file.size(), 48000.0, settings);
+        EXPECT_EQ (asked, stopAt);
+        EXPECT_TRUE (stopped.interrupted);
+        EXPECT_EQ (stopped.error, "the reading was interrupted");
+        EXPECT_TRUE (stopped.messages.empty());
+        EXPECT_EQ (stopped.lengthInSamples, 0);
+    }
+}
+
+TEST (MidiFileReader, ARenderAskedToStopWhileItReadsTheMidiFileEndsThereAsInterrupted)
+{
+    // A file whose fault lies past the first question: read whole, it is refused (exit 1); asked to stop
+    // from the start, the render ends at the first question, before the fault and before the plug-in opens.
+    juce::TemporaryFile support ("support"), folder ("render");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto song = folder.getFile().getChildFile ("song.mid");
+    Bytes events;
+
+    for (int i = 0; i < 2 * MidiFileReader::eventsPerStopCheck; ++i)
+        events += noteOn (1, 36);
+
+    const auto bytes = header (0, 1, 96) + track (events + Bytes { 0x00, 0x99, 0x80, 0x40 } + endOfTrack);
+    ASSERT_TRUE (song.replaceWithData (bytes.data(), bytes.size()));
+
+    int pluginsMade = 0;
+    const ScopedPluginFactory factory (
+        [&]
+        {
+            ++pluginsMade;
+            return TestDrumMachine::start (support.getFile()).release();
+        });
+
+    juce::String error;
+    const auto options = RenderOptions::parse ({ "--midi", song.getFullPathName() }, folder.getFile(), error);
+    ASSERT_EQ (error, "");
+
+    const auto whole = RenderJob (options).run();
+    EXPECT_EQ (whole.getExitCode(), 1);
+    EXPECT_TRUE (whole.error.contains ("holds a data byte above 127")) << whole.error;
+    EXPECT_EQ (pluginsMade, 0);
+
+    const std::atomic<bool> stop { true };
+    RenderJob job (options);
+    job.setStopFlag (stop);
+    const auto stopped = job.run();
+    EXPECT_EQ (stopped.getExitCode(), 130);
+    EXPECT_EQ (stopped.error, "interrupted: nothing was written, the old files are kept");
+    EXPECT_EQ (pluginsMade, 0);
+    EXPECT_FALSE (options.mixFile.exists());
+    EXPECT_FALSE (options.bussesFile.exists());
+}
+
 TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
 {
     // A cycle of four cells shows each way a sample fills up, the plug-in's own cycle the exact limit. A tick of

@@ -5,7 +5,9 @@
 #include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPluginEntry.h"
+#include "../support/WavChannels.h"
 #include "RenderJob.h"
+#include "StopSignals.h"
 #include "WavOutput.h"
 #include "state/StateBlob.h"
 
@@ -23,10 +25,12 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -84,8 +88,11 @@ Arguments bytesOf (const juce::StringArray& args)
     async-signal-safe calls, for the child of a fork. */
 void defaultSignals()
 {
-    for (const auto signal : { SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    for (const auto signal : StopSignals::stopping)
         ::signal (signal, SIG_DFL);
+
+    ::signal (SIGXFSZ, SIG_DFL);
+    ::signal (SIGPIPE, SIG_DFL);
 
     sigset_t none;
     sigemptyset (&none);
@@ -353,6 +360,10 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         // A closed terminal hangs its programs up.
         { "SIGHUP", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGHUP, 130, "interrupted" },
         { "SIGQUIT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGQUIT, 130, "interrupted" },
+        // Signals that end a program by default, sent by scripts and timers.
+        { "SIGUSR1", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGUSR1, 130, "interrupted" },
+        { "SIGUSR2", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGUSR2, 130, "interrupted" },
+        { "SIGALRM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGALRM, 130, "interrupted" },
     };
 
     for (const auto& c : cases)
@@ -418,88 +429,239 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
     }
 }
 
-TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnce)
+namespace
 {
-    // The second signal is sent once the first has been acted on (the temporary files are gone) and while the
-    // program cannot have ended on its own: its output goes into a pipe the test has filled, so the message
-    // it writes after stopping blocks until the test reads. Then it either dies by the second signal or, once
-    // the pipe is read, ends as the first one asked.
+/** Reads a /proc file of the process, or of one of its threads. */
+std::string readProc (pid_t pid, const std::string& name)
+{
+    std::ifstream in ("/proc/" + std::to_string (pid) + "/" + name);
+    return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+}
+
+/** Whether the process's main thread is in write (2) on descriptor fd, as /proc tells the system call it
+    is blocked in. */
+bool isWritingTo (pid_t pid, int fd)
+{
+    std::istringstream call (readProc (pid, "syscall"));
+    long number = -1;
+    std::string firstArgument;
+    call >> number >> firstArgument;
+    return number == SYS_write && firstArgument.rfind ("0x", 0) == 0 &&
+           std::stol (firstArgument.substr (2), nullptr, 16) == fd;
+}
+
+/** Whether signal waits to be taken by the process or by any of its threads. */
+bool isPending (pid_t pid, int signal)
+{
+    const auto hasSignal = [signal] (const std::string& status, const char* field)
+    {
+        const auto at = status.find (field);
+        return at != std::string::npos &&
+               ((std::stoull (status.substr (at + std::strlen (field)), nullptr, 16) >> (signal - 1)) & 1) != 0;
+    };
+
+    if (hasSignal (readProc (pid, "status"), "ShdPnd:"))
+        return true;
+
+    for (const auto& thread : fs::directory_iterator ("/proc/" + std::to_string (pid) + "/task"))
+        if (hasSignal (readProc (pid, "task/" + thread.path().filename().string() + "/status"), "SigPnd:"))
+            return true;
+
+    return false;
+}
+
+/** Polls until done, or a minute has passed: false then. */
+template <typename Condition>
+bool waitUntil (Condition&& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return true;
+}
+
+/** Fills the descriptor's buffer until a write would block, and leaves its writes blocking. */
+bool fill (int fd)
+{
+    if (::fcntl (fd, F_SETFL, O_NONBLOCK) != 0)
+        return false;
+
+    const std::vector<char> filler (4096, 'x');
+
+    for (size_t chunk = filler.size(); chunk > 0; chunk /= 2)
+        while (::write (fd, filler.data(), chunk) > 0)
+        {
+        }
+
+    return errno == EAGAIN && ::fcntl (fd, F_SETFL, 0) == 0;
+}
+} // namespace
+
+TEST (RenderOutputs, ASecondStopSignalRemovesTheTemporaryFilesAndEndsTheProgramAtOnce)
+{
+    // The program is held where it cannot end on its own, and the second signal is sent once the first has
+    // been taken: only that signal can end it, and it removes the temporary files and the private settings
+    // folder. Holding its temporary files, it is stuck on its progress bar
+    // in a terminal nobody reads (it is in the write, before the first signal, so the render cannot see
+    // that signal and clean up first); having removed them, on its last message into a full pipe.
+    enum class Stuck
+    {
+        onTheProgressBar,
+        onItsMessage
+    };
+
     const struct
     {
+        Stuck stuck;
         int first, second;
-    } cases[] = { { SIGINT, SIGINT }, { SIGTERM, SIGTERM }, { SIGHUP, SIGINT }, { SIGQUIT, SIGTERM } };
+    } cases[] = {
+        { Stuck::onTheProgressBar, SIGINT, SIGINT },   { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
+        { Stuck::onTheProgressBar, SIGUSR1, SIGALRM }, { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
+        { Stuck::onItsMessage, SIGHUP, SIGINT },       { Stuck::onItsMessage, SIGQUIT, SIGTERM },
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second));
+        SCOPED_TRACE (std::string (c.stuck == Stuck::onTheProgressBar ? "on the progress bar: " : "on its message: ") +
+                      ::strsignal (c.first) + ", then " + ::strsignal (c.second));
         Fixture fixture;
         fixture.finish();
         ChildCommand command (
             bytesOf ({ "--pattern", "1", "--bars", "100", fixture.out.getFullPathName() + "/song.wav" }), fixture.tmp);
 
-        int output[2];
-        ASSERT_EQ (::pipe2 (output, O_CLOEXEC), 0);
-        ASSERT_EQ (::fcntl (output[1], F_SETFL, O_NONBLOCK), 0);
-        const std::vector<char> filler (4096, 'x');
+        // What the program writes into: the terminal's end it holds, or the pipe's, filled; the test keeps
+        // the other end open and never reads it before the end.
+        int reading = -1, writing = -1;
 
-        for (size_t chunk = filler.size(); chunk > 0; chunk /= 2)
-            while (::write (output[1], filler.data(), chunk) > 0)
-            {
-            }
+        if (c.stuck == Stuck::onTheProgressBar)
+        {
+            reading = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE (reading, 0);
+            ASSERT_EQ (::grantpt (reading), 0);
+            ASSERT_EQ (::unlockpt (reading), 0);
+            writing = ::open (::ptsname (reading), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+        else
+        {
+            int ends[2];
+            ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+            reading = ends[0];
+            writing = ends[1];
+        }
 
-        ASSERT_EQ (errno, EAGAIN);
-        ASSERT_EQ (::fcntl (output[1], F_SETFL, 0), 0); // the program's writes block
+        ASSERT_GE (writing, 0);
+        ASSERT_TRUE (fill (writing));
 
         const auto pid = ::fork();
 
         if (pid == 0)
         {
             defaultSignals();
-            ::dup2 (output[1], STDOUT_FILENO);
-            ::dup2 (output[1], STDERR_FILENO);
+            ::dup2 (writing, STDOUT_FILENO);
+            ::dup2 (writing, STDERR_FILENO);
             ::execve (command.argv[0], command.argv.data(), command.envp.data());
             ::_exit (127);
         }
 
-        ::close (output[1]);
+        ::close (writing);
         ASSERT_GT (pid, 0);
-        ASSERT_TRUE (waitForTheRender (fixture.out)) << "the render never started writing";
-        ::kill (pid, c.first);
 
-        // Until the temporary files are gone, or the program has ended (then the first signal killed it).
+        const auto held = c.stuck == Stuck::onTheProgressBar
+                              ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
+                              : waitForTheRender (fixture.out);
+        EXPECT_TRUE (held) << "the program never got where it is held";
+
+        if (held)
+            ::kill (pid, c.first);
+
+        // Taken by the program: then it has either acted on it (on its message, once the temporary files
+        // are gone) or it cannot (on the progress bar).
+        const auto taken = held && waitUntil (
+                                       [&] {
+                                           return ! isPending (pid, c.first) && (c.stuck == Stuck::onTheProgressBar ||
+                                                                                 numTemporaryFiles (fixture.out) == 0);
+                                       });
+        EXPECT_TRUE (! held || taken) << "the program did not take the first signal";
+
+        if (c.stuck == Stuck::onTheProgressBar)
+        {
+            EXPECT_EQ (numTemporaryFiles (fixture.out), 2) << "the first signal must find the render running";
+        }
+
+        ::kill (pid, taken ? c.second : SIGKILL);
         int status = 0;
-        bool ended = false;
+        ::waitpid (pid, &status, 0);
+        ::close (reading);
 
-        while (numTemporaryFiles (fixture.out) > 0)
-        {
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-            {
-                ended = true;
-                break;
-            }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-
-        EXPECT_FALSE (ended) << "the first signal ended the program before it removed its temporary files";
-
-        if (! ended)
-        {
-            ::kill (pid, c.second);
-            char drained[4096];
-
-            while (::read (output[0], drained, sizeof (drained)) > 0)
-            {
-            }
-
-            ::waitpid (pid, &status, 0);
-        }
-
-        ::close (output[0]);
-        EXPECT_TRUE (WIFSIGNALED (status)) << "the program exited with " << WEXITSTATUS (status);
-        EXPECT_EQ (WIFSIGNALED (status) ? WTERMSIG (status) : 0, c.second);
+        EXPECT_TRUE (WIFEXITED (status)) << "ended by "
+                                         << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
+        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
         EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
         EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+            << "the private settings folder was left in the temporary folder";
+    }
+}
+
+TEST (RenderOutputs, ARenderWhoseMessagesCannotBePrintedWritesItsFilesAndSucceeds)
+{
+    // As when piped into a program that has ended: a stream into a pipe whose reading end is closed. The
+    // other stream, when it is not closed, goes to a log.
+    const auto& reference = Reference::get();
+
+    const struct
+    {
+        const char* closed;
+        bool outputClosed, errorClosed;
+    } cases[] = { { "standard output", true, false }, { "standard output and standard error", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.closed);
+        Fixture fixture;
+        fixture.finish();
+        auto args = onePass;
+        args.add (fixture.out.getChildFile ("song.wav").getFullPathName());
+        ChildCommand command (bytesOf (args), fixture.tmp);
+
+        int ends[2];
+        ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+        ::close (ends[0]);
+        const auto log = fixture.root.getFile().getChildFile ("log.txt");
+        const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        ASSERT_GE (logFd, 0);
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            defaultSignals();
+            ::dup2 (c.outputClosed ? ends[1] : logFd, STDOUT_FILENO);
+            ::dup2 (c.errorClosed ? ends[1] : logFd, STDERR_FILENO);
+            ::execve (command.argv[0], command.argv.data(), command.envp.data());
+            ::_exit (127);
+        }
+
+        ::close (ends[1]);
+        ::close (logFd);
+        ASSERT_GT (pid, 0);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+
+        EXPECT_TRUE (WIFEXITED (status)) << "ended by "
+                                         << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0) << log.loadFileAsString();
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
     }
 }
 
@@ -602,7 +764,8 @@ TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
 
         const auto refusal = juce::String::fromUTF8 (c.refusal).replace ("{out}", fixture.out.getFullPathName());
         EXPECT_EQ (outcome.exitCode, 2);
-        EXPECT_EQ (outcome.output, "karvelon_render: " + refusal + "\n\n" + RenderOptions::usage (RenderJob::getFactoryKitNames()));
+        EXPECT_EQ (outcome.output,
+                   "karvelon_render: " + refusal + "\n\n" + RenderOptions::usage (RenderJob::getFactoryKitNames()));
     }
 }
 
@@ -751,14 +914,45 @@ TEST (RenderOutputs, TheBussesFileHasAnExtensibleFormatChunkAndTheMixAPlainOne)
                                 le (4, 4), le (frames, 4), tag ("data"), le (frames * 64, 4) });
     EXPECT_EQ (asBytes (reference.bussesHeader), busses);
 
-    // The stereo mix keeps the plain 16-byte chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding; not
-    // being PCM, it has its fact chunk too.
-    const auto mixFormat =
-        join ({ tag ("fmt "), le (16, 4), le (3, 2), le (2, 2), le (48000, 4), le (384000, 4), le (8, 2), le (32, 2) });
+    // The stereo mix has the plain chunk of WAVE_FORMAT_IEEE_FLOAT (3), with longer padding; not being PCM,
+    // it says that its format has no extension (cbSize 0, 18 bytes in all) and has its fact chunk too.
+    const auto mixFormat = join ({ tag ("fmt "), le (18, 4), le (3, 2), le (2, 2), le (48000, 4), le (384000, 4),
+                                   le (8, 2), le (32, 2), le (0, 2) });
     const auto mix =
-        join ({ tag ("RIFF"), le ((juce::uint64) reference.mixBytes - 8, 4), tag ("WAVE"), tag ("JUNK"), le (52, 4),
-                Bytes (52, 0), mixFormat, tag ("fact"), le (4, 4), le (frames, 4), tag ("data"), le (frames * 8, 4) });
+        join ({ tag ("RIFF"), le ((juce::uint64) reference.mixBytes - 8, 4), tag ("WAVE"), tag ("JUNK"), le (50, 4),
+                Bytes (50, 0), mixFormat, tag ("fact"), le (4, 4), le (frames, 4), tag ("data"), le (frames * 8, 4) });
     EXPECT_EQ (asBytes (reference.mixHeader), mix);
+}
+
+TEST (RenderOutputs, AWavReaderReadsEverySampleBitForBit)
+{
+    // Zeros of both signs, a denormal, large and small values, a different one in each channel of each frame:
+    // a reader that took the fmt chunk's length, the channel count or the sample format wrong reads others.
+    const float kinds[] = { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0e-39f /* denormal */, 1.0e30f, -7.25e-3f };
+
+    for (const auto channels : { 2, 16 })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channels");
+        const juce::TemporaryFile target ("wav");
+        constexpr int frames = 1000;
+        juce::AudioBuffer<float> written (channels, frames);
+
+        for (int c = 0; c < channels; ++c)
+            for (int f = 0; f < frames; ++f)
+                written.setSample (c, f, kinds[(size_t) (f + c) % std::size (kinds)] * (float) (1 + f % 3));
+
+        WavOutput out (target.getFile(), 44100.0, channels);
+        ASSERT_TRUE (out.write (written.getArrayOfReadPointers(), frames));
+        ASSERT_TRUE (out.close() && out.replaceTarget()) << out.getError();
+
+        const auto read = readWavChannels (target.getFile());
+        ASSERT_EQ (read.getNumChannels(), channels);
+        ASSERT_EQ (read.getNumSamples(), frames);
+
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (std::memcmp (read.getReadPointer (c), written.getReadPointer (c), frames * sizeof (float)), 0)
+                << "channel " << c;
+    }
 }
 
 TEST (RenderOutputs, AnRF64HeaderCountsFramesInItsDs64ChunkAndKeepsItsChannelMask)

@@ -1,14 +1,21 @@
-// How karvelon_render sets up its signals, in this process: what each signal's disposition becomes.
+// How karvelon_render sets up its signals, in this process: what each signal's disposition becomes; and, in a
+// child of this process, what a second stopping signal does with the temporary files.
 
 #include "StopSignals.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST (StopSignals, ASignalIgnoredWhenTheProgramStartsStaysIgnoredAndTheOthersAskToStop)
 {
-    const int touched[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ };
+    const int touched[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGPIPE };
     struct sigaction saved[std::size (touched)];
 
     for (size_t i = 0; i < std::size (touched); ++i)
@@ -33,11 +40,129 @@ TEST (StopSignals, ASignalIgnoredWhenTheProgramStartsStaysIgnoredAndTheOthersAsk
     const auto stopHandler = handlerOf (SIGINT);
     EXPECT_NE (stopHandler, SIG_DFL);
     EXPECT_NE (stopHandler, SIG_IGN);
-    EXPECT_EQ (handlerOf (SIGTERM), stopHandler);
-    EXPECT_EQ (handlerOf (SIGQUIT), stopHandler);
+
+    for (const auto signal : { SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM })
+        EXPECT_EQ (handlerOf (signal), stopHandler) << ::strsignal (signal);
+
     EXPECT_EQ (handlerOf (SIGHUP), SIG_IGN) << "a render started under nohup must outlive its terminal";
     EXPECT_EQ (handlerOf (SIGXFSZ), SIG_IGN) << "a write past the file-size limit must fail as a write";
+    EXPECT_EQ (handlerOf (SIGPIPE), SIG_IGN) << "a closed output stream must not end a render";
 
     for (size_t i = 0; i < std::size (touched); ++i)
         ::sigaction (touched[i], &saved[i], nullptr);
+}
+
+TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesAndEndsTheProgramAsInterrupted)
+{
+    // A child of this process registers its files as the render does, tells it is ready, waits for the first
+    // signal and says it saw it, and then never ends on its own: only the second signal's handler ends it.
+    // Only the published files are the handler's to remove, a folder with all it holds (not what a link in it
+    // leads to): one withdrawn (moved into place) stays, and so does one only prepared (a name is published
+    // once the program has made the file: what stood at it before is someone else's).
+    const struct
+    {
+        int first, second;
+    } cases[] = { { SIGINT, SIGINT },   { SIGTERM, SIGTERM }, { SIGHUP, SIGQUIT },
+                  { SIGUSR1, SIGUSR2 }, { SIGALRM, SIGINT },  { SIGINT, SIGALRM } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second));
+        const juce::TemporaryFile folderHolder ("stop-signals");
+        const auto folder = folderHolder.getFile();
+        ASSERT_TRUE (folder.createDirectory());
+
+        const auto path = [&folder] (const char* name)
+        { return folder.getChildFile (name).getFullPathName().toStdString(); };
+        const auto published = path ("mix_temp1.wav"), withdrawn = path ("busses_temp2.wav"),
+                   prepared = path ("state_temp3.wav"), publishedFolder = path ("settings");
+
+        for (const auto& file : { published, withdrawn, prepared })
+            ASSERT_TRUE (juce::File (file).create());
+
+        const auto outside = folder.getChildFile ("outside");
+        const auto deepest = folder.getChildFile ("settings/Quolmar/Karvelon");
+        ASSERT_TRUE (outside.replaceWithText ("kept"));
+        ASSERT_TRUE (deepest.getChildFile ("empty").createDirectory());
+        ASSERT_TRUE (deepest.getChildFile ("Karvelon.ini").replaceWithText ("settings"));
+        ASSERT_TRUE (outside.createSymbolicLink (deepest.getChildFile ("link"), false));
+
+        int pipeEnds[2];
+        ASSERT_EQ (::pipe2 (pipeEnds, O_CLOEXEC), 0);
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            // Only async-signal-safe calls from here: this process has other threads.
+            for (const auto signal : StopSignals::stopping)
+                ::signal (signal, SIG_DFL);
+
+            sigset_t none;
+            sigemptyset (&none);
+            ::sigprocmask (SIG_SETMASK, &none, nullptr);
+
+            const auto& stopAsked = StopSignals::install();
+
+            if (stopAsked.load())
+                ::_exit (3);
+
+            StopSignals::Temporary publishedFile (published.c_str());
+            StopSignals::Temporary withdrawnFile (withdrawn.c_str());
+            StopSignals::Temporary preparedFile (prepared.c_str());
+            StopSignals::Temporary settings (publishedFolder.c_str());
+            publishedFile.publish();
+            settings.publish();
+            withdrawnFile.publish();
+            withdrawnFile.withdraw();
+
+            if (::write (pipeEnds[1], "r", 1) != 1)
+                ::_exit (5);
+
+            while (! stopAsked.load())
+            {
+            }
+
+            if (::write (pipeEnds[1], "s", 1) != 1)
+                ::_exit (6);
+
+            for (;;)
+                ::pause();
+        }
+
+        ::close (pipeEnds[1]);
+        ASSERT_GT (pid, 0);
+
+        const auto next = [&pipeEnds]
+        {
+            char said = 0;
+            return ::read (pipeEnds[0], &said, 1) == 1 ? said : '\0';
+        };
+
+        const auto ready = next() == 'r';
+        EXPECT_TRUE (ready) << "the child did not get ready";
+
+        if (ready)
+            ::kill (pid, c.first);
+
+        const auto sawFirst = ready && next() == 's';
+        EXPECT_TRUE (! ready || sawFirst) << "the child did not see the first signal";
+
+        // Once the second signal is sent the child ends by itself; otherwise it is ended here.
+        ::kill (pid, sawFirst ? c.second : SIGKILL);
+        ::close (pipeEnds[0]);
+
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+
+        EXPECT_TRUE (WIFEXITED (status)) << "ended by "
+                                         << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
+        EXPECT_FALSE (juce::File (published).exists());
+        EXPECT_FALSE (juce::File (publishedFolder).exists());
+        EXPECT_TRUE (juce::File (withdrawn).exists());
+        EXPECT_TRUE (juce::File (prepared).exists());
+        EXPECT_EQ (outside.loadFileAsString(), "kept");
+        folder.deleteRecursively();
+    }
 }

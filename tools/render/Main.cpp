@@ -26,21 +26,28 @@ void showProgress (double fraction)
 }
 
 /** Keeps the plug-in's settings in a folder of its own while it lives, so that a render neither reads the
-    user's settings (it sounds the same on every machine) nor writes them. */
+    user's settings (it sounds the same on every machine) nor writes them. A second stopping signal removes
+    the folder too. */
 class ScopedPrivateSettings
 {
 public:
     ScopedPrivateSettings()
     {
-        folder = juce::File::createTempFile ("karvelon-render-settings");
-        folder.createDirectory();
+        if (folder.createDirectory().wasOk())
+            registration.publish();
+
         ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~ScopedPrivateSettings() { folder.deleteRecursively(); }
+    ~ScopedPrivateSettings()
+    {
+        folder.deleteRecursively();
+        registration.withdraw();
+    }
 
 private:
-    juce::File folder;
+    const juce::File folder = juce::File::createTempFile ("karvelon-render-settings");
+    StopSignals::Temporary registration { folder.getFullPathName().toRawUTF8() };
 };
 } // namespace
 

@@ -75,6 +75,31 @@ struct Event
     size_t noteIndex() const { return (size_t) (status & 0x0f) * MidiFileReader::numKeys + data[0]; }
 };
 
+/** Asks the settings' stop request once every eventsPerStopCheck events, and keeps its yes. */
+class StopCheck
+{
+public:
+    explicit StopCheck (const std::function<bool()>& r) : request (r) {}
+
+    /** One more event read; true once a stop has been asked. */
+    bool eventRead()
+    {
+        if (--untilAsked > 0)
+            return stopped;
+
+        untilAsked = MidiFileReader::eventsPerStopCheck;
+        stopped = (request && request()) || stopped;
+        return stopped;
+    }
+
+    bool isStopped() const { return stopped; }
+
+private:
+    const std::function<bool()>& request;
+    int untilAsked = MidiFileReader::eventsPerStopCheck;
+    bool stopped = false;
+};
+
 /** What is wrong with a track, and where. */
 struct Problem
 {
@@ -85,7 +110,8 @@ struct Problem
         longNumber,
         noStatus,
         foreignStatus,
-        dataAbove127
+        dataAbove127,
+        stopped // not the track's fault: the reading was asked to stop
     };
 
     Kind kind = Kind::none;
@@ -115,6 +141,7 @@ struct Problem
                        ", which a MIDI file cannot carry";
             case Kind::dataAbove127:
                 return where + " holds a data byte above 127 at byte " + juce::String (byte);
+            case Kind::stopped:
             case Kind::none:
                 break;
         }
@@ -129,7 +156,7 @@ struct Problem
 class TrackReader
 {
 public:
-    TrackReader (const std::uint8_t* b, std::uint32_t n) : bytes (b), length (n) {}
+    TrackReader (const std::uint8_t* b, std::uint32_t n, StopCheck& s) : bytes (b), length (n), stopCheck (&s) {}
 
     /** Goes to the track's start and reads the first delta. */
     bool start (Problem& problem)
@@ -229,6 +256,9 @@ private:
 
     bool readEvent (Event& event, Problem& problem)
     {
+        if (stopCheck->eventRead())
+            return problem.set (Problem::Kind::stopped);
+
         if (pos >= length)
             return problem.set (Problem::Kind::endsInsideEvent);
 
@@ -285,6 +315,7 @@ private:
     std::int64_t tick = 0;
     std::uint8_t runningStatus = 0;
     bool ended = false;
+    StopCheck* stopCheck;
 };
 
 /** A track that holds messages, where its note-ons' marks begin, and where it stands while the tracks are
@@ -303,7 +334,7 @@ struct Track
 class Parser
 {
 public:
-    Parser (const std::uint8_t* d, size_t n) : data (d), size (n) {}
+    Parser (const std::uint8_t* d, size_t n, StopCheck& s) : stopCheck (s), data (d), size (n) {}
 
     bool parse()
     {
@@ -376,6 +407,7 @@ public:
 
     std::int64_t lastMessageTick = -1;
     juce::String reason;
+    StopCheck& stopCheck;
 
 private:
     bool fail (const juce::String& why)
@@ -435,7 +467,7 @@ private:
         first strike in a run is marked once the run shows whether it also ends the note. */
     bool scanTrack (int number, const std::uint8_t* bytes, std::uint32_t length)
     {
-        TrackReader reader (bytes, length);
+        TrackReader reader (bytes, length, stopCheck);
         Problem problem;
         const auto firstNoteOn = (std::uint32_t) struckAgain.size();
         auto hasMessages = false;
@@ -496,7 +528,7 @@ private:
         }
 
         if (hasMessages)
-            tracks.push_back ({ TrackReader (bytes, length), number, firstNoteOn, firstNoteOn });
+            tracks.push_back ({ TrackReader (bytes, length, stopCheck), number, firstNoteOn, firstNoteOn });
 
         return true;
     }
@@ -794,7 +826,9 @@ private:
             std::pop_heap (due.begin(), due.end(), later);
             auto& track = tracks[due.back()];
 
-            if (! run (track, clock.sampleAt (tempoMap.unitsAt (track.reader.getTick()))))
+            // A run cut short by a stop leaves its track where it stopped.
+            if (! run (track, clock.sampleAt (tempoMap.unitsAt (track.reader.getTick()))) ||
+                parser.stopCheck.isStopped())
                 return;
 
             if (track.reader.hasEnded())
@@ -892,10 +926,22 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
         return result;
     }
 
-    Parser parser (static_cast<const std::uint8_t*> (bytes), numBytes);
+    StopCheck stopCheck (settings.stopRequested);
+    const auto interrupted = [&result]
+    {
+        result = {};
+        result.error = "the reading was interrupted";
+        result.interrupted = true;
+        return result;
+    };
+
+    Parser parser (static_cast<const std::uint8_t*> (bytes), numBytes, stopCheck);
 
     if (! parser.parse())
     {
+        if (stopCheck.isStopped())
+            return interrupted();
+
         result.error = refusal + parser.reason;
         return result;
     }
@@ -942,6 +988,9 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
             return true;
         });
 
+    if (stopCheck.isStopped())
+        return interrupted();
+
     // The earlier fault is named: a crowded sample shows only once a later run is read, which can hold a long
     // message as well.
     if (const auto& longMessage = player.tooLong; longMessage && ! (crowded && crowded->sample < longMessage->sample))
@@ -977,6 +1026,9 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
                 lastSample = sample;
         });
 
+    if (stopCheck.isStopped())
+        return interrupted();
+
     result.lengthInSamples = lastSample + 1;
     result.programChangesLeftOut = player.programChangesLeftOut;
     return result;
@@ -1000,7 +1052,7 @@ MidiFileReader::Result MidiFileReader::read (const juce::File& file, double samp
 
     auto result = read (bytes.getData(), bytes.getSize(), sampleRate, settings);
 
-    if (result.error.isNotEmpty())
+    if (result.error.isNotEmpty() && ! result.interrupted)
         result.error = "\"" + file.getFullPathName() + "\" is " + result.error;
 
     return result;

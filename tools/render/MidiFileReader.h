@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,7 +55,16 @@ public:
         /** When set, the messages begin with a program change to this program on channel 1, and the file's
             own program changes are left out (counted in Result::programChangesLeftOut). */
         std::optional<int> program {};
+
+        /** When set, asked once every eventsPerStopCheck events read (each event is read a few times: to
+            check the file, to count each sample's messages and to keep them), since a file of 64 MB takes
+            seconds. Once it answers true the reading stops, with Result::interrupted. */
+        std::function<bool()> stopRequested {};
     };
+
+    /** How many events are read between two questions to Settings::stopRequested: about a millisecond's
+        reading, and a question costs nothing beside that. */
+    static constexpr int eventsPerStopCheck = 4096;
 
     /** What a cycle of the plug-in takes, and the file's own program changes. */
     static Settings getDefaultSettings();
@@ -75,6 +85,9 @@ public:
 
         /** The file's program changes that Settings::program replaced. */
         std::int64_t programChangesLeftOut = 0;
+
+        /** Settings::stopRequested stopped the reading: the error says so, and nothing else is kept. */
+        bool interrupted = false;
     };
 
     /** The longest render a file may ask for. */

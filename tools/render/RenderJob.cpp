@@ -414,7 +414,15 @@ bool RenderJob::readInputs (Play& play, Result& result) const
         if (const auto program = play.kitProgram (options.kit); program >= 0)
             settings.program = program;
 
+        // A large file takes seconds to read: a stop request ends the reading too.
+        settings.stopRequested = [this] { return stopRequested(); };
         auto song = MidiFileReader::read (options.midiFile, play.rate, settings);
+
+        if (song.interrupted)
+        {
+            setInterrupted (result);
+            return false;
+        }
 
         if (song.error.isNotEmpty())
         {

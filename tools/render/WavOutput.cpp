@@ -41,8 +41,12 @@ struct HeaderWriter
 } // namespace
 
 WavOutput::WavOutput (const juce::File& target, double rate, int channels)
-    : file (target), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
+    : temporary (RegularFile::temporaryBeside (target)), registration (temporary.getFullPathName().toRawUTF8()),
+      file (target, temporary), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
 {
+    if (file.isOpen())
+        registration.publish();
+
     // A header with no samples yet; the final one replaces it when the file is closed.
     fillHeader (buffer.data(), numChannels, sampleRate, 0);
     bufferUsed = headerBytes;
@@ -99,7 +103,11 @@ bool WavOutput::close()
 
 bool WavOutput::replaceTarget()
 {
-    return file.commit();
+    if (! file.commit())
+        return false;
+
+    registration.withdraw();
+    return true;
 }
 
 juce::int64 WavOutput::getFileBytes (int channels, juce::int64 numFrames)
@@ -133,14 +141,15 @@ void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, ju
     }
     else
     {
-        const auto padding = extensible ? 28 : 52;
+        const auto padding = extensible ? 28 : 50;
         out.tag ("JUNK");
         out.bytes ((juce::uint64) padding, 4);
         out.zeros (padding);
     }
 
+    // A format other than PCM carries the size of its extension, 0 for plain float.
     out.tag ("fmt ");
-    out.bytes (extensible ? 40 : 16, 4);
+    out.bytes (extensible ? 40 : 18, 4);
     out.bytes (extensible ? 0xfffe : 3, 2); // WAVE_FORMAT_EXTENSIBLE, else WAVE_FORMAT_IEEE_FLOAT
     out.bytes ((juce::uint64) numChannels, 2);
     out.bytes ((juce::uint64) sampleRate, 4);
@@ -156,6 +165,10 @@ void WavOutput::fillHeader (char* header, int numChannels, double sampleRate, ju
         out.bytes (numChannels == 2 ? frontLeftAndRight : 0, 4);
         std::memcpy (out.at, floatSubFormat, sizeof (floatSubFormat));
         out.at += sizeof (floatSubFormat);
+    }
+    else
+    {
+        out.bytes (0, 2); // no extension
     }
 
     out.tag ("fact");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StopSignals.h"
 #include "files/RegularFile.h"
 
 #include <juce_core/juce_core.h>
@@ -13,15 +14,18 @@
     Every write, the final flush, the header and the close are checked, so a full disk or a file-size limit
     fails the render instead of leaving a short file whose header claims the full length. Above two
     channels the format is WAVE_FORMAT_EXTENSIBLE, as readers expect there; its channel mask is 0, since
-    the channels are stereo busses, not speakers. A fact chunk gives the number of frames, as readers
-    expect of every format but PCM. A file past 4 GB is written as RF64: its ds64 chunk holds the sizes
-    and the number of frames, and the 32-bit fields they no longer fit in hold 0xFFFFFFFF.
+    the channels are stereo busses, not speakers. A stereo file under 4 GB is WAVE_FORMAT_IEEE_FLOAT in an
+    18-byte fmt chunk: readers expect the size of the extension (0) and a fact chunk, which gives the number
+    of frames, with every format but PCM. A file past 4 GB is written as RF64 (and extensible): its ds64
+    chunk holds the sizes and the number of frames, and the 32-bit fields they no longer fit in hold
+    0xFFFFFFFF.
 */
 class WavOutput
 {
 public:
     /** Creates the temporary file; isOpen tells whether that worked and getError why not. The file is
-        removed unless it has replaced the target. */
+        removed unless it has replaced the target, and a second stopping signal removes it as long as it
+        exists (StopSignals::Temporary). */
     WavOutput (const juce::File& target, double sampleRate, int numChannels);
 
     bool isOpen() const { return file.isOpen(); }
@@ -51,6 +55,9 @@ public:
 private:
     bool flushBuffer();
 
+    // The registration outlives the file: it is withdrawn once the file is gone or in the target's place.
+    const juce::File temporary;
+    StopSignals::Temporary registration;
     RegularFile::Replacement file;
     double sampleRate;
     int numChannels;

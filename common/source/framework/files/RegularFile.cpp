@@ -101,15 +101,15 @@ std::string withRealFolder (const std::string& path)
     return std::string (resolved) + (resolved[1] == 0 ? "" : "/") + name;
 }
 
-/** A name beside target that no other writer is likely to choose: target's name with "_temp" and a
-    random number before its extension. A local Random: the system's one is not safe across threads. */
-juce::File temporaryBeside (const juce::File& target)
+} // namespace
+
+juce::File RegularFile::temporaryBeside (const juce::File& target)
 {
+    // A local Random: the system's one is not safe across threads.
     juce::Random random;
     return target.getSiblingFile (target.getFileNameWithoutExtension() + "_temp" +
                                   juce::String::toHexString (random.nextInt()) + target.getFileExtension());
 }
-} // namespace
 
 juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
 {

@@ -63,6 +63,10 @@ struct RegularFile
         What lies at the end is checked as replace checks file: a device, a pipe or a folder is refused. */
     static juce::Result replaceThroughLinks (const juce::File& file, const void* data, size_t numBytes);
 
+    /** A name beside target that no other writer is likely to choose, for the file a replacement of target
+        is written to first: target's name with "_temp" and a random number before its extension. */
+    static juce::File temporaryBeside (const juce::File& target);
+
     /** A file written in parts beside its target, which takes the target's place only when every write,
         the close and a last look at the target went well: what replace does, for a file that is streamed
         (a render's WAV file). Once a step has failed, every later one returns false; getError names the
