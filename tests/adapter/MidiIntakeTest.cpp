@@ -1,5 +1,6 @@
 #include "../support/MidiIntakeTraffic.h"
 #include "../support/RealtimeTrap.h"
+#include "../support/SysExBytes.h"
 #include "../support/TimeLimits.h"
 
 #include <gtest/gtest.h>
@@ -39,18 +40,6 @@ std::vector<Event> eventsOf (const juce::MidiBuffer& block)
     return events;
 }
 
-Bytes sysEx (int numBytes, juce::uint8 first)
-{
-    Bytes bytes ((size_t) numBytes);
-    bytes.front() = 0xf0;
-
-    for (int i = 1; i < numBytes - 1; ++i)
-        bytes[(size_t) i] = (juce::uint8) ((first + i) & 0x7f);
-
-    bytes.back() = 0xf7;
-    return bytes;
-}
-
 bool add (MidiIntake& intake, const Bytes& bytes, int position)
 {
     return intake.add (bytes.data(), (int) bytes.size(), position);
@@ -59,7 +48,7 @@ bool add (MidiIntake& intake, const Bytes& bytes, int position)
 
 TEST (MidiIntake, ATakeHoldsTheMessagesSortedByPositionSameSampleInSendingOrderEachAsAMidiBufferKeepsIt)
 {
-    const auto longSysEx = sysEx (2 * MidiIntake::cellBytes + 4, 3); // three cells
+    const auto longSysEx = makeSysEx (2 * MidiIntake::cellBytes + 4, 3); // three cells
 
     struct Case
     {
@@ -103,7 +92,7 @@ TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsCome
     EXPECT_EQ (noRoom.getNumDropped(), 1u);
 
     MidiIntake intake { 4 };
-    const auto longSysEx = sysEx (2 * MidiIntake::cellBytes + 4, 0); // three cells
+    const auto longSysEx = makeSysEx (2 * MidiIntake::cellBytes + 4, 0); // three cells
 
     EXPECT_TRUE (add (intake, { 0x90, 1, 1 }, 0));
     EXPECT_TRUE (add (intake, { 0x90, 2, 1 }, 0));
@@ -115,7 +104,7 @@ TEST (MidiIntake, AMessageThatFindsTooFewCellsIsDroppedAndCountedAndItsCellsCome
     EXPECT_EQ (intake.getNumDropped(), 2u);
 
     // Longer than a MIDI buffer event can be: refused, not counted as dropped.
-    auto tooLong = sysEx (65536, 0);
+    auto tooLong = makeSysEx (65536, 0);
     EXPECT_FALSE (add (intake, tooLong, 0));
     tooLong.back() = 0x00; // no end byte at all
     EXPECT_FALSE (add (intake, tooLong, 0));
@@ -162,7 +151,7 @@ TEST (MidiIntake, ASystemExclusiveMessageTakesExactlyTheCellsItsBytesFill)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.numBytes);
-        const auto message = sysEx (c.numBytes, 7);
+        const auto message = makeSysEx (c.numBytes, 7);
         EXPECT_EQ (MidiIntake::getNumCells (message.data(), (int) message.size()), c.numCells);
 
         // Too few cells: refused, and the cells it took come back.
@@ -172,7 +161,7 @@ TEST (MidiIntake, ASystemExclusiveMessageTakesExactlyTheCellsItsBytesFill)
 
         if (c.numCells > 1)
         {
-            EXPECT_TRUE (add (tooFew, sysEx (MidiIntake::cellBytes * (c.numCells - 1), 1), 0));
+            EXPECT_TRUE (add (tooFew, makeSysEx (MidiIntake::cellBytes * (c.numCells - 1), 1), 0));
         }
 
         // Exactly enough: it fits and leaves no cell for a note.

@@ -4,6 +4,7 @@
 #include "midi/MidiBufferWriter.h"
 
 #include "RealtimeTrap.h"
+#include "SysExBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -298,18 +299,6 @@ namespace
 using Bytes = std::vector<juce::uint8>;
 using Message = std::pair<int, Bytes>; // sample position, bytes
 
-Bytes sysEx (int numBytes, juce::uint8 first)
-{
-    Bytes bytes ((size_t) numBytes);
-    bytes.front() = 0xf0;
-
-    for (int i = 1; i < numBytes - 1; ++i)
-        bytes[(size_t) i] = (juce::uint8) ((first + i) & 0x7f);
-
-    bytes.back() = 0xf7;
-    return bytes;
-}
-
 /** Reads positions from .. to - 1 of the block being read, in place. */
 Events readPositions (MidiManager& manager, int from, int to)
 {
@@ -327,7 +316,7 @@ Events readPositions (MidiManager& manager, int from, int to)
 TEST (MidiManager, TheMessageOverloadDeliversAMixedBlockOnItsSamplesAsCopies)
 {
     // Up to 8 bytes a message keeps inside itself, longer ones on the heap: both kinds of copy are here.
-    const auto shortSysEx = sysEx (6, 1), longSysEx = sysEx (40, 20), carriedSysEx = sysEx (20, 50);
+    const auto shortSysEx = makeSysEx (6, 1), longSysEx = makeSysEx (40, 20), carriedSysEx = makeSysEx (20, 50);
 
     struct Block
     {
