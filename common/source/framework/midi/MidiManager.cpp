@@ -84,7 +84,10 @@ bool MidiManager::isMessageAtSamplePosition (juce::MidiMessage& message, int pos
     if (! isMessageAtSamplePosition (event, position))
         return false;
 
-    message = event.getMessage();
+    // Assigned as a copy: JUCE's move assignment drops, without freeing, the storage that message held
+    // for a long message of its own.
+    const auto copy = event.getMessage();
+    message = copy;
     return true;
 }
 
