@@ -17,6 +17,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
+#include <regex>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -46,7 +48,8 @@ struct ChildRun
     juce::String output; // stdout and stderr
     long peakKilobytes = 0;
     double seconds = 0.0;
-    double cpuSeconds = 0.0; // the child's own, user and system: what another process on its core does not change
+    double cpuSeconds = 0.0;    // the child's own, user and system: what another process on its core does not change
+    juce::String timeoutReport; // where a child that ran past its limit stood; also printed to the test's log
 };
 
 /** The peak resident memory of a running process, from its status; 0 when it has ended. */
@@ -57,10 +60,35 @@ long readHighWaterKilobytes (pid_t pid)
     return line.trim().getLargeIntValue();
 }
 
-/** Runs karvelon_render with args, its output into one text, and measures this one child's peak memory. */
-ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
+/** Each thread of a running process as the kernel holds it: its name, its state (R running, S or D waiting,
+    and so on) and the kernel function it waits in. A child killed at its time limit says no more itself. */
+juce::String describeThreads (pid_t pid)
 {
-    std::vector<std::string> strings { KARVELON_RENDER_PROGRAM };
+    const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+    auto threads = tasks.findChildFiles (juce::File::findDirectories, false);
+    std::sort (threads.begin(), threads.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFileName().getIntValue() < b.getFileName().getIntValue(); });
+    juce::String text;
+
+    for (const auto& thread : threads)
+    {
+        // The state follows the name, which is in parentheses and may itself hold spaces and parentheses.
+        const auto stat = thread.getChildFile ("stat").loadFileAsString();
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart().substring (0, 1);
+        text << "  thread " << thread.getFileName() << " (" << thread.getChildFile ("comm").loadFileAsString().trim()
+             << "): state " << state << ", wchan " << thread.getChildFile ("wchan").loadFileAsString().trim() << "\n";
+    }
+
+    return text;
+}
+
+/** Runs program with args, its output into one text, and measures this one child's peak memory. A child still
+    running after limitSeconds is killed; before that the runner prints where its threads stood and the output it
+    had written. */
+ChildRun runChild (const char* program, const juce::StringArray& args, const juce::File& logFile, double limitSeconds)
+{
+    std::vector<std::string> strings { program };
 
     for (const auto& arg : args)
         strings.push_back (arg.toStdString());
@@ -81,12 +109,12 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
     ChildRun run;
     pid_t pid = 0;
     const auto started = std::chrono::steady_clock::now();
-    const auto spawned = posix_spawn (&pid, KARVELON_RENDER_PROGRAM, &actions, nullptr, argv.data(), environ);
+    const auto spawned = posix_spawn (&pid, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
 
     if (spawned != 0)
     {
-        run.output = "could not start " + juce::String (KARVELON_RENDER_PROGRAM);
+        run.output = "could not start " + juce::String (program);
         return run;
     }
 
@@ -104,8 +132,14 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
 
         run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
-        if (run.seconds > childTimeoutSeconds)
+        if (run.seconds > limitSeconds)
         {
+            // The output is a file, so what the child wrote before it stalled is kept whole.
+            run.timeoutReport << program << " (pid " << (int) pid << ") ran past its limit of " << limitSeconds
+                              << " s and is killed. Its threads:\n"
+                              << describeThreads (pid) << "Its output so far:\n"
+                              << logFile.loadFileAsString();
+            std::cerr << run.timeoutReport << std::endl;
             ::kill (pid, SIGKILL);
             ::wait4 (pid, &status, 0, &usage);
             run.timedOut = true;
@@ -121,6 +155,11 @@ ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     run.output = logFile.loadFileAsString();
     return run;
+}
+
+ChildRun runRender (const juce::StringArray& args, const juce::File& logFile)
+{
+    return runChild (KARVELON_RENDER_PROGRAM, args, logFile, childTimeoutSeconds);
 }
 
 juce::File writeBytes (const juce::File& file, const std::string& bytes)
@@ -316,6 +355,27 @@ TEST (RenderInputs, EveryHostileInputIsRefusedAtOnceWithItsReasonAndNoOutputChan
 
         EXPECT_EQ (outputs.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "a file was left beside";
     }
+}
+
+TEST (RenderInputs, AChildPastItsLimitIsKilledAndTheLogSaysWhereItsThreadsStood)
+{
+    const juce::TemporaryFile log ("log");
+
+    // The shell says it started, then becomes a sleep that outlasts the limit, waiting in the kernel.
+    testing::internal::CaptureStderr();
+    const auto run = runChild ("/bin/sh", { "-c", "echo started; exec sleep 600" }, log.getFile(), 2.0);
+    const auto printed = testing::internal::GetCapturedStderr();
+    const auto report = run.timeoutReport.toStdString();
+
+    EXPECT_TRUE (run.timedOut);
+    EXPECT_EQ (run.exitCode, 128 + SIGKILL);
+    EXPECT_EQ (printed, report + "\n");
+    // One thread, the process itself, whose name is the program the shell became.
+    const std::regex form ("/bin/sh \\(pid ([0-9]+)\\) ran past its limit of 2 s and is killed\\. Its threads:\n"
+                           "  thread \\1 \\(sleep\\): state S, wchan [^\n]+\n"
+                           "Its output so far:\n"
+                           "started\n");
+    EXPECT_TRUE (std::regex_match (report, form)) << report;
 }
 
 TEST (RenderInputs, AStateTheReaderRepairsOrFullOfJunkIsPlayedInLinearTime)
