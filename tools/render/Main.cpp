@@ -55,6 +55,9 @@ int main (int argc, char* argv[])
 {
     const auto& stopAsked = StopSignals::install();
 
+    // A line at a time, into a file or a pipe as well: what a render that is killed had said stays said.
+    std::setvbuf (stdout, nullptr, _IOLBF, BUFSIZ);
+
     juce::String error;
     const auto options = RenderOptions::parse (argc, argv, juce::File (KARVELON_DEFAULT_OUTPUT_FOLDER), error);
 
