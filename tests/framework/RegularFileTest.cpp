@@ -151,7 +151,9 @@ TEST (RegularFile, ALinkOrAPipePutAtTheTargetDuringTheWriteIsLeftAndTheTemporary
             RegularFile::Replacement replacement (target);
             ASSERT_TRUE (replacement.isOpen());
             ASSERT_TRUE (replacement.append ("new bytes", 9));
-            ASSERT_EQ (folder.numTemporaryFiles(), 1);
+            // The file has no name while it is written: nothing of it shows in the folder.
+            ASSERT_EQ (replacement.getTemporary(), juce::File());
+            ASSERT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
             if (c.link)
                 ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()),

@@ -68,7 +68,8 @@ juce::Result resolveArgument (const juce::String& given, bool isInput, juce::Fil
 
 juce::File bussesFileFor (const juce::File& mix)
 {
-    return mix.getSiblingFile (mix.getFileNameWithoutExtension() + "-busses" + mix.getFileExtension());
+    return RegularFile::inFolder (mix.getParentDirectory(),
+                                  mix.getFileNameWithoutExtension() + "-busses" + mix.getFileExtension());
 }
 
 /** The command line twice: each argument repaired as documents are, and as given, byte for byte, with
@@ -319,7 +320,7 @@ juce::String chooseOutputs (const GivenArguments& given, const juce::File& outpu
                           : options.mode == Mode::pattern    ? "pattern-" + juce::String (options.pattern + 1)
                           : options.mode == Mode::savedChain ? options.stateFile.getFileNameWithoutExtension()
                                                              : juce::String ("demo");
-        options.mixFile = outputFolder.getChildFile (name + ".wav");
+        options.mixFile = RegularFile::inFolder (outputFolder, name + ".wav");
     }
     else
     {

@@ -107,8 +107,15 @@ juce::File RegularFile::temporaryBeside (const juce::File& target)
 {
     // A local Random: the system's one is not safe across threads.
     juce::Random random;
-    return target.getSiblingFile (target.getFileNameWithoutExtension() + "_temp" +
-                                  juce::String::toHexString (random.nextInt()) + target.getFileExtension());
+    return inFolder (target.getParentDirectory(), target.getFileNameWithoutExtension() + "_temp" +
+                                                      juce::String::toHexString (random.nextInt()) +
+                                                      target.getFileExtension());
+}
+
+juce::File RegularFile::inFolder (const juce::File& folder, const juce::String& name)
+{
+    const auto path = folder.getFullPathName();
+    return juce::File (path + (path.endsWithChar ('/') ? "" : "/") + name);
 }
 
 juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
@@ -339,12 +346,19 @@ juce::Result RegularFile::replaceThroughLinks (const juce::File& file, const voi
 }
 
 //==============================================================================
-RegularFile::Replacement::Replacement (const juce::File& t) : Replacement (t, temporaryBeside (t)) {}
+RegularFile::Replacement::Replacement (const juce::File& t) : target (t), temporary (temporaryBeside (t))
+{
+    open (true);
+}
 
 RegularFile::Replacement::Replacement (const juce::File& t, const juce::File& temp) : target (t), temporary (temp)
 {
     jassert (temporary.getParentDirectory() == target.getParentDirectory());
+    open (false);
+}
 
+void RegularFile::Replacement::open (bool unnamed)
+{
     if (const auto checked = checkReplaceable (target); checked.failed())
     {
         error = checked.getErrorMessage();
@@ -359,17 +373,35 @@ RegularFile::Replacement::Replacement (const juce::File& t, const juce::File& te
     };
 
     const auto replacing = ::lstat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode);
+    const auto mode = replacing ? replaced.st_mode & 0777 : 0666;
 
-    // O_EXCL: a link put where the temporary file goes is not followed, and a file there is not written over.
-    descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                         replacing ? replaced.st_mode & 0777 : 0666);
-
-    madeTemporary = descriptor >= 0;
-
-    if (! madeTemporary)
+    // An unnamed file is named at commit through /proc, where the system shows the process's descriptors:
+    // without it, or where the file system has no unnamed files, the file is named from the start.
+    if (unnamed)
     {
-        fail (systemReason());
-        return;
+        descriptor = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(),
+                             O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
+
+        if (descriptor >= 0 && ::access (("/proc/self/fd/" + std::to_string (descriptor)).c_str(), F_OK) != 0)
+        {
+            ::close (descriptor);
+            descriptor = -1;
+        }
+    }
+
+    if (descriptor < 0)
+    {
+        // O_EXCL: a link put where the temporary file goes is not followed, and a file there is not written
+        // over.
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                             mode);
+        named = descriptor >= 0;
+
+        if (! named)
+        {
+            fail (systemReason());
+            return;
+        }
     }
 
     if (! replacing)
@@ -393,8 +425,9 @@ RegularFile::Replacement::~Replacement()
     if (descriptor >= 0)
         ::close (descriptor);
 
-    // Only what this replacement made: what someone else put at the name is not its to remove.
-    if (madeTemporary && ! committed)
+    // Only what this replacement made: what someone else put at the name is not its to remove. An unnamed
+    // file goes with its descriptor.
+    if (named && ! committed)
         ::unlink (temporary.getFullPathName().toRawUTF8());
 }
 
@@ -461,9 +494,41 @@ bool RegularFile::Replacement::close()
     if ((keptMode & (S_ISUID | S_ISGID)) != 0 && error.isEmpty() && ::fchmod (descriptor, keptMode) != 0)
         fail (systemReason());
 
-    const auto closed = ::close (descriptor) == 0;
+    closed = true;
+
+    if (! named)
+        return error.isEmpty();
+
+    const auto closedWell = ::close (descriptor) == 0;
     descriptor = -1;
-    return (closed || fail (systemReason())) && error.isEmpty();
+    return (closedWell || fail (systemReason())) && error.isEmpty();
+}
+
+bool RegularFile::Replacement::nameUnnamedFile()
+{
+    // A name taken meanwhile, a link planted there included, is left alone: another name is tried.
+    constexpr int attempts = 16;
+    const auto descriptorPath = "/proc/self/fd/" + std::to_string (descriptor);
+
+    for (int i = 0; i < attempts; ++i, temporary = temporaryBeside (target))
+    {
+        if (::linkat (AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, temporary.getFullPathName().toRawUTF8(),
+                      AT_SYMLINK_FOLLOW) == 0)
+        {
+            named = true;
+            break;
+        }
+
+        if (errno != EEXIST)
+            return fail (systemReason());
+    }
+
+    if (! named)
+        return fail (std::strerror (EEXIST));
+
+    const auto closedWell = ::close (descriptor) == 0;
+    descriptor = -1;
+    return closedWell || fail (systemReason());
 }
 
 bool RegularFile::Replacement::commit()
@@ -480,6 +545,9 @@ bool RegularFile::Replacement::commit()
         error = special.getErrorMessage();
         return false;
     }
+
+    if (! named && ! nameUnnamedFile())
+        return false;
 
     if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return fail (systemReason());

@@ -67,26 +67,38 @@ struct RegularFile
         is written to first: target's name with "_temp" and a random number before its extension. */
     static juce::File temporaryBeside (const juce::File& target);
 
+    /** The file called name in folder, joined as text: juce::File::getChildFile would read a name that starts
+        with "~" as a home folder, and "../" in it as the folder above. */
+    static juce::File inFolder (const juce::File& folder, const juce::String& name);
+
     /** A file written in parts beside its target, which takes the target's place only when every write,
         the close and a last look at the target went well: what replace does, for a file that is streamed
         (a render's WAV file). Once a step has failed, every later one returns false; getError names the
-        target and the reason. */
+        target and the reason.
+
+        The file has no name while it is written (O_TMPFILE), so that nothing is left behind whatever ends
+        the program, a SIGKILL or a power cut included; commit gives it a temporary name beside the target
+        and renames that over the target. Where the file system has no unnamed files, it is written under
+        its temporary name from the start (getTemporary names it). */
     class Replacement
     {
     public:
-        /** Opens a temporary file beside target, after the checks of checkReplaceable, with the owner and
-            permissions that replace gives it. */
+        /** Opens a temporary file in target's folder, after the checks of checkReplaceable, with the owner
+            and permissions that replace gives it. */
         explicit Replacement (const juce::File& target);
 
-        /** The same with the temporary file named: it must lie in target's folder, so that the rename
-            stays on one file system. Whatever is already there, a link included, is neither followed
-            nor removed: the replacement fails. */
+        /** The same with the temporary file named, and made under that name from the start: it must lie in
+            target's folder, so that the rename stays on one file system. Whatever is already there, a link
+            included, is neither followed nor removed: the replacement fails. */
         Replacement (const juce::File& target, const juce::File& temporary);
 
         /** Removes the temporary file it made unless that has taken the target's place. */
         ~Replacement();
 
-        bool isOpen() const noexcept { return descriptor >= 0; }
+        bool isOpen() const noexcept { return descriptor >= 0 && ! closed; }
+
+        /** The temporary file's name while the file is written under one; none while it has no name. */
+        juce::File getTemporary() const { return named ? temporary : juce::File(); }
 
         /** Appends the bytes. */
         bool append (const void* data, size_t numBytes);
@@ -94,7 +106,9 @@ struct RegularFile
         /** Writes the bytes over what the file holds at offset (a header written last). */
         bool writeAt (juce::int64 offset, const void* data, size_t numBytes);
 
-        /** Closes the temporary file: some file systems report a failed write only then. */
+        /** Ends the writing. A named temporary file is closed, since some file systems report a failed write
+            only then; an unnamed one stays open until commit names it (no file system that reports late
+            has unnamed files). */
         bool close();
 
         /** Closes the file if it is open and moves it onto the target, unless something other than a
@@ -106,11 +120,15 @@ struct RegularFile
 
     private:
         bool fail (const juce::String& reason);
+        void open (bool unnamed);
+        bool nameUnnamedFile();
 
-        const juce::File target, temporary;
+        const juce::File target;
+        juce::File temporary; // the name the file is written under, or named at commit
         int descriptor = -1;
         mode_t keptMode = 0; // the replaced file's permissions; 0 while no file was there
-        bool madeTemporary = false, committed = false;
+        bool named = false;  // the file has a name of its own: the temporary one
+        bool closed = false, committed = false;
         juce::String error;
 
         JUCE_DECLARE_NON_COPYABLE (Replacement)
