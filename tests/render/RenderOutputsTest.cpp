@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -54,15 +55,42 @@ struct Outcome
     juce::String output; // stdout and stderr together
 };
 
-/** Waits until a temporary WAV file in folder holds at least a megabyte: the render loop is running. */
-bool waitForTheRender (const juce::File& folder)
+/** The sizes of the regular files in folder that process pid holds open, named or not: a render's outputs
+    while it writes them. */
+std::vector<juce::int64> openFilesIn (pid_t pid, const juce::File& folder)
+{
+    std::vector<juce::int64> sizes;
+    std::error_code error;
+    const auto prefix = fs::canonical (folder.getFullPathName().toStdString(), error).string() + "/";
+
+    for (fs::directory_iterator entry ("/proc/" + std::to_string (pid) + "/fd", error), end; ! error && entry != end;
+         entry.increment (error))
+    {
+        std::error_code linkError;
+        const auto target = fs::read_symlink (entry->path(), linkError).string();
+
+        struct stat info
+        {
+        };
+
+        if (! linkError && target.rfind (prefix, 0) == 0 && ::stat (entry->path().c_str(), &info) == 0 &&
+            S_ISREG (info.st_mode))
+            sizes.push_back ((juce::int64) info.st_size);
+    }
+
+    return sizes;
+}
+
+/** Waits until process pid writes a file in folder that holds at least a megabyte: the render loop is
+    running. */
+bool waitForTheRender (pid_t pid, const juce::File& folder)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
 
     while (std::chrono::steady_clock::now() < deadline)
     {
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*_temp*.wav"))
-            if (file.getSize() >= (1 << 20))
+        for (const auto size : openFilesIn (pid, folder))
+            if (size >= (1 << 20))
                 return true;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -103,7 +131,8 @@ void defaultSignals()
     are made. */
 struct ChildCommand
 {
-    ChildCommand (const Arguments& args, const juce::File& tmp)
+    /** extraEnvironment's variables ("NAME=value") take the place of this process's of the same names. */
+    ChildCommand (const Arguments& args, const juce::File& tmp, const std::vector<std::string>& extraEnvironment = {})
     {
         argStrings.push_back (KARVELON_RENDER_PROGRAM);
         argStrings.insert (argStrings.end(), args.begin(), args.end());
@@ -112,10 +141,18 @@ struct ChildCommand
             argv.push_back (arg.data());
 
         argv.push_back (nullptr);
+        envStrings = extraEnvironment;
         envStrings.push_back ("TMPDIR=" + tmp.getFullPathName().toStdString());
 
+        const auto isGiven = [this] (const std::string& variable)
+        {
+            const auto name = variable.substr (0, variable.find ('=') + 1);
+            return std::any_of (envStrings.begin(), envStrings.end(),
+                                [&name] (const std::string& given) { return given.rfind (name, 0) == 0; });
+        };
+
         for (auto** variable = environ; *variable != nullptr; ++variable)
-            if (std::string (*variable).rfind ("TMPDIR=", 0) != 0)
+            if (! isGiven (*variable))
                 envStrings.emplace_back (*variable);
 
         for (auto& variable : envStrings)
@@ -187,7 +224,7 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
 
     if (signalWhileRunning != 0)
     {
-        const auto running = waitForTheRender (outputFolder);
+        const auto running = waitForTheRender (pid, outputFolder);
         EXPECT_TRUE (running) << "the render never started writing";
         ::kill (pid, signalWhileRunning);
     }
@@ -504,17 +541,22 @@ bool fill (int fd)
 }
 } // namespace
 
-TEST (RenderOutputs, ASecondStopSignalRemovesTheTemporaryFilesAndEndsTheProgramAtOnce)
+TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItLeaves)
 {
     // The program is held where it cannot end on its own, and the second signal is sent once the first has
-    // been taken: only that signal can end it, and it removes the temporary files and the private settings
-    // folder. Holding its temporary files, it is stuck on its progress bar
+    // been taken: only that signal can end it. Holding its temporary files, it is stuck on its progress bar
     // in a terminal nobody reads (it is in the write, before the first signal, so the render cannot see
-    // that signal and clean up first); having removed them, on its last message into a full pipe.
+    // that signal and clean up first); having removed them, on its last message into a full pipe. Both
+    // times the old outputs stay and it ends with 130. Having replaced them, it is stuck on the lines that
+    // say what it wrote: it ends with 0. Each time the private settings folder goes.
+    if (std::istringstream call (readProc (::getpid(), "syscall")); ! (call >> std::ws).good())
+        GTEST_SKIP() << "this machine does not show /proc/PID/syscall, which tells where the program is held";
+
     enum class Stuck
     {
         onTheProgressBar,
-        onItsMessage
+        onItsMessage,
+        onWhatItWrote
     };
 
     const struct
@@ -525,16 +567,21 @@ TEST (RenderOutputs, ASecondStopSignalRemovesTheTemporaryFilesAndEndsTheProgramA
         { Stuck::onTheProgressBar, SIGINT, SIGINT },   { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
         { Stuck::onTheProgressBar, SIGUSR1, SIGALRM }, { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
         { Stuck::onItsMessage, SIGHUP, SIGINT },       { Stuck::onItsMessage, SIGQUIT, SIGTERM },
+        { Stuck::onWhatItWrote, SIGINT, SIGINT },      { Stuck::onWhatItWrote, SIGTERM, SIGQUIT },
     };
+
+    const auto& reference = Reference::get();
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::string (c.stuck == Stuck::onTheProgressBar ? "on the progress bar: " : "on its message: ") +
-                      ::strsignal (c.first) + ", then " + ::strsignal (c.second));
+        const char* const where[] = { "on the progress bar: ", "on its message: ", "on what it wrote: " };
+        SCOPED_TRACE (std::string (where[(int) c.stuck]) + ::strsignal (c.first) + ", then " + ::strsignal (c.second));
         Fixture fixture;
         fixture.finish();
-        ChildCommand command (
-            bytesOf ({ "--pattern", "1", "--bars", "100", fixture.out.getFullPathName() + "/song.wav" }), fixture.tmp);
+        const auto replaces = c.stuck == Stuck::onWhatItWrote;
+        ChildCommand command (bytesOf ({ "--pattern", "1", "--bars", replaces ? "1" : "100",
+                                         fixture.out.getFullPathName() + "/song.wav" }),
+                              fixture.tmp);
 
         // What the program writes into: the terminal's end it holds, or the pipe's, filled; the test keeps
         // the other end open and never reads it before the end.
@@ -559,40 +606,47 @@ TEST (RenderOutputs, ASecondStopSignalRemovesTheTemporaryFilesAndEndsTheProgramA
         ASSERT_GE (writing, 0);
         ASSERT_TRUE (fill (writing));
 
+        // Only what it wrote goes into the full pipe: its other messages (none, when all goes well) to a log.
+        const auto log = fixture.root.getFile().getChildFile ("log.txt");
+        const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        ASSERT_GE (logFd, 0);
+
         const auto pid = ::fork();
 
         if (pid == 0)
         {
             defaultSignals();
             ::dup2 (writing, STDOUT_FILENO);
-            ::dup2 (writing, STDERR_FILENO);
+            ::dup2 (replaces ? logFd : writing, STDERR_FILENO);
             ::execve (command.argv[0], command.argv.data(), command.envp.data());
             ::_exit (127);
         }
 
         ::close (writing);
+        ::close (logFd);
         ASSERT_GT (pid, 0);
 
-        const auto held = c.stuck == Stuck::onTheProgressBar
-                              ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
-                              : waitForTheRender (fixture.out);
+        const auto held = c.stuck == Stuck::onTheProgressBar ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
+                          : replaces ? waitUntil ([&] { return isWritingTo (pid, STDOUT_FILENO); })
+                                     : waitForTheRender (pid, fixture.out);
         EXPECT_TRUE (held) << "the program never got where it is held";
 
         if (held)
             ::kill (pid, c.first);
 
         // Taken by the program: then it has either acted on it (on its message, once the temporary files
-        // are gone) or it cannot (on the progress bar).
-        const auto taken = held && waitUntil (
-                                       [&] {
-                                           return ! isPending (pid, c.first) && (c.stuck == Stuck::onTheProgressBar ||
-                                                                                 numTemporaryFiles (fixture.out) == 0);
-                                       });
+        // are gone) or it cannot.
+        const auto taken =
+            held && waitUntil (
+                        [&] {
+                            return ! isPending (pid, c.first) &&
+                                   (c.stuck != Stuck::onItsMessage || openFilesIn (pid, fixture.out).empty());
+                        });
         EXPECT_TRUE (! held || taken) << "the program did not take the first signal";
 
         if (c.stuck == Stuck::onTheProgressBar)
         {
-            EXPECT_EQ (numTemporaryFiles (fixture.out), 2) << "the first signal must find the render running";
+            EXPECT_EQ (openFilesIn (pid, fixture.out).size(), 2u) << "the first signal must find the render running";
         }
 
         ::kill (pid, taken ? c.second : SIGKILL);
@@ -602,10 +656,20 @@ TEST (RenderOutputs, ASecondStopSignalRemovesTheTemporaryFilesAndEndsTheProgramA
 
         EXPECT_TRUE (WIFEXITED (status)) << "ended by "
                                          << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
-        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, replaces ? 0 : 130) << log.loadFileAsString();
         EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
-        EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
-        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+
+        if (replaces)
+        {
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        }
+        else
+        {
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+        }
+
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
             << "the private settings folder was left in the temporary folder";
     }

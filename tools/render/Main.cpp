@@ -3,9 +3,13 @@
 #include "RenderJob.h"
 #include "StopSignals.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -27,27 +31,41 @@ void showProgress (double fraction)
 
 /** Keeps the plug-in's settings in a folder of its own while it lives, so that a render neither reads the
     user's settings (it sounds the same on every machine) nor writes them. A second stopping signal removes
-    the folder too. */
+    the folder too, and the plug-in writes its settings there only in a Critical span. */
 class ScopedPrivateSettings
 {
 public:
     ScopedPrivateSettings()
     {
-        if (folder.createDirectory().wasOk())
-            registration.publish();
+        // Joined as text: the temporary folder is the system's, the name is chosen and the folder made in one
+        // step, and it is registered in the same span.
+        const char* const temporaryFolder = std::getenv ("TMPDIR");
+        path = std::string (temporaryFolder != nullptr && temporaryFolder[0] == '/' ? temporaryFolder : "/tmp") +
+               "/karvelon-render-settings-XXXXXX";
+        const StopSignals::Critical critical;
 
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        if (::mkdtemp (path.data()) == nullptr)
+        {
+            error = "cannot make a folder for the plug-in's settings, \"" + path + "\": " + std::strerror (errno);
+            return;
+        }
+
+        registration.emplace (path.c_str()).publish();
+        ::setenv ("XDG_CONFIG_HOME", path.c_str(), 1);
     }
 
     ~ScopedPrivateSettings()
     {
-        folder.deleteRecursively();
-        registration.withdraw();
+        if (registration)
+            registration->remove();
     }
 
+    /** Why the folder could not be made; empty when it was. */
+    std::string error;
+
 private:
-    const juce::File folder = juce::File::createTempFile ("karvelon-render-settings");
-    StopSignals::Temporary registration { folder.getFullPathName().toRawUTF8() };
+    std::string path;
+    std::optional<StopSignals::Temporary> registration;
 };
 } // namespace
 
@@ -74,6 +92,13 @@ int main (int argc, char* argv[])
     }
 
     const ScopedPrivateSettings settings;
+
+    if (! settings.error.empty())
+    {
+        std::cerr << "karvelon_render: " << settings.error << "\n";
+        return 1;
+    }
+
     RenderJob job (options);
     job.setStopFlag (stopAsked);
     RenderJob::Progress progress;

@@ -2,6 +2,8 @@
 
 #include "MidiFileReader.h"
 #include "OfflineHost.h"
+#include "OutputFile.h"
+#include "StopSignals.h"
 #include "WavOutput.h"
 #include "bundle/PluginBundle.h"
 #include "dsp/SampleRate.h"
@@ -14,9 +16,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <vector>
 
@@ -376,7 +381,9 @@ struct RenderJob::Play
 
     std::int64_t playEnd = 0; // where the transport stops
     std::int64_t length = 0;  // the play and its tail: the frames written
+    std::vector<std::unique_ptr<StopSignals::Temporary>> madeFolders; // for the outputs, each the deepest of its own
     std::optional<WavOutput> mixOut, bussesOut;
+    std::optional<OutputFile> stateOut;
     size_t nextMidi = 0; // the first message not yet sent
 };
 
@@ -386,10 +393,27 @@ RenderJob::Result RenderJob::run (const Progress& progress)
     Play play (options.sampleRate);
 
     // The phases in order; each that fails says why in result, and the render stops there.
-    if (readInputs (play, result) && openPlugin (play, result) && prepareState (play, result) &&
-        sizePasses (play, result) && openOutputs (play, result) && runBeforePlay (play, result) &&
-        renderCycles (play, progress, result))
-        writeOutputs (play, result);
+    const auto written = readInputs (play, result) && openPlugin (play, result) && prepareState (play, result) &&
+                         sizePasses (play, result) && openOutputs (play, result) && runBeforePlay (play, result) &&
+                         renderCycles (play, progress, result) && writeOutputs (play, result);
+
+    {
+        // The plug-in writes its settings as it goes.
+        const StopSignals::Critical critical;
+        play.host.reset();
+    }
+
+    // A render that wrote nothing leaves nothing: its temporary files go, and then the folders it made for
+    // them, those still empty.
+    if (! written)
+    {
+        play.mixOut.reset();
+        play.bussesOut.reset();
+        play.stateOut.reset();
+
+        for (auto& folders : play.madeFolders)
+            folders->remove();
+    }
 
     return result;
 }
@@ -605,8 +629,54 @@ bool RenderJob::sizePasses (Play& play, Result& result) const
     return true;
 }
 
+namespace
+{
+/** Makes the folders of file that are not there yet, each registered at once for a second stopping signal
+    to remove while it is empty; made holds the registration. False, with the reason in error, when a folder
+    cannot be made. */
+bool makeMissingFolders (const juce::File& file, std::vector<std::unique_ptr<StopSignals::Temporary>>& made,
+                         juce::String& error)
+{
+    // The outputs' paths are resolved: their folders are plain names, and the missing ones end the path.
+    juce::StringArray missing; // the deepest first
+    struct stat info
+    {
+    };
+
+    for (auto folder = file.getParentDirectory();
+         ::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT && ! folder.isRoot();
+         folder = folder.getParentDirectory())
+        missing.add (folder.getFullPathName());
+
+    if (missing.isEmpty())
+        return true;
+
+    auto& folders = *made.emplace_back (
+        std::make_unique<StopSignals::Temporary> (missing[0].toRawUTF8(), missing.size()));
+    const StopSignals::Critical critical;
+
+    for (int i = missing.size(); --i >= 0;)
+    {
+        if (::mkdir (missing[i].toRawUTF8(), 0777) != 0)
+        {
+            error = "cannot write \"" + file.getFullPathName() + "\": its folder cannot be made (" +
+                    juce::String (std::strerror (errno)) + ")";
+            return false;
+        }
+
+        folders.publish();
+    }
+
+    return true;
+}
+} // namespace
+
 bool RenderJob::openOutputs (Play& play, Result& result) const
 {
+    for (const auto& file : options.getOutputs())
+        if (! makeMissingFolders (file, play.madeFolders, result.error))
+            return false;
+
     // Everything that is to be written is checked before the render starts, so that no output is replaced
     // when another could not be written.
     for (const auto& file : options.getOutputs())
@@ -797,14 +867,7 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
             return false;
         }
 
-    // Past this point the outputs are replaced, which takes no time: an interrupt no longer stops that.
-    if (stopRequested())
-    {
-        setInterrupted (result);
-        return false;
-    }
-
-    // The state goes first: when it cannot be written, the old WAV files are still there.
+    // The state is written beside its file too, so that every output takes the old one's place at once.
     if (options.saveStateFile != juce::File())
     {
         const auto saved = play.host->saveState();
@@ -815,10 +878,30 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
             return false;
         }
 
-        if (const auto written = RegularFile::replace (options.saveStateFile, saved.getData(), saved.getSize());
-            written.failed())
+        auto& stateOut = play.stateOut.emplace (options.saveStateFile);
+
+        if (! stateOut->append (saved.getData(), saved.getSize()) || ! stateOut->close())
         {
-            result.error = written.getErrorMessage();
+            result.error = stateOut->getError();
+            return false;
+        }
+    }
+
+    // Up to here a stop keeps every old output. Past it the outputs are replaced, a few renames that no
+    // signal stops.
+    if (stopRequested())
+    {
+        setInterrupted (result);
+        return false;
+    }
+
+    const StopSignals::Replacing replacing;
+
+    if (play.stateOut)
+    {
+        if (! play.stateOut->replaceTarget())
+        {
+            result.error = (*play.stateOut)->getError();
             return false;
         }
 

@@ -4,13 +4,39 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-std::atomic<bool> stopAsked { false }, ending { false };
+std::atomic<bool> stopAsked { false }, endPending { false };
 static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
 static_assert (std::atomic<int>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
+
+/** Who may act: the program in a Critical span, or a second signal's handler that ends it. Each takes it from
+    idle, so the handler never removes files while the program makes one. */
+enum Activity : int
+{
+    idle,
+    critical,
+    ending
+};
+
+std::atomic<int> activity { idle };
+
+/** How far the outputs are replaced, which decides what a second signal does and the status it ends with. */
+enum Phase : int
+{
+    beforeReplacing,
+    replacing,
+    replaced
+};
+
+std::atomic<int> phase { beforeReplacing };
+
+/** The Critical spans the thread is in. */
+thread_local int criticalDepth = 0;
 
 /** A slot's path is written only while its owner holds it reserved, and read by the handler only once the
     handler has taken it from published: the bytes are never written and read at once, and a slot the
@@ -26,6 +52,7 @@ enum SlotState : int
 struct Slot
 {
     std::atomic<int> state { freeSlot };
+    int madeFolders = 0; // 0: a file, or a folder with all it holds
     char path[StopSignals::maxPathBytes];
 };
 
@@ -41,7 +68,7 @@ bool isDotOrDotDot (const char* name)
 
 /** Removes name, in the folder open as parent, and when it is a folder what it holds first. System calls
     only, as a signal handler may make; links are removed, never followed. */
-void removeFromHandler (int parent, const char* name, int depth)
+void removeWhole (int parent, const char* name, int depth)
 {
     if (::unlinkat (parent, name, 0) == 0 || errno != EISDIR || depth == 0)
         return;
@@ -60,11 +87,54 @@ void removeFromHandler (int parent, const char* name, int depth)
             at += entry->d_reclen;
 
             if (! isDotOrDotDot (entry->d_name))
-                removeFromHandler (folder, entry->d_name, depth - 1);
+                removeWhole (folder, entry->d_name, depth - 1);
         }
 
     ::close (folder);
     ::unlinkat (parent, name, AT_REMOVEDIR);
+}
+
+/** Removes what the slot names, as a signal handler may: the slot is the caller's, and its path is cut
+    short on the way up the made folders. */
+void removeSlot (Slot& slot)
+{
+    if (slot.madeFolders == 0)
+    {
+        removeWhole (AT_FDCWD, slot.path, maxFolderDepth);
+        return;
+    }
+
+    // Each folder only while empty: whatever someone else put in one keeps it, and the folders above it.
+    for (int level = 0; level < slot.madeFolders && ::rmdir (slot.path) == 0; ++level)
+        if (auto* slash = std::strrchr (slot.path, '/'); slash != nullptr && slash != slot.path)
+            *slash = 0;
+        else
+            break;
+}
+
+/** Removes every published file, the files before the made folders that may hold them, and ends the
+    program with the status that says which outputs it leaves. */
+[[noreturn]] void endNow()
+{
+    bool taken[StopSignals::maxTemporaries] = {};
+
+    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
+        if (auto expected = (int) published; slots[i].state.compare_exchange_strong (expected, takenByHandler))
+            taken[i] = true;
+
+    for (const auto folders : { false, true })
+        for (int i = 0; i < StopSignals::maxTemporaries; ++i)
+            if (taken[i] && (slots[i].madeFolders > 0) == folders)
+                removeSlot (slots[i]);
+
+    ::_exit (phase.load() == replaced ? 0 : StopSignals::interruptedStatus);
+}
+
+/** Ends the program unless it is in a Critical span, which then ends it as the span ends, or is ending. */
+void endUnlessBusy()
+{
+    if (auto expected = (int) idle; activity.compare_exchange_strong (expected, ending))
+        endNow();
 }
 
 extern "C" void askToStop (int)
@@ -72,21 +142,22 @@ extern "C" void askToStop (int)
     if (! stopAsked.exchange (true))
         return;
 
-    // A second signal. One handler ends the program; one that runs meanwhile in another thread waits for it.
-    if (ending.exchange (true))
-        for (;;)
-            ::pause();
+    // A second signal. The outputs that are taking the old ones' place finish doing so.
+    if (phase.load() == replacing)
+        return;
 
-    for (auto& slot : slots)
-        if (auto expected = (int) published; slot.state.compare_exchange_strong (expected, takenByHandler))
-            removeFromHandler (AT_FDCWD, slot.path, maxFolderDepth);
-
-    ::_exit (StopSignals::interruptedStatus);
+    endPending.store (true);
+    endUnlessBusy();
 }
 } // namespace
 
 const std::atomic<bool>& StopSignals::install()
 {
+    stopAsked = false;
+    endPending = false;
+    activity = idle;
+    phase = beforeReplacing;
+
     ::signal (SIGXFSZ, SIG_IGN);
     ::signal (SIGPIPE, SIG_IGN);
 
@@ -111,7 +182,10 @@ const std::atomic<bool>& StopSignals::install()
     return stopAsked;
 }
 
-StopSignals::Temporary::Temporary (const char* path)
+//==============================================================================
+StopSignals::Temporary::Temporary (const char* path) : Temporary (path, 0) {}
+
+StopSignals::Temporary::Temporary (const char* path, int madeFolders)
 {
     const auto length = std::strlen (path);
 
@@ -122,6 +196,7 @@ StopSignals::Temporary::Temporary (const char* path)
         if (auto expected = (int) freeSlot; slots[i].state.compare_exchange_strong (expected, reserved))
         {
             std::memcpy (slots[i].path, path, length + 1);
+            slots[i].madeFolders = madeFolders;
             slot = i;
             return;
         }
@@ -150,4 +225,59 @@ void StopSignals::Temporary::withdraw()
         state.store (freeSlot);
 
     slot = -1;
+}
+
+void StopSignals::Temporary::remove()
+{
+    if (slot < 0)
+        return;
+
+    // Taken back from the handler first, so that the two never remove at once; a handler that took it
+    // removes it itself.
+    if (auto expected = (int) published; slots[slot].state.compare_exchange_strong (expected, reserved))
+        removeSlot (slots[slot]);
+
+    withdraw();
+}
+
+//==============================================================================
+StopSignals::Critical::Critical()
+{
+    if (criticalDepth++ > 0)
+        return;
+
+    for (auto expected = (int) idle; ! activity.compare_exchange_strong (expected, critical); expected = idle)
+    {
+        // A second signal's handler in another thread removes what is registered and ends the program:
+        // nothing more is made meanwhile.
+        if (expected == ending)
+            for (;;)
+                ::pause();
+
+        std::this_thread::yield();
+    }
+}
+
+StopSignals::Critical::~Critical()
+{
+    if (--criticalDepth > 0)
+        return;
+
+    activity.store (idle);
+
+    if (endPending.load())
+        endUnlessBusy();
+}
+
+StopSignals::Replacing::Replacing()
+{
+    phase.store (replacing);
+
+    // A second signal taken while the span began counts as one taken in it.
+    endPending.store (false);
+}
+
+StopSignals::Replacing::~Replacing()
+{
+    phase.store (replaced);
 }

@@ -41,12 +41,8 @@ struct HeaderWriter
 } // namespace
 
 WavOutput::WavOutput (const juce::File& target, double rate, int channels)
-    : temporary (RegularFile::temporaryBeside (target)), registration (temporary.getFullPathName().toRawUTF8()),
-      file (target, temporary), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
+    : file (target), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
 {
-    if (file.isOpen())
-        registration.publish();
-
     // A header with no samples yet; the final one replaces it when the file is closed.
     fillHeader (buffer.data(), numChannels, sampleRate, 0);
     bufferUsed = headerBytes;
@@ -56,7 +52,7 @@ bool WavOutput::flushBuffer()
 {
     const auto used = bufferUsed;
     bufferUsed = 0;
-    return file.append (buffer.data(), used);
+    return file->append (buffer.data(), used);
 }
 
 bool WavOutput::write (const float* const* channels, int frames)
@@ -97,17 +93,13 @@ bool WavOutput::close()
     fillHeader (header, numChannels, sampleRate, dataBytes);
 
     // Each step is tried only when those before it went well; the file is closed in any case.
-    const auto written = flushBuffer() && file.writeAt (0, header, sizeof (header));
-    return file.close() && written;
+    const auto written = flushBuffer() && file->writeAt (0, header, sizeof (header));
+    return file->close() && written;
 }
 
 bool WavOutput::replaceTarget()
 {
-    if (! file.commit())
-        return false;
-
-    registration.withdraw();
-    return true;
+    return file.replaceTarget();
 }
 
 juce::int64 WavOutput::getFileBytes (int channels, juce::int64 numFrames)

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "StopSignals.h"
-#include "files/RegularFile.h"
+#include "OutputFile.h"
 
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
 /**
-    Writes one WAV file of 32-bit float samples to a temporary file beside its target, which replaces the
-    target only when every byte is written (it is not forced onto the disk first).
+    Writes one WAV file of 32-bit float samples as an OutputFile, which replaces the target only when every
+    byte is written (it is not forced onto the disk first).
 
     Every write, the final flush, the header and the close are checked, so a full disk or a file-size limit
     fails the render instead of leaving a short file whose header claims the full length. Above two
@@ -24,14 +23,13 @@ class WavOutput
 {
 public:
     /** Creates the temporary file; isOpen tells whether that worked and getError why not. The file is
-        removed unless it has replaced the target, and a second stopping signal removes it as long as it
-        exists (StopSignals::Temporary). */
+        removed unless it has replaced the target. */
     WavOutput (const juce::File& target, double sampleRate, int numChannels);
 
-    bool isOpen() const { return file.isOpen(); }
+    bool isOpen() const { return file->isOpen(); }
 
     /** Why the last step failed: the target's name and the system's reason. */
-    const juce::String& getError() const { return file.getError(); }
+    const juce::String& getError() const { return file->getError(); }
 
     /** Appends frames of every channel; false, with the reason in getError, when a write failed. */
     bool write (const float* const* channels, int frames);
@@ -55,10 +53,7 @@ public:
 private:
     bool flushBuffer();
 
-    // The registration outlives the file: it is withdrawn once the file is gone or in the target's place.
-    const juce::File temporary;
-    StopSignals::Temporary registration;
-    RegularFile::Replacement file;
+    OutputFile file;
     double sampleRate;
     int numChannels;
     std::vector<char> buffer;
