@@ -1,6 +1,7 @@
 // What karvelon_render does to its outputs when they cannot all be written: the program itself runs as a
 // child, so that exit codes, signals and file-size limits are real.
 
+#include "../support/CallHold.h"
 #include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
@@ -670,6 +671,198 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
             EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
         }
 
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+            << "the private settings folder was left in the temporary folder";
+    }
+}
+
+namespace
+{
+/** What a render held in one of its calls did: besides its outcome, the calls that made and moved its files,
+    in order ("rename /path", one a line). */
+struct HeldOutcome
+{
+    Outcome outcome;
+    juce::String heldAt, trace;
+};
+
+/** Runs karvelon_render held in the call hold asks for, sends its main thread signal numSignals times once it
+    waits there (each after the one before has been taken), and lets it go on. */
+HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hold,
+                     const std::vector<std::string>& extraEnvironment, int signal, int numSignals)
+{
+    HeldOutcome held;
+    const auto traceFile = tmp.getSiblingFile ("trace.txt");
+    const auto log = tmp.getSiblingFile ("output.txt");
+    const auto traceFd = ::open (traceFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
+    const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+
+    if (traceFd < 0 || logFd < 0)
+        return held;
+
+    auto environment = hold.environment();
+    environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    environment.push_back ("KARVELON_TRACE_FD=" + std::to_string (traceFd));
+    ChildCommand command (args, tmp, environment);
+
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        defaultSignals();
+        ::dup2 (logFd, STDOUT_FILENO);
+        ::dup2 (logFd, STDERR_FILENO);
+        ::execve (command.argv[0], command.argv.data(), command.envp.data());
+        ::_exit (127);
+    }
+
+    hold.childStarted();
+    ::close (traceFd);
+    ::close (logFd);
+
+    if (pid < 0)
+        return held;
+
+    held.heldAt = juce::String::fromUTF8 (hold.waitUntilHeld().c_str());
+
+    // To the thread that is held, so that the handler runs there and then, whichever thread the system
+    // would choose.
+    for (int i = 0; i < numSignals && held.heldAt.isNotEmpty(); ++i)
+    {
+        ::syscall (SYS_tgkill, pid, pid, signal);
+        EXPECT_TRUE (waitUntil ([&] { return ! isPending (pid, signal); })) << "the program did not take a signal";
+    }
+
+    hold.release();
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+
+    held.outcome.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    held.outcome.killedBy = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+    held.outcome.output = log.loadFileAsString();
+    held.trace = traceFile.loadFileAsString();
+    return held;
+}
+} // namespace
+
+TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingBehind)
+{
+    // The render is held in the very call that makes or moves one of its files, and stop signals arrive there.
+    // Until the outputs begin to replace the old ones, a stop keeps every old output and ends with 130; from
+    // then on none stops the replacement, and the program ends with 0 and every new output. Whatever was
+    // made when the signals came is gone: a file made under a name before it is registered, folders made for
+    // the outputs, the private settings folder while the plug-in writes its settings into it.
+    const auto& reference = Reference::get();
+    const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
+
+    enum class Outputs
+    {
+        old,
+        allNew
+    };
+
+    const struct
+    {
+        const char* situation;
+        juce::StringArray args; // after one pass of pattern 1; {out} is the fixture's folder
+        bool withoutUnnamedFiles;
+        const char* call;
+        CallHold::Moment moment;
+        const char* pathPart;
+        int numSignals;
+        int exitCode;
+        Outputs outputs;
+        const char* says;   // in what the program printed; nullptr: nothing asked
+        const char* traced; // the end of a line of the trace: a call that was made whole; nullptr: nothing asked
+    } cases[] = {
+        { "a second signal while the mix is made under a name", { "{out}/song.wav" }, true, "open", CallHold::after,
+          "/song_temp", 2, 130, Outputs::old, nullptr, nullptr },
+        { "a second signal while the state is made under a name",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" }, true, "open", CallHold::after, "/state_temp",
+          2, 130, Outputs::old, nullptr, nullptr },
+        { "a second signal while the folders of the outputs are made", { "{out}/newA/newB/song.wav" }, false,
+          "mkdir", CallHold::after, "/newA", 2, 130, Outputs::old, nullptr, nullptr },
+        // The plug-in writes its settings once the outputs are new: all of them are written before the
+        // folder goes.
+        { "a second signal while the plug-in writes its settings", { "{out}/song.wav" }, false, "mkdir",
+          CallHold::after, "/Quolmar/Karvelon", 2, 0, Outputs::allNew, nullptr, "/Quolmar/Karvelon/Karvelon.ini" },
+        { "a stop after the last cycle, before the outputs are replaced",
+          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" }, false, "open", CallHold::after,
+          "/states", 1, 130, Outputs::old, "interrupted", nullptr },
+        { "a second signal after the last cycle, before the outputs are replaced",
+          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" }, false, "open", CallHold::after,
+          "/states", 2, 130, Outputs::old, nullptr, nullptr },
+        { "a stop once the first output is replaced", { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          false, "rename", CallHold::after, "/state.kvstate", 1, 0, Outputs::allNew,
+          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
+        { "a second signal once the first output is replaced",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" }, false, "rename", CallHold::after,
+          "/state.kvstate", 2, 0, Outputs::allNew,
+          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
+        { "a second signal once the mix is replaced", { "{out}/song.wav" }, false, "rename", CallHold::after,
+          "/song.wav", 2, 0, Outputs::allNew, "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        Fixture fixture;
+        const auto states = fixture.out.getChildFile ("states");
+        ASSERT_TRUE (states.createDirectory());
+        ASSERT_TRUE (states.getChildFile ("state.kvstate").replaceWithText (oldState));
+        fixture.finish();
+
+        auto args = onePass;
+
+        for (const auto& arg : c.args)
+            args.add (fixture.expand (arg));
+
+        CallHold hold (c.call, c.moment, fixture.expand (c.pathPart).toStdString());
+        const auto held = runHeld (bytesOf (args), fixture.tmp, hold,
+                                   c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles }
+                                                         : std::vector<std::string>(),
+                                   SIGINT, c.numSignals);
+        const auto& outcome = held.outcome;
+
+        EXPECT_TRUE (held.heldAt.contains (fixture.expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
+        EXPECT_EQ (outcome.killedBy, 0);
+        EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
+
+        if (c.says != nullptr)
+            EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
+
+        if (c.traced != nullptr)
+            EXPECT_TRUE (held.trace.contains (juce::String (c.traced) + "\n")) << held.trace;
+
+        const auto saved = fixture.out.getChildFile ("state.kvstate");
+
+        if (c.outputs == Outputs::old)
+        {
+            EXPECT_FALSE (outcome.output.contains ("wrote")) << outcome.output;
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+            EXPECT_EQ (saved.loadFileAsString(), oldState);
+        }
+        else
+        {
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+
+            if (c.args.contains ("--save-state"))
+            {
+                juce::MemoryBlock state;
+                ASSERT_TRUE (saved.loadFileAsData (state));
+                EXPECT_NE (StateBlob::decode (state.getData(), (int) state.getSize()), nullptr);
+            }
+            else
+            {
+                EXPECT_EQ (saved.loadFileAsString(), oldState);
+            }
+        }
+
+        EXPECT_EQ (states.getChildFile ("state.kvstate").loadFileAsString(), oldState);
+        EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
+        EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
             << "the private settings folder was left in the temporary folder";
     }
