@@ -319,43 +319,67 @@ TEST (MidiFileReader, ReadsInLinearTime)
 TEST (MidiFileReader, AStopRequestEndsTheReadingBeforeItReadsAnotherFewThousandEvents)
 {
     // The request is asked once every eventsPerStopCheck events the reader goes through, and a reader that
-    // went on after a yes would ask again: the questions measure how far it read.
+    // went on after a yes would ask again: the questions measure how far it read. A stop asked while the
+    // reader counts the messages of a crowded sample ends the reading as interrupted too, not as that
+    // sample's refusal.
     constexpr int notes = 50 * MidiFileReader::eventsPerStopCheck;
-    Bytes events = tempo (0, 2000);
+    Bytes events = tempo (0, 2000), crowding = tempo (0, 2000);
 
     for (int i = 0; i < notes; ++i)
         events += noteOn (1, 36 + i % 2);
 
-    const auto file = header (0, 1, 96) + track (events + endOfTrack);
-    auto settings = MidiFileReader::getDefaultSettings();
-    int asked = 0;
+    for (int i = 0; i < notes; ++i)
+        crowding += noteOn (0, 36 + i % 2);
 
-    // Read whole, it asks at least as often as one pass through the file's events takes.
-    settings.stopRequested = [&asked]
+    const struct
     {
-        ++asked;
-        return false;
+        const char* what;
+        Bytes file;
+        const char* wholeError; // the error of a reading that is not stopped
+        size_t wholeMessages;
+    } cases[] = {
+        { "notes", header (0, 1, 96) + track (events + endOfTrack), "", (size_t) (2 * notes - 2) },
+        // Each key's first note is not ended first.
+        { "a crowded sample", header (0, 1, 96) + track (crowding + endOfTrack),
+          "not a usable MIDI file: 204800 of the file's messages fall on one sample, at 0.000 s (sample 0), and the "
+          "render adds 204798 note-offs, each ending a note before it is struck again: 409598 messages, more than the "
+          "131072 a render cycle takes",
+          0 },
     };
 
-    const auto whole = MidiFileReader::read (file.data(), file.size(), 48000.0, settings);
-    ASSERT_EQ (whole.error, "");
-    ASSERT_EQ (whole.messages.size(), (size_t) (2 * notes - 2)); // each key's first note is not ended first
-    EXPECT_FALSE (whole.interrupted);
-    const auto askedInAll = asked;
-    EXPECT_GE (askedInAll, (notes + 2) / MidiFileReader::eventsPerStopCheck);
-
-    // A yes at the first question, in the middle and at the last ends the reading there, with nothing kept.
-    for (const auto stopAt : { 1, askedInAll / 2, askedInAll })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE ("stopped at question " + juce::String (stopAt) + " of " + juce::String (askedInAll));
-        asked = 0;
-        settings.stopRequested = [&asked, stopAt] { return ++asked >= stopAt; };
-        const auto stopped = MidiFileReader::read (file.data(), file.size(), 48000.0, settings);
-        EXPECT_EQ (asked, stopAt);
-        EXPECT_TRUE (stopped.interrupted);
-        EXPECT_EQ (stopped.error, "the reading was interrupted");
-        EXPECT_TRUE (stopped.messages.empty());
-        EXPECT_EQ (stopped.lengthInSamples, 0);
+        SCOPED_TRACE (c.what);
+        auto settings = MidiFileReader::getDefaultSettings();
+        int asked = 0;
+
+        // Read whole, it asks at least as often as one pass through the file's events takes.
+        settings.stopRequested = [&asked]
+        {
+            ++asked;
+            return false;
+        };
+
+        const auto whole = MidiFileReader::read (c.file.data(), c.file.size(), 48000.0, settings);
+        ASSERT_EQ (whole.error, c.wholeError);
+        ASSERT_EQ (whole.messages.size(), c.wholeMessages);
+        EXPECT_FALSE (whole.interrupted);
+        const auto askedInAll = asked;
+        EXPECT_GE (askedInAll, (notes + 2) / MidiFileReader::eventsPerStopCheck);
+
+        // A yes at the first question, in the middle and at the last ends the reading there, with nothing kept.
+        for (const auto stopAt : { 1, askedInAll / 2, askedInAll })
+        {
+            SCOPED_TRACE ("stopped at question " + juce::String (stopAt) + " of " + juce::String (askedInAll));
+            asked = 0;
+            settings.stopRequested = [&asked, stopAt] { return ++asked >= stopAt; };
+            const auto stopped = MidiFileReader::read (c.file.data(), c.file.size(), 48000.0, settings);
+            EXPECT_EQ (asked, stopAt);
+            EXPECT_TRUE (stopped.interrupted);
+            EXPECT_EQ (stopped.error, "the reading was interrupted");
+            EXPECT_TRUE (stopped.messages.empty());
+            EXPECT_EQ (stopped.lengthInSamples, 0);
+        }
     }
 }
 

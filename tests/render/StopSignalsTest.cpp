@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 TEST (StopSignals, ASignalIgnoredWhenTheProgramStartsStaysIgnoredAndTheOthersAskToStop)
 {
@@ -165,4 +169,65 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesAndEndsTheProgramA
         EXPECT_EQ (outside.loadFileAsString(), "kept");
         folder.deleteRecursively();
     }
+}
+
+TEST (StopSignals, APathAsLongAsASlotTakesIsRegisteredWholeAndALongerOneIsNot)
+{
+    // A file at the end of a path of exactly so many bytes, in folders of long names: removed through its
+    // registration (as a second signal's handler removes it) only when the path was kept whole.
+    const juce::TemporaryFile rootHolder ("long-paths");
+    const auto root = rootHolder.getFile();
+    ASSERT_TRUE (root.createDirectory());
+
+    const auto pathOfLength = [&root] (size_t length)
+    {
+        auto path = root.getFullPathName().toStdString();
+
+        while (path.size() + 1 + 200 < length)
+            path += "/" + std::string (199, 'f');
+
+        return path + "/" + std::string (length - path.size() - 1, 'x');
+    };
+
+    const struct
+    {
+        size_t length;
+        bool registered;
+    } cases[] = { { StopSignals::maxPathBytes - 1, true },
+                  { StopSignals::maxPathBytes, false },
+                  { StopSignals::maxPathBytes + 1000, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.length) + " bytes");
+        const auto path = pathOfLength (c.length);
+        ASSERT_EQ (path.size(), c.length);
+
+        if (c.registered)
+        {
+            for (auto slash = path.find ('/', root.getFullPathName().length() + 1); slash != std::string::npos;
+                 slash = path.find ('/', slash + 1))
+                ASSERT_TRUE (::mkdir (path.substr (0, slash).c_str(), 0700) == 0 || errno == EEXIST);
+
+            const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE (fd, 0) << std::strerror (errno);
+            ::close (fd);
+        }
+
+        StopSignals::Temporary registration (path.c_str());
+        EXPECT_EQ (registration.isRegistered(), c.registered);
+        registration.publish();
+        registration.remove();
+
+        if (c.registered)
+            EXPECT_NE (::access (path.c_str(), F_OK), 0) << "the file at the longest path was not removed";
+
+        // The slots are free again: every one of them takes a path.
+        std::vector<std::unique_ptr<StopSignals::Temporary>> others;
+
+        for (int i = 0; i < StopSignals::maxTemporaries; ++i)
+            EXPECT_TRUE (others.emplace_back (std::make_unique<StopSignals::Temporary> ("/nowhere"))->isRegistered());
+    }
+
+    root.deleteRecursively();
 }
