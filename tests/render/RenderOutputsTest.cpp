@@ -402,6 +402,13 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         { "SIGUSR1", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGUSR1, 130, "interrupted" },
         { "SIGUSR2", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGUSR2, 130, "interrupted" },
         { "SIGALRM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGALRM, 130, "interrupted" },
+        // The folders made for the outputs go with them.
+        { "SIGINT, into folders made for the outputs",
+          { "--pattern", "1", "--bars", "100", "{out}/newA/newB/song.wav" },
+          {},
+          SIGINT,
+          130,
+          "interrupted" },
     };
 
     for (const auto& c : cases)
@@ -450,6 +457,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         }
 
         EXPECT_TRUE (isSymbolicLink (link));
+        EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
         EXPECT_TRUE (fixture.out.getChildFile ("folder-busses.wav").isDirectory());
         EXPECT_FALSE (fixture.out.getChildFile ("folder.wav").exists());
         EXPECT_FALSE (fixture.out.getChildFile ("fifo-busses.wav").exists());
@@ -1060,6 +1068,55 @@ TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheL
     EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
 }
 
+TEST (RenderOutputs, AnOutputWhoseNameStartsWithATildeHasItsBussesFileBesideIt)
+{
+    // A leading "~" is a name like any other, in the output's own name and in the names made from it.
+    const auto& reference = Reference::get();
+
+    const struct
+    {
+        const char* output; // given from out/, as the files land there
+        const char* busses;
+    } cases[] = { { "~t.wav", "~t-busses.wav" },
+                  { "sub/~t.wav", "sub/~t-busses.wav" },
+                  { "~.wav", "~-busses.wav" },
+                  { "~/t.wav", "~/t-busses.wav" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        Fixture fixture;
+        fixture.finish();
+        const auto real = juce::File (fs::canonical (fixture.out.getFullPathName().toStdString()).string());
+        auto args = onePass;
+        args.add (c.output);
+
+        const auto outcome = runProgram (bytesOf (args), fixture.tmp, {}, 0, {}, fixture.out);
+        EXPECT_EQ (outcome.killedBy, 0);
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+        EXPECT_TRUE (outcome.output.startsWith ("wrote " + real.getFullPathName() + "/" + c.output + "\nwrote " +
+                                                real.getFullPathName() + "/" + c.busses + "\n"))
+            << outcome.output;
+        EXPECT_EQ (juce::File (real.getFullPathName() + "/" + c.output).getSize(), reference.mixBytes);
+        EXPECT_EQ (juce::File (real.getFullPathName() + "/" + c.busses).getSize(), reference.bussesBytes);
+    }
+}
+
+TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutputs)
+{
+    // The outputs are written unnamed: nothing of them is left even where nothing could clean up.
+    Fixture fixture;
+    fixture.finish();
+    const auto outcome = runProgram ({ "--pattern", "1", "--bars", "100", fixture.out.getFullPathName() + "/song.wav" },
+                                     fixture.tmp, {}, SIGKILL, fixture.out);
+
+    EXPECT_EQ (outcome.killedBy, SIGKILL);
+    EXPECT_EQ (fixture.out.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+    EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
+    EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+    EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+}
+
 TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
 {
     const auto& reference = Reference::get();
@@ -1067,49 +1124,53 @@ TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
     juce::TemporaryFile support ("support");
     const ScopedPluginFactory factory ([&] { return TestDrumMachine::start (support.getFile()).release(); });
 
-    // One byte short is refused before anything is written; exactly enough renders.
+    // One byte short is refused before anything is written; exactly enough renders. The folders made for
+    // outputs that are then refused go again; those of outputs written stay.
     const struct
     {
         juce::int64 freeBytes;
+        const char* folder; // the outputs' folder in out/, made by the render when it is not ""
         int exitCode;
-    } cases[] = { { needed - 1, 1 }, { needed, 0 } };
+    } cases[] = { { needed - 1, "", 1 }, { needed, "", 0 }, { needed - 1, "newA/newB", 1 }, { needed, "newA/newB", 0 } };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (juce::String (c.freeBytes) + " bytes free, in \"" + c.folder + "\"");
         Fixture fixture;
+        const auto folder = fixture.out.getChildFile (c.folder);
         auto args = onePass;
-        args.add (fixture.out.getChildFile ("song.wav").getFullPathName());
+        args.add (folder.getChildFile ("song.wav").getFullPathName());
         juce::String error;
         const auto options = RenderOptions::parse (args, fixture.out, error);
         ASSERT_TRUE (error.isEmpty()) << error;
 
         juce::File asked;
         const auto result = RenderJob (options,
-                                       [&] (const juce::File& folder)
+                                       [&] (const juce::File& f)
                                        {
-                                           asked = folder;
+                                           asked = f;
                                            return c.freeBytes;
                                        })
                                 .run();
 
-        EXPECT_EQ (asked, fixture.out);
+        EXPECT_EQ (asked, folder);
         EXPECT_EQ (result.getExitCode(), c.exitCode) << result.error;
 
         if (c.exitCode == 0)
         {
-            EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
-            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+            EXPECT_EQ (folder.getChildFile ("song.wav").getSize(), reference.mixBytes);
+            EXPECT_EQ (folder.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
             continue;
         }
 
-        EXPECT_EQ (result.error, "not enough free space in \"" + fixture.out.getFullPathName() +
-                                     "\": the render needs " + juce::String (needed) + " bytes (" +
-                                     juce::String (reference.mixBytes) + " for the mix, " +
-                                     juce::String (reference.bussesBytes) + " for the busses), " +
+        EXPECT_EQ (result.error, "not enough free space in \"" + folder.getFullPathName() + "\": the render needs " +
+                                     juce::String (needed) + " bytes (" + juce::String (reference.mixBytes) +
+                                     " for the mix, " + juce::String (reference.bussesBytes) + " for the busses), " +
                                      juce::String (needed - 1) + " bytes are free");
         EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
         EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
-        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
+        EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
+        EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
     }
 }
 
