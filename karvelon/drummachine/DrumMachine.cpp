@@ -1,7 +1,7 @@
 #include "DrumMachine.h"
 
 #include "InstrumentNames.h"
-#include "host/JuceAU.h"
+#include "midi/MidiIntake.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/IntParameter.h"
@@ -435,7 +435,7 @@ void DrumMachine::prepareToPlay (double sampleRate, int blockSize)
     nativeClock.setSampleRate (sampleRate);
     // The most the MIDI reader carries from one block to the next: the largest block the host adapter's
     // intake hands over, every cell a message of its own.
-    midiManager.prepare (MidiIntake::largestBlockBytes (JuceAU::midiIntakeCells));
+    midiManager.prepare (MidiIntake::largestBlockBytes (MidiIntake::hostCells));
     midiManager.flushAll();
 
     // A host pattern restarted by a note on every sample steps every voice on each one, and each voice

@@ -484,10 +484,10 @@ TEST (JuceAURender, AMessageThatCannotBeQueuedIsRefusedToTheHost)
     // Every cell taken: the next note and a short system exclusive message find no room.
     int queued = 0;
 
-    while (queued < JuceAU::midiIntakeCells + 1 && host.unit.sendMidi (0x90, 36, 100, 0) == AudioUnitStatus::noErr)
+    while (queued < MidiIntake::hostCells + 1 && host.unit.sendMidi (0x90, 36, 100, 0) == AudioUnitStatus::noErr)
         ++queued;
 
-    EXPECT_EQ (queued, JuceAU::midiIntakeCells);
+    EXPECT_EQ (queued, MidiIntake::hostCells);
     EXPECT_EQ (host.unit.sendMidi (0x80, 36, 0, 0), JuceAU::midiNotQueued);
     const juce::uint8 sysEx[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
     EXPECT_EQ (host.unit.sendSysEx (sysEx, sizeof (sysEx)), JuceAU::midiNotQueued);
@@ -495,6 +495,6 @@ TEST (JuceAURender, AMessageThatCannotBeQueuedIsRefusedToTheHost)
 
     // A cycle takes them and makes room again.
     host.render (0, 0.0, frames);
-    EXPECT_EQ (received.size(), (size_t) JuceAU::midiIntakeCells);
+    EXPECT_EQ (received.size(), (size_t) MidiIntake::hostCells);
     EXPECT_EQ (host.unit.sendMidi (0x80, 36, 0, 3), AudioUnitStatus::noErr);
 }

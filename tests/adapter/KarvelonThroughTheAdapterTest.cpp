@@ -162,7 +162,7 @@ public:
 TEST (KarvelonThroughTheAdapter, AFullIntakeReachesTheVoicesOnItsSamplesWithoutAllocating)
 {
     // As many messages as the intake has cells, each taking one, sent before a cycle as a host may.
-    constexpr int numMessages = JuceAU::midiIntakeCells;
+    constexpr int numMessages = MidiIntake::hostCells;
     constexpr std::uint32_t frames = 512;
     const int voiceKeys[] = { 36, 38, 45, 50, 49, 46, 42 }; // the factory drum map's seven voices, in order
 

@@ -1,7 +1,6 @@
 #include "midi/MidiManager.h"
-#include "host/JuceAU.h"
-#include "host/MidiIntake.h"
 #include "midi/MidiBufferWriter.h"
+#include "midi/MidiIntake.h"
 
 #include "RealtimeTrap.h"
 #include "SysExBytes.h"
@@ -14,7 +13,7 @@
 namespace
 {
 /** The room the drum machine gives its reader: the largest block the host adapter's intake hands over. */
-const size_t largestHostBlock = MidiIntake::largestBlockBytes (JuceAU::midiIntakeCells);
+const size_t largestHostBlock = MidiIntake::largestBlockBytes (MidiIntake::hostCells);
 
 /** (sample position, note number) */
 using Events = std::vector<std::pair<int, int>>;
@@ -129,7 +128,7 @@ TEST (MidiManager, TheLargestBlocksAreReadAndCarriedWithoutAllocating)
 {
     // The largest block the host adapter hands over: each of its intake's cells a system exclusive message
     // that fills the cell, stamped past the block's end so that all of it is carried over, twice in a row.
-    constexpr int numEvents = JuceAU::midiIntakeCells, numSamples = 64;
+    constexpr int numEvents = MidiIntake::hostCells, numSamples = 64;
     std::vector<juce::uint8> bytes (MidiIntake::cellBytes, 0);
     bytes.front() = 0xf0;
     bytes.back() = 0xf7;

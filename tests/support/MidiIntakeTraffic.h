@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/MidiIntake.h"
+#include "midi/MidiIntake.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "MidiFileReader.h"
 
 #include "files/RegularFile.h"
-#include "host/MidiIntake.h"
+#include "midi/MidiIntake.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/JuceAU.h"
+#include "midi/MidiIntake.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -50,7 +50,7 @@ public:
     struct Settings
     {
         /** The most a render cycle takes, in the plug-in's MIDI cells (MidiIntake::getNumCells). */
-        int cellsPerCycle = JuceAU::midiIntakeCells;
+        int cellsPerCycle = MidiIntake::hostCells;
 
         /** When set, the messages begin with a program change to this program on channel 1, and the file's
             own program changes are left out (counted in Result::programChangesLeftOut). */

@@ -9,7 +9,7 @@
 #include "dsp/SampleRate.h"
 #include "files/RegularFile.h"
 #include "host/JuceAU.h"
-#include "host/MidiIntake.h"
+#include "midi/MidiIntake.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
 
@@ -789,7 +789,7 @@ bool RenderJob::renderCycles (Play& play, const Progress& progress, Result& resu
                 cells += MidiIntake::getNumCells (midi[sampleEnd].message.getRawData(),
                                                   midi[sampleEnd].message.getRawDataSize());
 
-            if (cellsTaken + cells > JuceAU::midiIntakeCells && sample > position)
+            if (cellsTaken + cells > MidiIntake::hostCells && sample > position)
             {
                 cycleEnd = sample;
                 break;

@@ -37,7 +37,7 @@ juce::AudioPlayHead::FrameRate frameRateOfSmpteType (std::uint32_t type)
 } // namespace
 
 JuceAU::JuceAU (ComponentInstance instance)
-    : MusicDeviceBase (instance, 0, numOutputBusses, 0, 0), incomingMidi (midiIntakeCells)
+    : MusicDeviceBase (instance, 0, numOutputBusses, 0, 0), incomingMidi (MidiIntake::hostCells)
 {
     CreateElements();
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audiounit/MusicDeviceBase.h"
-#include "host/MidiIntake.h"
+#include "midi/MidiIntake.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,8 +29,6 @@ public:
     /** Read-only, global: the plug-in object and then the adapter, for the editor views. */
     static constexpr AudioUnitPropertyID privatePropertyId = 0x1a45ffe9;
     static constexpr const char* stateKey = "jucePluginState";
-    /** Room for the MIDI that waits for the next render cycle: a cell per short message. */
-    static constexpr int midiIntakeCells = 131072;
     /** What the MIDI and system exclusive hooks return for a message they could not queue: no room left
         until the next render cycle, or a system exclusive message longer than an event can be. */
     static constexpr OSStatus midiNotQueued = AudioUnitStatus::memoryFull;

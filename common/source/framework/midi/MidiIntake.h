@@ -34,6 +34,10 @@ public:
     /** Bytes of a message that one cell carries. */
     static constexpr int cellBytes = 18;
 
+    /** The cells of the intake that a host's MIDI comes through: room for the MIDI that waits for the
+        next render cycle, a cell per short message. */
+    static constexpr int hostCells = 131072;
+
     /** The longest message add queues: a MIDI buffer keeps an event's length in 16 bits. */
     static constexpr int maxMessageBytes = 65535;
 

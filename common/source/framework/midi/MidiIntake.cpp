@@ -1,4 +1,4 @@
-#include "host/MidiIntake.h"
+#include "midi/MidiIntake.h"
 
 #include <cstring>
 
