@@ -8,7 +8,6 @@
 #include "bundle/PluginBundle.h"
 #include "dsp/SampleRate.h"
 #include "files/RegularFile.h"
-#include "host/JuceAU.h"
 #include "midi/MidiIntake.h"
 #include "state/StateBlob.h"
 #include "xml/XmlHelpers.h"
