@@ -353,8 +353,8 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           { "{out}/song.wav/inside.wav" },
           {},
           0,
-          1,
-          "inside.wav\": \"{out}/song.wav\" is not a folder" },
+          2,
+          "inside.wav\": its folder \"{out}/song.wav\" cannot be resolved (Not a directory)" },
         { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
         { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
         // A closed terminal hangs its programs up.

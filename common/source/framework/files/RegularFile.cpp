@@ -1,5 +1,6 @@
 #include "files/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -99,6 +100,147 @@ std::string withRealFolder (const std::string& path)
         return resolved;
 
     return std::string (resolved) + (resolved[1] == 0 ? "" : "/") + name;
+}
+
+/** How a walk along a path's folders ended. */
+struct FolderWalk
+{
+    std::string real;                 // the folders passed, as the system reaches them: no link, "." or ".." left
+    std::vector<std::string> missing; // the path's own last names that are not there yet, when they may be missing
+    int error = 0;                    // why the walk stopped short (an errno); 0 when it did not
+};
+
+/** Walks path's folders name by name as the system walks them: each link read and followed from its own
+    folder (at most RegularFile::maxLinksFollowed of them), "." and ".." taken where they stand, so that
+    "link/.." is the folder above the link's target. Every folder on the way must be there unless
+    missingEnd lets the path's own last names be missing (not a link's: a link to nothing is an error),
+    since a writer makes them; no "." or ".." is walked through a folder that is not there. */
+FolderWalk walkFolders (const std::string& path, bool missingEnd)
+{
+    FolderWalk walk;
+
+    // The names still to walk, the next one last, each with whether it came from a link's text.
+    std::vector<std::pair<std::string, bool>> names;
+
+    const auto add = [&names] (const std::string& text, bool fromLink)
+    {
+        std::vector<std::pair<std::string, bool>> parts;
+
+        for (size_t start = 0; start < text.size();)
+        {
+            const auto end = std::min (text.find ('/', start), text.size());
+
+            // Empty names ("a//b") are no folders at all.
+            if (end > start)
+                parts.emplace_back (text.substr (start, end - start), fromLink);
+
+            start = end + 1;
+        }
+
+        names.insert (names.end(), parts.rbegin(), parts.rend());
+    };
+
+    if (path.rfind ('/', 0) == 0)
+    {
+        walk.real = "/";
+    }
+    else
+    {
+        char current[PATH_MAX];
+
+        if (::getcwd (current, sizeof (current)) == nullptr)
+        {
+            walk.error = errno;
+            return walk;
+        }
+
+        walk.real = current;
+    }
+
+    add (path, false);
+    int linksFollowed = 0;
+
+    while (! names.empty())
+    {
+        const auto [name, fromLink] = names.back();
+        names.pop_back();
+
+        if (! walk.missing.empty())
+        {
+            if (name == "." || name == "..")
+            {
+                walk.error = ENOENT;
+                return walk;
+            }
+
+            walk.missing.push_back (name);
+            continue;
+        }
+
+        if (name == ".")
+            continue;
+
+        if (name == "..")
+        {
+            const auto slash = walk.real.rfind ('/');
+            walk.real = slash == 0 ? std::string ("/") : walk.real.substr (0, slash);
+            continue;
+        }
+
+        const auto next = walk.real + (walk.real == "/" ? "" : "/") + name;
+
+        struct stat info
+        {
+        };
+
+        if (next.size() >= PATH_MAX)
+        {
+            walk.error = ENAMETOOLONG;
+            return walk;
+        }
+
+        if (::lstat (next.c_str(), &info) != 0)
+        {
+            if (errno == ENOENT && missingEnd && ! fromLink)
+            {
+                walk.missing.push_back (name);
+                continue;
+            }
+
+            walk.error = errno;
+            return walk;
+        }
+
+        if (S_ISDIR (info.st_mode))
+        {
+            walk.real = next;
+            continue;
+        }
+
+        if (! S_ISLNK (info.st_mode))
+        {
+            walk.error = ENOTDIR;
+            return walk;
+        }
+
+        char text[PATH_MAX];
+        const auto length = ::readlink (next.c_str(), text, sizeof (text));
+
+        if (++linksFollowed > RegularFile::maxLinksFollowed || length < 0 || length == (ssize_t) sizeof (text))
+        {
+            walk.error = linksFollowed > RegularFile::maxLinksFollowed ? ELOOP : length < 0 ? errno : ENAMETOOLONG;
+            return walk;
+        }
+
+        const std::string linked (text, (size_t) length);
+
+        if (linked.rfind ('/', 0) == 0)
+            walk.real = "/";
+
+        add (linked, true);
+    }
+
+    return walk;
 }
 
 } // namespace
@@ -295,40 +437,24 @@ juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& res
                         : slash == 0               ? std::string ("/")
                                                    : text.substr (0, slash);
 
-    // The folders that are not there yet, from the end: plain names only, since the system follows no ".."
-    // (nor ".") through a folder that does not exist. Empty names ("a//b") are no folders at all.
-    auto existing = folder;
-    std::vector<std::string> missing;
-    char real[PATH_MAX];
+    // The folders that are not there yet, at the end, are kept as named for the writer to make.
+    const auto walk = walkFolders (folder, true);
 
-    while (::realpath (existing.c_str(), real) == nullptr)
-    {
-        const auto error = errno;
-        const auto reason = systemReason();
-        const auto cut = existing.rfind ('/');
-        const auto last = existing.substr (cut == std::string::npos ? 0 : cut + 1);
-        const auto cannotResolve =
-            juce::Result::fail ("its folder \"" + juce::String (folder) + "\" cannot be resolved (" + reason + ")");
+    // The deepest folder that is there must let the file be reached: a folder that cannot be searched would
+    // fail the write only once the work is done. The system answers for the effective user and privileges,
+    // those the write has.
+    auto error = walk.error;
 
-        struct stat info
-        {
-        };
+    if (error == 0 && ::faccessat (AT_FDCWD, walk.real.c_str(), X_OK, AT_EACCESS) != 0)
+        error = errno;
 
-        if (error != ENOENT || existing == "/" || last == "." || last == ".." ||
-            (! last.empty() && ::lstat (existing.c_str(), &info) == 0))
-            return cannotResolve;
+    if (error != 0)
+        return juce::Result::fail ("its folder \"" + juce::String (folder) + "\" cannot be resolved (" +
+                                   juce::String (std::strerror (error)) + ")");
 
-        if (! last.empty())
-            missing.insert (missing.begin(), last);
+    auto full = walk.real;
 
-        existing = cut == std::string::npos ? std::string (".")
-                   : cut == 0               ? std::string ("/")
-                                            : existing.substr (0, cut);
-    }
-
-    std::string full = real;
-
-    for (const auto& folderName : missing)
+    for (const auto& folderName : walk.missing)
         full += (full == "/" ? "" : "/") + folderName;
 
     resolved = juce::File (full + (full == "/" ? "" : "/") + name);

@@ -54,8 +54,8 @@ struct RegularFile
         expanded: a leading "~" is a name like any other. Folders at the end of the folder part that are not
         there yet are kept as named, for a writer to make. Fails, with the reason alone (the caller names
         the path as it was given), when the path is empty or names a folder (it ends in "/", "." or ".."),
-        and when its folder cannot be resolved (a ".." or "." after a folder that is not there, a folder
-        that cannot be searched, a loop of links). */
+        and when its folder cannot be resolved (a ".." or "." after a folder that is not there, a file where
+        a folder should be, a folder that cannot be searched, a loop of links). */
     static juce::Result resolvePath (const juce::String& path, juce::File& resolved);
 
     /** What replace does, at the end of file's symbolic links: a user's document saved onto a link
