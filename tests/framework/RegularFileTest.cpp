@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -179,5 +182,150 @@ TEST (RegularFile, ALinkOrAPipePutAtTheTargetDuringTheWriteIsLeftAndTheTemporary
 
         EXPECT_EQ (elsewhere.loadFileAsString(), "elsewhere");
         EXPECT_EQ (folder.numTemporaryFiles(), 0);
+    }
+}
+
+namespace
+{
+/** A test's folder by the path the system resolves, as the saves report it. */
+juce::File realFolder (const juce::File& folder)
+{
+    char real[PATH_MAX];
+    return juce::File (::realpath (folder.getFullPathName().toRawUTF8(), real) != nullptr ? real : "");
+}
+} // namespace
+
+// Anyone may put a link in a folder all may write into, such as /tmp: one naming a file of the saver's, or a
+// place in a folder only the saver may write into, must not have the save write there. The system follows
+// such a link only for its owner or the folder's, where it protects them: a save follows links by reading
+// them, so it applies that rule itself.
+TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+
+    constexpr uid_t saver = 0, folderOwner = 4101, stranger = 4102;
+
+    struct Link
+    {
+        const char* path; // under the test's folder; shared/ is the folder with the case's mode
+        const char* text; // "{root}" is the test's folder
+        uid_t owner;
+    };
+
+    const struct
+    {
+        const char* what;
+        mode_t sharedMode;
+        const char* chosen; // under the test's folder
+        std::vector<Link> links;
+        const char* reaches;     // under the test's folder
+        const char* refusedLink; // nullptr: followed
+        bool inFolders = false;  // the refused link is one of the folders of chosen, not at its end
+    } cases[] = {
+        { "the saver's link",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", saver } },
+          "private/secret.kvprs",
+          nullptr },
+        { "the folder owner's link",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", folderOwner } },
+          "private/secret.kvprs",
+          nullptr },
+        { "another user's link",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          "shared/link" },
+        { "another user's link in a folder that is not sticky",
+          0777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          nullptr },
+        { "another user's link in a sticky folder that not all may write into",
+          01775,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          nullptr },
+        // It would make a file in a folder only the saver may write into.
+        { "another user's link to no file yet",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/new.kvprs", stranger } },
+          "private/new.kvprs",
+          "shared/link" },
+        { "another user's link reached through a link of the saver's",
+          01777,
+          "mine/doc.kvprs",
+          { { "mine/doc.kvprs", "../shared/link", saver }, { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          "shared/link" },
+        { "another user's link to a folder, in the middle of the path",
+          01777,
+          "shared/folder/secret.kvprs",
+          { { "shared/folder", "{root}/private", stranger } },
+          "private/secret.kvprs",
+          "shared/folder",
+          true },
+        { "the saver's link to a folder, in the middle of the path",
+          01777,
+          "shared/folder/secret.kvprs",
+          { { "shared/folder", "../private", saver } },
+          "private/secret.kvprs",
+          nullptr,
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto root = realFolder (folder.file);
+        const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
+
+        for (const auto* name : { "private", "shared", "mine" })
+            ASSERT_TRUE (at (name).createDirectory());
+
+        ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_EQ (::chmod (at ("private").getFullPathName().toRawUTF8(), 0700), 0);
+        ASSERT_EQ (::chown (at ("shared").getFullPathName().toRawUTF8(), folderOwner, folderOwner), 0);
+        ASSERT_EQ (::chmod (at ("shared").getFullPathName().toRawUTF8(), c.sharedMode), 0);
+        ASSERT_TRUE (at ("private/secret.kvprs").replaceWithText ("secret"));
+
+        for (const auto& link : c.links)
+        {
+            const auto path = at (link.path).getFullPathName();
+            ASSERT_EQ (::symlink (juce::String (link.text).replace ("{root}", root.getFullPathName()).toRawUTF8(),
+                                  path.toRawUTF8()),
+                       0);
+            ASSERT_EQ (::lchown (path.toRawUTF8(), link.owner, link.owner), 0);
+        }
+
+        const auto chosen = at (c.chosen);
+        const auto reached = at (c.reaches);
+        const auto saved = RegularFile::replaceThroughLinks (chosen, "new", 3);
+        const auto reason = c.refusedLink == nullptr
+                                ? juce::String()
+                                : "the link \"" + at (c.refusedLink).getFullPathName() +
+                                      "\" lies in the shared folder \"" + at ("shared").getFullPathName() +
+                                      "\" and belongs to another user";
+
+        EXPECT_EQ (saved.getErrorMessage(),
+                   reason.isEmpty() ? juce::String() : "cannot write \"" + chosen.getFullPathName() + "\": " + reason);
+        EXPECT_EQ (reached.existsAsFile() ? reached.loadFileAsString() : "nothing",
+                   reason.isNotEmpty() ? (reached.getFileName() == "secret.kvprs" ? "secret" : "nothing") : "new");
+        EXPECT_EQ (numTemporaryFiles (at ("private")), 0);
+
+        // The render's paths: their last name is kept as given, their folders walked by the same rule.
+        juce::File resolved;
+        const auto resolvedPath = RegularFile::resolvePath (chosen.getFullPathName(), resolved);
+        EXPECT_EQ (resolvedPath.getErrorMessage(), c.inFolders ? reason : juce::String());
+        EXPECT_EQ (resolved, resolvedPath.failed() ? juce::File() : c.inFolders ? reached : chosen);
     }
 }

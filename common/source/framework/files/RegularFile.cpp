@@ -80,26 +80,27 @@ juce::String tooLarge (juce::int64 maxBytes)
     return "is larger than " + juce::String (maxBytes) + " bytes";
 }
 
-/** The path as the system resolves it, without its folder's links and "..": juce::File drops ".."
-    with the name before it, which is another folder when that name is a link. Empty when the folder
-    cannot be resolved (errno says why). */
-std::string withRealFolder (const std::string& path)
+/** Why the link at link, lying in folder, is not followed, in words; empty when it may be. The system's own
+    rule for links in shared folders, which it applies only where it is set to, and never to a link that a
+    program reads and follows itself: in a folder that is sticky and that all may write into (/tmp), a link
+    is followed only when it belongs to the one who follows it or to the folder's owner, since anyone may
+    put a link there that names a file of someone else's. */
+juce::String whyNotFollowed (const std::string& folder, const std::string& link, uid_t linkOwner)
 {
-    const auto slash = path.rfind ('/');
-    const auto name = path.substr (slash + 1);
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
 
-    // A path ending in "/", "." or ".." names a folder: resolved whole, the write refuses it as one.
-    const auto namesFolder = name.empty() || name == "." || name == "..";
-    const auto folder = namesFolder ? path : slash == 0 ? std::string ("/") : path.substr (0, slash);
-    char resolved[PATH_MAX];
+    struct stat info
+    {
+    };
 
-    if (::realpath (folder.c_str(), resolved) == nullptr)
+    if (::stat (folder.c_str(), &info) != 0)
+        return systemReason();
+
+    if ((info.st_mode & shared) != shared || linkOwner == ::geteuid() || linkOwner == info.st_uid)
         return {};
 
-    if (namesFolder)
-        return resolved;
-
-    return std::string (resolved) + (resolved[1] == 0 ? "" : "/") + name;
+    return "the link \"" + juce::String (link) + "\" lies in the shared folder \"" + juce::String (folder) +
+           "\" and belongs to another user";
 }
 
 /** How a walk along a path's folders ended. */
@@ -108,13 +109,15 @@ struct FolderWalk
     std::string real;                 // the folders passed, as the system reaches them: no link, "." or ".." left
     std::vector<std::string> missing; // the path's own last names that are not there yet, when they may be missing
     int error = 0;                    // why the walk stopped short (an errno); 0 when it did not
+    juce::String refusal;             // a link that is not followed, in words (whyNotFollowed)
 };
 
 /** Walks path's folders name by name as the system walks them: each link read and followed from its own
     folder (at most RegularFile::maxLinksFollowed of them), "." and ".." taken where they stand, so that
     "link/.." is the folder above the link's target. Every folder on the way must be there unless
     missingEnd lets the path's own last names be missing (not a link's: a link to nothing is an error),
-    since a writer makes them; no "." or ".." is walked through a folder that is not there. */
+    since a writer makes them; no "." or ".." is walked through a folder that is not there. A link is
+    looked at before it is followed: see whyNotFollowed. */
 FolderWalk walkFolders (const std::string& path, bool missingEnd)
 {
     FolderWalk walk;
@@ -220,6 +223,14 @@ FolderWalk walkFolders (const std::string& path, bool missingEnd)
         if (! S_ISLNK (info.st_mode))
         {
             walk.error = ENOTDIR;
+            return walk;
+        }
+
+        walk.refusal = whyNotFollowed (walk.real, next, info.st_uid);
+
+        if (walk.refusal.isNotEmpty())
+        {
+            walk.error = EACCES;
             return walk;
         }
 
@@ -380,43 +391,64 @@ juce::Result RegularFile::followLinks (const juce::File& file, juce::File& targe
     if (file.getFullPathName().isEmpty())
         return juce::Result::fail ("No file named");
 
-    // The chain is walked on the path's own text: the system resolves each link's ".." and folders.
+    // The chain is walked on the path's own text, each link's folders walked as the system walks them, so that
+    // no link on the way, in the folders or at the end, escapes the rule for shared folders.
     auto path = file.getFullPathName().toStdString();
     int linksFollowed = 0;
 
-    struct stat info
+    for (;;)
     {
-    };
+        const auto slash = path.rfind ('/');
+        const auto name = path.substr (slash + 1);
 
-    while (::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
-    {
+        // A path ending in "/", "." or ".." names a folder: walked whole, the write refuses it as one.
+        const auto namesFolder = name.empty() || name == "." || name == "..";
+        const auto walk = walkFolders (namesFolder  ? path
+                                       : slash == 0 ? std::string ("/")
+                                                    : path.substr (0, slash),
+                                       false);
+
+        if (walk.refusal.isNotEmpty())
+            return cannotWrite (file, walk.refusal);
+
+        // Not a link: the path stays as it was given, so that what is reported names what the user chose, and
+        // the write makes its missing folders or says why it cannot.
+        if (walk.error != 0 && linksFollowed == 0)
+            return juce::Result::ok();
+
+        if (walk.error != 0)
+            return cannotWrite (file, "its link leads to \"" + juce::String (path) + "\" (" +
+                                          juce::String (std::strerror (walk.error)) + ")");
+
+        const auto reached = namesFolder ? walk.real : walk.real + (walk.real == "/" ? "" : "/") + name;
+
+        struct stat info
+        {
+        };
+
+        if (namesFolder || ::lstat (reached.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        {
+            if (linksFollowed > 0)
+                target = juce::File (reached);
+
+            return juce::Result::ok();
+        }
+
+        if (const auto why = whyNotFollowed (walk.real, reached, info.st_uid); why.isNotEmpty())
+            return cannotWrite (file, why);
+
         if (linksFollowed++ == maxLinksFollowed)
             return cannotWrite (file, std::strerror (ELOOP));
 
         char text[PATH_MAX];
-        const auto length = ::readlink (path.c_str(), text, sizeof (text));
+        const auto length = ::readlink (reached.c_str(), text, sizeof (text));
 
         if (length < 0 || length == (ssize_t) sizeof (text))
             return cannotWrite (file, length < 0 ? systemReason() : juce::String (std::strerror (ENAMETOOLONG)));
 
         const std::string linked (text, (size_t) length);
-        path = linked.rfind ('/', 0) == 0 ? linked : path.substr (0, path.rfind ('/') + 1) + linked;
+        path = linked.rfind ('/', 0) == 0 ? linked : path.substr (0, slash + 1) + linked;
     }
-
-    // Not a link: the path stays as it was given, so that what is reported names what the user chose.
-    if (linksFollowed == 0)
-        return juce::Result::ok();
-
-    const auto resolved = withRealFolder (path);
-
-    if (resolved.empty())
-    {
-        const auto why = systemReason();
-        return cannotWrite (file, "its link leads to \"" + juce::String (path) + "\" (" + why + ")");
-    }
-
-    target = juce::File (resolved);
-    return juce::Result::ok();
 }
 
 juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& resolved)
@@ -439,6 +471,9 @@ juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& res
 
     // The folders that are not there yet, at the end, are kept as named for the writer to make.
     const auto walk = walkFolders (folder, true);
+
+    if (walk.refusal.isNotEmpty())
+        return juce::Result::fail (walk.refusal);
 
     // The deepest folder that is there must let the file be reached: a folder that cannot be searched would
     // fail the write only once the work is done. The system answers for the effective user and privileges,

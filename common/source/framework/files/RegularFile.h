@@ -44,7 +44,12 @@ struct RegularFile
     /** The file that a write to file reaches: file itself unless it is a symbolic link, else the end of
         its chain of links, each relative link read from its own folder as the system reads it (the
         folders' own links and ".." included). Fails, naming file, on a loop of links or a longer chain,
-        and when the last link leads into a folder that is not there. */
+        and when the last link leads into a folder that is not there.
+
+        A link on the way, in the folders or in the chain, that lies in a shared folder (sticky, and all may
+        write into it) is followed only when it belongs to the saver or to the folder's owner, as the system
+        follows such links where it protects them: anyone may put a link in /tmp that names another's file.
+        Any other is refused, naming it. */
     static juce::Result followLinks (const juce::File& file, juce::File& target);
 
     /** The file that path, a name given from outside (a command line's argument), names from the current
@@ -55,7 +60,8 @@ struct RegularFile
         there yet are kept as named, for a writer to make. Fails, with the reason alone (the caller names
         the path as it was given), when the path is empty or names a folder (it ends in "/", "." or ".."),
         and when its folder cannot be resolved (a ".." or "." after a folder that is not there, a file where
-        a folder should be, a folder that cannot be searched, a loop of links). */
+        a folder should be, a folder that cannot be searched, a loop of links), or when a link in it is one
+        that followLinks refuses in a shared folder. */
     static juce::Result resolvePath (const juce::String& path, juce::File& resolved);
 
     /** What replace does, at the end of file's symbolic links: a user's document saved onto a link
