@@ -1,6 +1,7 @@
 // Every kind of document the menus save, and the settings, saved onto links, devices, pipes and folders that
 // refuse it, and over files whose permissions and owner the save keeps.
 
+#include "AccessControlLists.h"
 #include "PermissionOverrides.h"
 #include "TemporaryFiles.h"
 #include "TestDrumMachine.h"
@@ -431,4 +432,54 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             EXPECT_EQ (numTemporaryFiles (fixture.root, true), 0);
         }
     }
+}
+
+// A file with an access control list has the list's mask for its group bits: a save that kept only those
+// would let the owning group in where the list kept it out, and would lose the named user's entry.
+TEST (UserDocumentSaves, APresetKeepsItsAccessControlListAndAttributesAndLetsNoOneElseIn)
+{
+    namespace Acl = AccessControlLists;
+
+    if (! PermissionOverrides::runsAsRoot())
+        GTEST_SKIP() << "only root can give the file a group and open it as other users";
+
+    constexpr uid_t namedUser = 4201, member = 4203;
+    constexpr gid_t group = 4202;
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 6, namedUser },
+                                     { Acl::groupObject, 0 },
+                                     { Acl::mask, 6 },
+                                     { Acl::other, 0 } });
+
+    const ScopedUmask umask (022);
+    const juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile());
+    const Fixture fixture (".kvprs");
+    const auto target = fixture.root.getChildFile ("real/target.kvprs");
+    ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), 0, group), 0);
+
+    if (const auto refused = Acl::setAttribute (target, Acl::accessName, list); refused != 0)
+    {
+        ASSERT_TRUE (refused == ENOTSUP) << std::strerror (refused);
+        GTEST_SKIP() << "the file system here keeps no access control lists";
+    }
+
+    ASSERT_EQ (Acl::setAttribute (target, "user.karvelon.origin", "drum room"), 0);
+    ASSERT_EQ (permissionsAndOwnerAt (target), permissionsAndOwner (0660, 0, group));
+    // Other users must reach the test's folder for the list to be what decides.
+    if (const auto reached = Acl::openForReadingAs (namedUser, namedUser, {}, target); reached != 0)
+        GTEST_SKIP() << "another user cannot open the file here (" << std::strerror (reached) << ")";
+
+    ASSERT_EQ (Acl::openForReadingAs (member, member, { group }, target), EACCES) << "the list keeps the group out";
+
+    const auto saved = machine->saveCurrentPreset (target);
+
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ (whatIsAt (target),
+               "file: " + XmlHelpers::toText (*machine->dumpPresetToXml (machine->getCurrentPreset())));
+    EXPECT_EQ (Acl::attributeAt (target, Acl::accessName), list);
+    EXPECT_EQ (Acl::attributeAt (target, "user.karvelon.origin"), "drum room");
+    EXPECT_EQ (permissionsAndOwnerAt (target), permissionsAndOwner (0660, 0, group));
+    EXPECT_EQ (Acl::openForReadingAs (member, member, { group }, target), EACCES);
+    EXPECT_EQ (Acl::openForReadingAs (namedUser, namedUser, {}, target), 0);
 }

@@ -1,14 +1,26 @@
 #include "files/RegularFile.h"
+#include "../support/AccessControlLists.h"
+#include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -327,5 +339,191 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         const auto resolvedPath = RegularFile::resolvePath (chosen.getFullPathName(), resolved);
         EXPECT_EQ (resolvedPath.getErrorMessage(), c.inFolders ? reason : juce::String());
         EXPECT_EQ (resolved, resolvedPath.failed() ? juce::File() : c.inFolders ? reached : chosen);
+    }
+}
+
+// A file made in a folder with a default access control list takes that list: the replacement of a file
+// that had none must grant no more than it did, while a file made anew keeps what the system gives it.
+TEST (RegularFile, AReplacementGrantsWhatTheReplacedFileDidWhateverItsFolderGivesNewFiles)
+{
+    namespace Acl = AccessControlLists;
+    constexpr juce::uint32 namedUser = 4201;
+    const auto folderDefault = Acl::encode ({ { Acl::userObject, 6 },
+                                              { Acl::user, 6, namedUser },
+                                              { Acl::groupObject, 4 },
+                                              { Acl::mask, 6 },
+                                              { Acl::other, 4 } });
+    const auto ownList = Acl::encode ({ { Acl::userObject, 6 },
+                                        { Acl::user, 4, namedUser + 1 },
+                                        { Acl::groupObject, 0 },
+                                        { Acl::mask, 4 },
+                                        { Acl::other, 0 } });
+
+    const struct
+    {
+        const char* what;
+        bool replacing;
+        const std::string* list; // the replaced file's own; nullptr: none
+        mode_t mode;             // the replaced file's
+    } cases[] = {
+        { "a file without a list", true, nullptr, 0640 },
+        { "a file with a list of its own", true, &ownList, 0640 },
+        { "a new file", false, nullptr, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        const auto sibling = folder / "sibling.kvprs";
+
+        if (const auto refused = Acl::setAttribute (folder.file, Acl::defaultName, folderDefault); refused != 0)
+        {
+            ASSERT_TRUE (refused == ENOTSUP) << std::strerror (refused);
+            GTEST_SKIP() << "the file system here keeps no access control lists";
+        }
+
+        // What the system gives a file made in the folder as a new file is made: the folder's list, its mask
+        // narrowed to the group bits asked for.
+        const auto descriptor =
+            ::open (sibling.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE (descriptor, 0);
+        ::close (descriptor);
+        ASSERT_NE (Acl::attributeAt (sibling, Acl::accessName), "no such attribute");
+
+        if (c.replacing)
+        {
+            ASSERT_TRUE (target.replaceWithText ("old"));
+            ASSERT_EQ (::removexattr (target.getFullPathName().toRawUTF8(), Acl::accessName), 0);
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), c.mode), 0);
+
+            if (c.list != nullptr)
+            {
+                ASSERT_EQ (Acl::setAttribute (target, Acl::accessName, *c.list), 0);
+            }
+        }
+
+        const auto expectedList = c.list != nullptr ? *c.list
+                                  : c.replacing     ? std::string ("no such attribute")
+                                                    : Acl::attributeAt (sibling, Acl::accessName);
+        ASSERT_TRUE (RegularFile::replace (target, "new", 3).wasOk());
+
+        EXPECT_EQ (target.loadFileAsString(), "new");
+        EXPECT_EQ (Acl::attributeAt (target, Acl::accessName), expectedList);
+
+        struct stat made
+        {
+        }, madeAnew {};
+
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &made), 0);
+        ASSERT_EQ (::stat (sibling.getFullPathName().toRawUTF8(), &madeAnew), 0);
+        EXPECT_EQ (made.st_mode & 07777, c.replacing ? c.mode : madeAnew.st_mode & 07777);
+    }
+}
+
+namespace
+{
+/** Runs work on a thread of its own on which the system refuses to give any file an extended attribute, as a
+    file system that keeps none refuses it (filters belong to the thread that installs them: the others go on
+    as before). 0, or the errno with which the system would not filter the thread's calls. */
+template <typename Work>
+int runWhereNoAttributeCanBeGiven (Work&& work)
+{
+    auto whyNot = 0;
+
+    std::thread thread (
+        [&]
+        {
+            // The test's own calls are the machine's native ones: no other numbering needs a look.
+            sock_filter refuseSetting[] = {
+                BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+                BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 0, 1),
+                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            const sock_fprog program { (unsigned short) std::size (refuseSetting), refuseSetting };
+
+            if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                whyNot = errno;
+            else
+                work();
+        });
+
+    thread.join();
+    return whyNot;
+}
+} // namespace
+
+// Where the new file cannot be given the access control list, the owning group would gain what the list
+// denied it, and a user attribute would be lost: the save fails and the old file stays. A security module's
+// label is not the saver's to give, and its loss fails nothing. Until the list is given, the new file is the
+// saver's alone: it is written under a name here, so that what it is when the save fails can be seen.
+TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeepsTheOldFile)
+{
+    namespace Acl = AccessControlLists;
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 6, 4201 },
+                                     { Acl::groupObject, 0 },
+                                     { Acl::mask, 6 },
+                                     { Acl::other, 0 } });
+
+    const struct
+    {
+        const char* what;
+        const char* attribute;
+        std::string value;
+        mode_t madeWith;   // the new file's permissions once the replacement is open
+        const char* error; // nullptr: saved
+    } cases[] = {
+        { "an access control list", Acl::accessName, list, 0600, "its access control list cannot be kept" },
+        { "a user attribute", "user.karvelon.origin", "drum room", 0600,
+          "its extended attribute \"user.karvelon.origin\" cannot be kept" },
+        { "a security module's label", "security.karvelon", "label", 0644, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        const auto temporary = folder / "kit_tempnamed.kvprs";
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
+
+        if (const auto refused = Acl::setAttribute (target, c.attribute, c.value); refused != 0)
+        {
+            PermissionOverrides::reportLeftOut (c.what, "the file system here does not keep it (" +
+                                                            juce::String (std::strerror (refused)) + ")");
+            continue;
+        }
+
+        juce::String error;
+
+        struct stat made
+        {
+        };
+
+        const auto whyNot = runWhereNoAttributeCanBeGiven (
+            [&]
+            {
+                RegularFile::Replacement replacement (target, temporary);
+                ::stat (temporary.getFullPathName().toRawUTF8(), &made);
+                replacement.append ("new", 3);
+                replacement.commit();
+                error = replacement.getError();
+            });
+
+        if (whyNot != 0)
+            GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
+
+        EXPECT_EQ (error, c.error == nullptr ? juce::String()
+                                             : "cannot write \"" + target.getFullPathName() + "\": " + c.error + " (" +
+                                                   juce::String (std::strerror (EOPNOTSUPP)) + ")");
+        EXPECT_EQ (made.st_mode & 07777, c.madeWith);
+        EXPECT_EQ (target.loadFileAsString(), c.error == nullptr ? "new" : "old");
+        EXPECT_EQ (Acl::attributeAt (target, c.attribute), c.error == nullptr ? "no such attribute" : c.value);
+        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 }

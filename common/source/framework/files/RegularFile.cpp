@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -252,6 +253,64 @@ FolderWalk walkFolders (const std::string& path, bool missingEnd)
     }
 
     return walk;
+}
+
+/** The access control list, as the system keeps it among a file's extended attributes. */
+constexpr auto accessListName = "system.posix_acl_access";
+
+/** Reads the names of the extended attributes of the file at path, not through a link: none where the file
+    system has no extended attributes. Fails with errno set. */
+bool listAttributes (const std::string& path, std::vector<std::string>& names)
+{
+    names.clear();
+
+    for (;;)
+    {
+        const auto size = ::llistxattr (path.c_str(), nullptr, 0);
+
+        if (size < 0)
+            return errno == ENOTSUP;
+
+        std::vector<char> list ((size_t) size);
+        const auto got = ::llistxattr (path.c_str(), list.data(), list.size());
+
+        // Grown since it was measured: measured again.
+        if (got < 0 && errno == ERANGE)
+            continue;
+
+        if (got < 0)
+            return false;
+
+        for (size_t at = 0; at < (size_t) got; at += std::strlen (list.data() + at) + 1)
+            names.emplace_back (list.data() + at);
+
+        return true;
+    }
+}
+
+/** Reads the value of the extended attribute name of the file at path, not through a link. Fails with errno
+    set: ENODATA when the file has no such attribute. */
+bool readAttribute (const std::string& path, const std::string& name, std::vector<char>& value)
+{
+    for (;;)
+    {
+        const auto size = ::lgetxattr (path.c_str(), name.c_str(), nullptr, 0);
+
+        if (size < 0)
+            return false;
+
+        value.resize ((size_t) size);
+        const auto got = ::lgetxattr (path.c_str(), name.c_str(), value.data(), value.size());
+
+        if (got < 0 && errno == ERANGE)
+            continue;
+
+        if (got < 0)
+            return false;
+
+        value.resize ((size_t) got);
+        return true;
+    }
 }
 
 } // namespace
@@ -526,15 +585,16 @@ void RegularFile::Replacement::open (bool unnamed)
         return;
     }
 
-    // The new file takes the place of the one there, with its permissions, owner and group. It is made
-    // with its permissions, which the umask can only narrow, so that a private file's new bytes are never
-    // readable by others; they are then given whole.
+    // The new file takes the place of the one there, with its permissions, access control list, owner and
+    // group. Until they are all in place it is the saver's alone, so that no one gains by a save what the
+    // replaced file denied them, even for a moment; the saver may read and write it meanwhile (a user
+    // attribute is given only to a file its giver may write).
     struct stat replaced
     {
     };
 
     const auto replacing = ::lstat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode);
-    const auto mode = replacing ? replaced.st_mode & 0777 : 0666;
+    const auto mode = replacing ? (replaced.st_mode & S_IRWXU) | S_IRUSR | S_IWUSR : 0666;
 
     // An unnamed file is named at commit through /proc, where the system shows the process's descriptors:
     // without it, or where the file system has no unnamed files, the file is named from the start.
@@ -568,6 +628,54 @@ void RegularFile::Replacement::open (bool unnamed)
     if (! replacing)
         return;
 
+    // The replaced file's extended attributes go with it: the user's own, which are data, and the security
+    // modules' labels where the system lets the saver give them. They are given while the saver still owns
+    // the file, which needs no privilege.
+    const auto targetPath = target.getFullPathName().toStdString();
+    std::vector<std::string> names;
+    std::vector<char> accessList;
+    auto hasAccessList = false;
+
+    if (! listAttributes (targetPath, names))
+    {
+        fail ("its extended attributes cannot be read (" + systemReason() + ")");
+        return;
+    }
+
+    for (const auto& name : names)
+    {
+        const auto isAccessList = name == accessListName;
+        const auto isUsers = name.rfind ("user.", 0) == 0;
+        const auto isSecurity = name.rfind ("security.", 0) == 0;
+        std::vector<char> value;
+
+        if (! (isAccessList || isUsers || isSecurity))
+            continue;
+
+        if (! readAttribute (targetPath, name, value))
+        {
+            // One removed since it was listed has nothing to keep; a label is kept only where it can be.
+            if (errno == ENODATA || isSecurity)
+                continue;
+
+            fail ((isAccessList ? juce::String ("its access control list")
+                                : "its extended attribute \"" + juce::String (name) + "\"") +
+                  " cannot be read (" + systemReason() + ")");
+            return;
+        }
+
+        if (isAccessList)
+        {
+            accessList = std::move (value);
+            hasAccessList = true;
+        }
+        else if (::fsetxattr (descriptor, name.c_str(), value.data(), value.size(), 0) != 0 && isUsers)
+        {
+            fail ("its extended attribute \"" + juce::String (name) + "\" cannot be kept (" + systemReason() + ")");
+            return;
+        }
+    }
+
     // Only a privileged process may give a file away, and only a member may give a file a group: where
     // the system refuses, the file stays the saver's, which is no reason to refuse the save. The owner
     // goes first, since a change of owner clears the set-ID bits.
@@ -575,6 +683,22 @@ void RegularFile::Replacement::open (bool unnamed)
                            ::fchown (descriptor, (uid_t) -1, replaced.st_gid) == 0;
     juce::ignoreUnused (ownerKept);
 
+    // The access control list once the owner and group are the replaced file's, so that its entry for the
+    // owning group never applies to the saver's. A file with a list has the list's mask for its group bits:
+    // without the list, the owning group would gain what the list denied it, so the save fails rather than
+    // grant that. A file made in a folder with a default list has one of its own: it goes where the replaced
+    // file had none.
+    if (hasAccessList ? ::fsetxattr (descriptor, accessListName, accessList.data(), accessList.size(), 0) != 0
+                      : ::fremovexattr (descriptor, accessListName) != 0 && errno != ENODATA && errno != ENOTSUP)
+    {
+        fail ((hasAccessList ? "its access control list cannot be kept ("
+                             : "the access control list it inherits from its folder cannot be removed (") +
+              systemReason() + ")");
+        return;
+    }
+
+    // Given whole once the list is there: a change of permissions sets the list's mask from the group bits,
+    // which are the replaced file's mask.
     keptMode = replaced.st_mode & 07777;
 
     if (::fchmod (descriptor, keptMode) != 0)

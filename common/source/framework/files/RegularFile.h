@@ -32,10 +32,13 @@ struct RegularFile
         checked before the temporary file takes the file's place, so a failure (a full disk, a size limit)
         leaves what was there. Refuses what checkReplaceable refuses.
 
-        The new file keeps the replaced file's permissions (set-ID and sticky bits included), and its owner
-        and group where the system lets the saver give them (else it is the saver's); a file made anew gets
-        0666 less the umask. The file is replaced by a rename, so another hard link to the replaced file
-        is a name of the old file: it keeps the old bytes. */
+        The new file keeps the replaced file's permissions (set-ID and sticky bits included), access control
+        list and extended attributes (the user's own, and the security modules' where the system lets the saver
+        give them), and its owner and group where the system lets the saver give them (else it is the saver's).
+        It grants no one more than the replaced file did, not even while it is written: where the list or a
+        user attribute cannot be kept, the save fails and the old file stays. A file made anew gets 0666 less
+        the umask, or what its folder's default access control list gives it. The file is replaced by a rename,
+        so another hard link to the replaced file is a name of the old file: it keeps the old bytes. */
     static juce::Result replace (const juce::File& file, const void* data, size_t numBytes);
 
     /** The most links followed one after the other, as many as the system follows in one path. */
