@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -106,6 +107,7 @@ struct Situation
     Needs needs = Needs::nothing;
     mode_t mode = 0; // the final target's permissions before the save, and after; 0: as made, 0644
     int owner = -1;  // the final target's user and group (made by root) before the save; -1: the saver's
+    int group = -1;  // the final target's group when it is not owner: the saver is made a member for the save
 };
 
 const Situation situations[] = {
@@ -187,6 +189,16 @@ const Situation situations[] = {
       Needs::noChown,
       0640,
       65534 },
+    // Not let give the file away, the saver still gives it its group where it belongs to that group.
+    { "another user's file in a group of the saver's, saved by one who cannot give it away",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::noChown,
+      0640,
+      65534,
+      4301 },
     // The temporary file goes beside the target: the link's own folder need not let files be made.
     { "a link in a read-only folder",
       "{root}/locked/link{ext}",
@@ -323,6 +335,41 @@ juce::String permissionsAndOwnerAt (const juce::File& path)
     return permissionsAndOwner (info.st_mode, info.st_uid, info.st_gid);
 }
 
+/** Makes the process a member of group, besides the groups it is in, while it lives; else whyNot says why
+    the system would not. */
+struct ScopedMembership
+{
+    explicit ScopedMembership (gid_t group)
+    {
+        previous.resize ((size_t) juce::jmax (0, ::getgroups (0, nullptr)));
+
+        if (::getgroups ((int) previous.size(), previous.data()) < 0)
+        {
+            whyNot = std::strerror (errno);
+            return;
+        }
+
+        auto groups = previous;
+        groups.push_back (group);
+        joined = ::setgroups (groups.size(), groups.data()) == 0;
+
+        if (! joined)
+            whyNot = std::strerror (errno);
+    }
+
+    ~ScopedMembership()
+    {
+        if (joined)
+            ::setgroups (previous.size(), previous.data());
+    }
+
+    std::vector<gid_t> previous;
+    bool joined = false;
+    juce::String whyNot;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedMembership)
+};
+
 /** The process's umask while it lives, the one before it after. */
 struct ScopedUmask
 {
@@ -370,9 +417,11 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             const juce::File finalTarget (fixture.expand (situation.finalTarget));
             const auto finalPath = finalTarget.getFullPathName().toRawUTF8();
 
+            const auto group = situation.group >= 0 ? situation.group : situation.owner;
+
             // The owner first: a change of owner clears the set-ID bits.
             if (situation.owner >= 0 && (! PermissionOverrides::runsAsRoot() ||
-                                         ::chown (finalPath, (uid_t) situation.owner, (gid_t) situation.owner) != 0))
+                                         ::chown (finalPath, (uid_t) situation.owner, (gid_t) group) != 0))
             {
                 PermissionOverrides::reportLeftOut (situation.what,
                                                     PermissionOverrides::runsAsRoot()
@@ -384,6 +433,16 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
 
             if (situation.mode != 0)
                 ASSERT_EQ (::chmod (finalPath, situation.mode), 0);
+
+            std::optional<ScopedMembership> membership;
+
+            if (situation.group >= 0 && ! membership.emplace ((gid_t) situation.group).joined)
+            {
+                PermissionOverrides::reportLeftOut (situation.what, "the saver cannot be made a member of the "
+                                                                    "file's group here (" +
+                                                                        membership->whyNot + ")");
+                continue;
+            }
 
             const auto before = whatIsAt (finalTarget);
             const auto document = XmlHelpers::toText (*kind.document (*machine));
@@ -408,12 +467,12 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                 EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
                 EXPECT_EQ (whatIsAt (finalTarget), "file: " + document);
 
-                // A saver who may not give the file away keeps it.
+                // A saver who may not give the file away keeps it, and gives it only a group of its own.
                 const auto keepsOwner = situation.owner >= 0 && situation.needs != Needs::noChown;
                 EXPECT_EQ (permissionsAndOwnerAt (finalTarget),
                            permissionsAndOwner (situation.mode != 0 ? situation.mode : 0644,
                                                 keepsOwner ? (uid_t) situation.owner : ::geteuid(),
-                                                keepsOwner ? (gid_t) situation.owner : ::getegid()));
+                                                keepsOwner || situation.group >= 0 ? (gid_t) group : ::getegid()));
             }
             else
             {
