@@ -1,6 +1,7 @@
 // Every kind of document the menus save, and the settings, saved onto links, devices, pipes and folders that
 // refuse it, and over files whose permissions and owner the save keeps.
 
+#include "AccessControlLists.h"
 #include "PermissionOverrides.h"
 #include "TemporaryFiles.h"
 #include "TestDrumMachine.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -105,6 +107,7 @@ struct Situation
     Needs needs = Needs::nothing;
     mode_t mode = 0; // the final target's permissions before the save, and after; 0: as made, 0644
     int owner = -1;  // the final target's user and group (made by root) before the save; -1: the saver's
+    int group = -1;  // the final target's group when it is not owner: the saver is made a member for the save
 };
 
 const Situation situations[] = {
@@ -186,6 +189,16 @@ const Situation situations[] = {
       Needs::noChown,
       0640,
       65534 },
+    // Not let give the file away, the saver still gives it its group where it belongs to that group.
+    { "another user's file in a group of the saver's, saved by one who cannot give it away",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::noChown,
+      0640,
+      65534,
+      4301 },
     // The temporary file goes beside the target: the link's own folder need not let files be made.
     { "a link in a read-only folder",
       "{root}/locked/link{ext}",
@@ -322,6 +335,41 @@ juce::String permissionsAndOwnerAt (const juce::File& path)
     return permissionsAndOwner (info.st_mode, info.st_uid, info.st_gid);
 }
 
+/** Makes the process a member of group, besides the groups it is in, while it lives; else whyNot says why
+    the system would not. */
+struct ScopedMembership
+{
+    explicit ScopedMembership (gid_t group)
+    {
+        previous.resize ((size_t) juce::jmax (0, ::getgroups (0, nullptr)));
+
+        if (::getgroups ((int) previous.size(), previous.data()) < 0)
+        {
+            whyNot = std::strerror (errno);
+            return;
+        }
+
+        auto groups = previous;
+        groups.push_back (group);
+        joined = ::setgroups (groups.size(), groups.data()) == 0;
+
+        if (! joined)
+            whyNot = std::strerror (errno);
+    }
+
+    ~ScopedMembership()
+    {
+        if (joined)
+            ::setgroups (previous.size(), previous.data());
+    }
+
+    std::vector<gid_t> previous;
+    bool joined = false;
+    juce::String whyNot;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedMembership)
+};
+
 /** The process's umask while it lives, the one before it after. */
 struct ScopedUmask
 {
@@ -369,9 +417,11 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             const juce::File finalTarget (fixture.expand (situation.finalTarget));
             const auto finalPath = finalTarget.getFullPathName().toRawUTF8();
 
+            const auto group = situation.group >= 0 ? situation.group : situation.owner;
+
             // The owner first: a change of owner clears the set-ID bits.
             if (situation.owner >= 0 && (! PermissionOverrides::runsAsRoot() ||
-                                         ::chown (finalPath, (uid_t) situation.owner, (gid_t) situation.owner) != 0))
+                                         ::chown (finalPath, (uid_t) situation.owner, (gid_t) group) != 0))
             {
                 PermissionOverrides::reportLeftOut (situation.what,
                                                     PermissionOverrides::runsAsRoot()
@@ -383,6 +433,16 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
 
             if (situation.mode != 0)
                 ASSERT_EQ (::chmod (finalPath, situation.mode), 0);
+
+            std::optional<ScopedMembership> membership;
+
+            if (situation.group >= 0 && ! membership.emplace ((gid_t) situation.group).joined)
+            {
+                PermissionOverrides::reportLeftOut (situation.what, "the saver cannot be made a member of the "
+                                                                    "file's group here (" +
+                                                                        membership->whyNot + ")");
+                continue;
+            }
 
             const auto before = whatIsAt (finalTarget);
             const auto document = XmlHelpers::toText (*kind.document (*machine));
@@ -407,12 +467,12 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                 EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
                 EXPECT_EQ (whatIsAt (finalTarget), "file: " + document);
 
-                // A saver who may not give the file away keeps it.
+                // A saver who may not give the file away keeps it, and gives it only a group of its own.
                 const auto keepsOwner = situation.owner >= 0 && situation.needs != Needs::noChown;
                 EXPECT_EQ (permissionsAndOwnerAt (finalTarget),
                            permissionsAndOwner (situation.mode != 0 ? situation.mode : 0644,
                                                 keepsOwner ? (uid_t) situation.owner : ::geteuid(),
-                                                keepsOwner ? (gid_t) situation.owner : ::getegid()));
+                                                keepsOwner || situation.group >= 0 ? (gid_t) group : ::getegid()));
             }
             else
             {
@@ -431,4 +491,54 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             EXPECT_EQ (numTemporaryFiles (fixture.root, true), 0);
         }
     }
+}
+
+// A file with an access control list has the list's mask for its group bits: a save that kept only those
+// would let the owning group in where the list kept it out, and would lose the named user's entry.
+TEST (UserDocumentSaves, APresetKeepsItsAccessControlListAndAttributesAndLetsNoOneElseIn)
+{
+    namespace Acl = AccessControlLists;
+
+    if (! PermissionOverrides::runsAsRoot())
+        GTEST_SKIP() << "only root can give the file a group and open it as other users";
+
+    constexpr uid_t namedUser = 4201, member = 4203;
+    constexpr gid_t group = 4202;
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 6, namedUser },
+                                     { Acl::groupObject, 0 },
+                                     { Acl::mask, 6 },
+                                     { Acl::other, 0 } });
+
+    const ScopedUmask umask (022);
+    const juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile());
+    const Fixture fixture (".kvprs");
+    const auto target = fixture.root.getChildFile ("real/target.kvprs");
+    ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), 0, group), 0);
+
+    if (const auto refused = Acl::setAttribute (target, Acl::accessName, list); refused != 0)
+    {
+        ASSERT_TRUE (refused == ENOTSUP) << std::strerror (refused);
+        GTEST_SKIP() << "the file system here keeps no access control lists";
+    }
+
+    ASSERT_EQ (Acl::setAttribute (target, "user.karvelon.origin", "drum room"), 0);
+    ASSERT_EQ (permissionsAndOwnerAt (target), permissionsAndOwner (0660, 0, group));
+    // Other users must reach the test's folder for the list to be what decides.
+    if (const auto reached = Acl::openForReadingAs (namedUser, namedUser, {}, target); reached != 0)
+        GTEST_SKIP() << "another user cannot open the file here (" << std::strerror (reached) << ")";
+
+    ASSERT_EQ (Acl::openForReadingAs (member, member, { group }, target), EACCES) << "the list keeps the group out";
+
+    const auto saved = machine->saveCurrentPreset (target);
+
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ (whatIsAt (target),
+               "file: " + XmlHelpers::toText (*machine->dumpPresetToXml (machine->getCurrentPreset())));
+    EXPECT_EQ (Acl::attributeAt (target, Acl::accessName), list);
+    EXPECT_EQ (Acl::attributeAt (target, "user.karvelon.origin"), "drum room");
+    EXPECT_EQ (permissionsAndOwnerAt (target), permissionsAndOwner (0660, 0, group));
+    EXPECT_EQ (Acl::openForReadingAs (member, member, { group }, target), EACCES);
+    EXPECT_EQ (Acl::openForReadingAs (namedUser, namedUser, {}, target), 0);
 }

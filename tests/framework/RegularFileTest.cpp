@@ -1,13 +1,28 @@
 #include "files/RegularFile.h"
+#include "../support/AccessControlLists.h"
+#include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -179,5 +194,336 @@ TEST (RegularFile, ALinkOrAPipePutAtTheTargetDuringTheWriteIsLeftAndTheTemporary
 
         EXPECT_EQ (elsewhere.loadFileAsString(), "elsewhere");
         EXPECT_EQ (folder.numTemporaryFiles(), 0);
+    }
+}
+
+namespace
+{
+/** A test's folder by the path the system resolves, as the saves report it. */
+juce::File realFolder (const juce::File& folder)
+{
+    char real[PATH_MAX];
+    return juce::File (::realpath (folder.getFullPathName().toRawUTF8(), real) != nullptr ? real : "");
+}
+} // namespace
+
+// Anyone may put a link in a folder all may write into, such as /tmp: one naming a file of the saver's, or a
+// place in a folder only the saver may write into, must not have the save write there. The system follows
+// such a link only for its owner or the folder's, where it protects them: a save follows links by reading
+// them, so it applies that rule itself.
+TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+
+    constexpr uid_t saver = 0, folderOwner = 4101, stranger = 4102;
+
+    struct Link
+    {
+        const char* path; // under the test's folder; shared/ is the folder with the case's mode
+        const char* text; // "{root}" is the test's folder
+        uid_t owner;
+    };
+
+    const struct
+    {
+        const char* what;
+        mode_t sharedMode;
+        const char* chosen; // under the test's folder
+        std::vector<Link> links;
+        const char* reaches;     // under the test's folder
+        const char* refusedLink; // nullptr: followed
+        bool inFolders = false;  // the refused link is one of the folders of chosen, not at its end
+    } cases[] = {
+        { "the saver's link",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", saver } },
+          "private/secret.kvprs",
+          nullptr },
+        { "the folder owner's link",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", folderOwner } },
+          "private/secret.kvprs",
+          nullptr },
+        { "another user's link",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          "shared/link" },
+        { "another user's link in a folder that is not sticky",
+          0777,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          nullptr },
+        { "another user's link in a sticky folder that not all may write into",
+          01775,
+          "shared/link",
+          { { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          nullptr },
+        // It would make a file in a folder only the saver may write into.
+        { "another user's link to no file yet",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/private/new.kvprs", stranger } },
+          "private/new.kvprs",
+          "shared/link" },
+        { "another user's link reached through a link of the saver's",
+          01777,
+          "mine/doc.kvprs",
+          { { "mine/doc.kvprs", "../shared/link", saver }, { "shared/link", "{root}/private/secret.kvprs", stranger } },
+          "private/secret.kvprs",
+          "shared/link" },
+        { "another user's link to a folder, in the middle of the path",
+          01777,
+          "shared/folder/secret.kvprs",
+          { { "shared/folder", "{root}/private", stranger } },
+          "private/secret.kvprs",
+          "shared/folder",
+          true },
+        { "the saver's link to a folder, in the middle of the path",
+          01777,
+          "shared/folder/secret.kvprs",
+          { { "shared/folder", "../private", saver } },
+          "private/secret.kvprs",
+          nullptr,
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto root = realFolder (folder.file);
+        const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
+
+        for (const auto* name : { "private", "shared", "mine" })
+            ASSERT_TRUE (at (name).createDirectory());
+
+        ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_EQ (::chmod (at ("private").getFullPathName().toRawUTF8(), 0700), 0);
+        ASSERT_EQ (::chown (at ("shared").getFullPathName().toRawUTF8(), folderOwner, folderOwner), 0);
+        ASSERT_EQ (::chmod (at ("shared").getFullPathName().toRawUTF8(), c.sharedMode), 0);
+        ASSERT_TRUE (at ("private/secret.kvprs").replaceWithText ("secret"));
+
+        for (const auto& link : c.links)
+        {
+            const auto path = at (link.path).getFullPathName();
+            ASSERT_EQ (::symlink (juce::String (link.text).replace ("{root}", root.getFullPathName()).toRawUTF8(),
+                                  path.toRawUTF8()),
+                       0);
+            ASSERT_EQ (::lchown (path.toRawUTF8(), link.owner, link.owner), 0);
+        }
+
+        const auto chosen = at (c.chosen);
+        const auto reached = at (c.reaches);
+        const auto saved = RegularFile::replaceThroughLinks (chosen, "new", 3);
+        const auto reason = c.refusedLink == nullptr
+                                ? juce::String()
+                                : "the link \"" + at (c.refusedLink).getFullPathName() +
+                                      "\" lies in the shared folder \"" + at ("shared").getFullPathName() +
+                                      "\" and belongs to another user";
+
+        EXPECT_EQ (saved.getErrorMessage(),
+                   reason.isEmpty() ? juce::String() : "cannot write \"" + chosen.getFullPathName() + "\": " + reason);
+        EXPECT_EQ (reached.existsAsFile() ? reached.loadFileAsString() : "nothing",
+                   reason.isNotEmpty() ? (reached.getFileName() == "secret.kvprs" ? "secret" : "nothing") : "new");
+        EXPECT_EQ (numTemporaryFiles (at ("private")), 0);
+
+        // The render's paths: their last name is kept as given, their folders walked by the same rule.
+        juce::File resolved;
+        const auto resolvedPath = RegularFile::resolvePath (chosen.getFullPathName(), resolved);
+        EXPECT_EQ (resolvedPath.getErrorMessage(), c.inFolders ? reason : juce::String());
+        EXPECT_EQ (resolved, resolvedPath.failed() ? juce::File() : c.inFolders ? reached : chosen);
+    }
+}
+
+// A file made in a folder with a default access control list takes that list: the replacement of a file
+// that had none must grant no more than it did, while a file made anew keeps what the system gives it.
+TEST (RegularFile, AReplacementGrantsWhatTheReplacedFileDidWhateverItsFolderGivesNewFiles)
+{
+    namespace Acl = AccessControlLists;
+    constexpr juce::uint32 namedUser = 4201;
+    const auto folderDefault = Acl::encode ({ { Acl::userObject, 6 },
+                                              { Acl::user, 6, namedUser },
+                                              { Acl::groupObject, 4 },
+                                              { Acl::mask, 6 },
+                                              { Acl::other, 4 } });
+    const auto ownList = Acl::encode ({ { Acl::userObject, 6 },
+                                        { Acl::user, 4, namedUser + 1 },
+                                        { Acl::groupObject, 0 },
+                                        { Acl::mask, 4 },
+                                        { Acl::other, 0 } });
+
+    const struct
+    {
+        const char* what;
+        bool replacing;
+        const std::string* list; // the replaced file's own; nullptr: none
+        mode_t mode;             // the replaced file's
+    } cases[] = {
+        { "a file without a list", true, nullptr, 0640 },
+        { "a file with a list of its own", true, &ownList, 0640 },
+        { "a new file", false, nullptr, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        const auto sibling = folder / "sibling.kvprs";
+
+        if (const auto refused = Acl::setAttribute (folder.file, Acl::defaultName, folderDefault); refused != 0)
+        {
+            ASSERT_TRUE (refused == ENOTSUP) << std::strerror (refused);
+            GTEST_SKIP() << "the file system here keeps no access control lists";
+        }
+
+        // What the system gives a file made in the folder as a new file is made: the folder's list, its mask
+        // narrowed to the group bits asked for.
+        const auto descriptor =
+            ::open (sibling.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE (descriptor, 0);
+        ::close (descriptor);
+        ASSERT_NE (Acl::attributeAt (sibling, Acl::accessName), "no such attribute");
+
+        if (c.replacing)
+        {
+            ASSERT_TRUE (target.replaceWithText ("old"));
+            ASSERT_EQ (::removexattr (target.getFullPathName().toRawUTF8(), Acl::accessName), 0);
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), c.mode), 0);
+
+            if (c.list != nullptr)
+            {
+                ASSERT_EQ (Acl::setAttribute (target, Acl::accessName, *c.list), 0);
+            }
+        }
+
+        const auto expectedList = c.list != nullptr ? *c.list
+                                  : c.replacing     ? std::string ("no such attribute")
+                                                    : Acl::attributeAt (sibling, Acl::accessName);
+        ASSERT_TRUE (RegularFile::replace (target, "new", 3).wasOk());
+
+        EXPECT_EQ (target.loadFileAsString(), "new");
+        EXPECT_EQ (Acl::attributeAt (target, Acl::accessName), expectedList);
+
+        struct stat made
+        {
+        }, madeAnew {};
+
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &made), 0);
+        ASSERT_EQ (::stat (sibling.getFullPathName().toRawUTF8(), &madeAnew), 0);
+        EXPECT_EQ (made.st_mode & 07777, c.replacing ? c.mode : madeAnew.st_mode & 07777);
+    }
+}
+
+namespace
+{
+/** Runs work on a thread of its own on which the system refuses to give any file an extended attribute, as a
+    file system that keeps none refuses it (filters belong to the thread that installs them: the others go on
+    as before). 0, or the errno with which the system would not filter the thread's calls. */
+template <typename Work>
+int runWhereNoAttributeCanBeGiven (Work&& work)
+{
+    auto whyNot = 0;
+
+    std::thread thread (
+        [&]
+        {
+            // The test's own calls are the machine's native ones: no other numbering needs a look.
+            sock_filter refuseSetting[] = {
+                BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+                BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 0, 1),
+                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            const sock_fprog program { (unsigned short) std::size (refuseSetting), refuseSetting };
+
+            if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                whyNot = errno;
+            else
+                work();
+        });
+
+    thread.join();
+    return whyNot;
+}
+} // namespace
+
+// Where the new file cannot be given the access control list, the owning group would gain what the list
+// denied it, and a user attribute would be lost: the save fails and the old file stays. A security module's
+// label is not the saver's to give, and its loss fails nothing. Until the list is given, the new file is the
+// saver's alone: it is written under a name here, so that what it is when the save fails can be seen.
+TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeepsTheOldFile)
+{
+    namespace Acl = AccessControlLists;
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 6, 4201 },
+                                     { Acl::groupObject, 0 },
+                                     { Acl::mask, 6 },
+                                     { Acl::other, 0 } });
+
+    const struct
+    {
+        const char* what;
+        const char* attribute;
+        std::string value;
+        mode_t madeWith;   // the new file's permissions once the replacement is open
+        const char* error; // nullptr: saved
+    } cases[] = {
+        { "an access control list", Acl::accessName, list, 0600, "its access control list cannot be kept" },
+        { "a user attribute", "user.karvelon.origin", "drum room", 0600,
+          "its extended attribute \"user.karvelon.origin\" cannot be kept" },
+        { "a security module's label", "security.karvelon", "label", 0644, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        const auto temporary = folder / "kit_tempnamed.kvprs";
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
+
+        if (const auto refused = Acl::setAttribute (target, c.attribute, c.value); refused != 0)
+        {
+            PermissionOverrides::reportLeftOut (c.what, "the file system here does not keep it (" +
+                                                            juce::String (std::strerror (refused)) + ")");
+            continue;
+        }
+
+        juce::String error;
+
+        struct stat made
+        {
+        };
+
+        const auto whyNot = runWhereNoAttributeCanBeGiven (
+            [&]
+            {
+                RegularFile::Replacement replacement (target, temporary);
+                ::stat (temporary.getFullPathName().toRawUTF8(), &made);
+                replacement.append ("new", 3);
+                replacement.commit();
+                error = replacement.getError();
+            });
+
+        if (whyNot != 0)
+            GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
+
+        EXPECT_EQ (error, c.error == nullptr ? juce::String()
+                                             : "cannot write \"" + target.getFullPathName() + "\": " + c.error + " (" +
+                                                   juce::String (std::strerror (EOPNOTSUPP)) + ")");
+        EXPECT_EQ (made.st_mode & 07777, c.madeWith);
+        EXPECT_EQ (target.loadFileAsString(), c.error == nullptr ? "new" : "old");
+        EXPECT_EQ (Acl::attributeAt (target, c.attribute), c.error == nullptr ? "no such attribute" : c.value);
+        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 }

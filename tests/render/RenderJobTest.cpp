@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 #include "../support/HitFinder.h"
 #include "../support/MidiFileBytes.h"
+#include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
 #include "../support/TestPlugin.h"
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -486,6 +489,10 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     std::filesystem::create_symlink ("elsewhere/deep", root.getChildFile ("lnk").getFullPathName().toStdString());
     std::filesystem::create_symlink ("nowhere", root.getChildFile ("dangling").getFullPathName().toStdString());
 
+    // A folder that lets no one reach what it holds.
+    ASSERT_TRUE (root.getChildFile ("shut").createDirectory());
+    ASSERT_EQ (::chmod (root.getChildFile ("shut").getFullPathName().toRawUTF8(), 0666), 0);
+
     using File = juce::File RenderOptions::*;
     const File midi = &RenderOptions::midiFile, state = &RenderOptions::stateFile,
                saveState = &RenderOptions::saveStateFile, mix = &RenderOptions::mixFile,
@@ -495,8 +502,9 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     {
         juce::StringArray args;
         File option;
-        const char* reaches; // from the real current folder
-        const char* refusal; // {root}: the real current folder
+        const char* reaches;           // from the real current folder
+        const char* refusal;           // {root}: the real current folder
+        bool withoutOverrides = false; // parsed as a user is, whom a folder's permissions refuse
     } cases[] = {
         { { "--midi", "lnk/../song.mid" }, midi, "elsewhere/song.mid", "" },
         { { "--state", "lnk/../s.state" }, state, "elsewhere/s.state", "" },
@@ -533,6 +541,16 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
           "",
           "cannot read \"dangling/song.mid\": its folder \"dangling\" cannot be resolved (No such file or directory)" },
         { { "--midi", "new/song.mid" }, midi, "", "cannot read \"{root}/new/song.mid\": there is no such file" },
+        // Else found only by the writer, once the render is done.
+        { { "song.mid/x.wav" },
+          mix,
+          "",
+          "cannot write \"song.mid/x.wav\": its folder \"song.mid\" cannot be resolved (Not a directory)" },
+        { { "shut/x.wav" },
+          mix,
+          "",
+          "cannot write \"shut/x.wav\": its folder \"shut\" cannot be resolved (Permission denied)",
+          true },
     };
 
     const ScopedCurrentFolder current (root);
@@ -540,6 +558,15 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.args.joinIntoString (" "));
+        std::optional<PermissionOverrides::ScopedWithout> without;
+
+        if (c.withoutOverrides && PermissionOverrides::runsAsRoot() && ! without.emplace().holds())
+        {
+            PermissionOverrides::reportLeftOut (c.args.joinIntoString (" "),
+                                                "capabilities cannot be dropped here (" + without->whyNot + ")");
+            continue;
+        }
+
         juce::String error;
         const auto options = parse (c.args, root.getChildFile ("out"), error);
         EXPECT_EQ (error, juce::String (c.refusal).replace ("{root}", root.getFullPathName()));

@@ -1,6 +1,7 @@
 // What karvelon_render does to its outputs when they cannot all be written: the program itself runs as a
 // child, so that exit codes, signals and file-size limits are real.
 
+#include "../support/AccessControlLists.h"
 #include "../support/CallHold.h"
 #include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
@@ -391,8 +392,8 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           { "{out}/song.wav/inside.wav" },
           {},
           0,
-          1,
-          "inside.wav\": \"{out}/song.wav\" is not a folder" },
+          2,
+          "inside.wav\": its folder \"{out}/song.wav\" cannot be resolved (Not a directory)" },
         { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
         { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
         // A closed terminal hangs its programs up.
@@ -1343,4 +1344,65 @@ TEST (RenderOutputs, AFilePastFourGigabytesBecomesRF64AndReadsWhole)
         EXPECT_TRUE (reader->usesFloatingPointData);
         EXPECT_EQ (reader->lengthInSamples, c.dataBytes / (c.channels * 4));
     }
+}
+
+TEST (RenderOutputs, AnOutputKeepsItsAccessControlListAndAttributesAndLetsNoOneElseIn)
+{
+    // The mix's old file is root's and its group's, the list keeping the group out and letting a named user in:
+    // kept with only its permissions, the file would let the group read it.
+    namespace Acl = AccessControlLists;
+
+    if (! runsAsRoot())
+        GTEST_SKIP() << "only root can give the file a group and open it as other users";
+
+    constexpr uid_t namedUser = 4201, member = 4203;
+    constexpr gid_t group = 4202;
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 6, namedUser },
+                                     { Acl::groupObject, 0 },
+                                     { Acl::mask, 6 },
+                                     { Acl::other, 0 } });
+    const auto& reference = Reference::get();
+    Fixture fixture;
+    const auto mix = fixture.out.getChildFile ("song.wav");
+
+    for (const auto& folder : { fixture.root.getFile(), fixture.out })
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+    ASSERT_EQ (::chown (mix.getFullPathName().toRawUTF8(), 0, group), 0);
+
+    if (const auto refused = Acl::setAttribute (mix, Acl::accessName, list); refused != 0)
+    {
+        ASSERT_TRUE (refused == ENOTSUP) << std::strerror (refused);
+        GTEST_SKIP() << "the file system here keeps no access control lists";
+    }
+
+    ASSERT_EQ (Acl::setAttribute (mix, "user.karvelon.origin", "drum room"), 0);
+    // Other users must reach the test's folder for the list to be what decides.
+    if (const auto reached = Acl::openForReadingAs (namedUser, namedUser, {}, mix); reached != 0)
+        GTEST_SKIP() << "another user cannot open the file here (" << std::strerror (reached) << ")";
+
+    ASSERT_EQ (Acl::openForReadingAs (member, member, { group }, mix), EACCES) << "the list keeps the group out";
+    fixture.finish();
+
+    auto args = onePass;
+    args.add (mix.getFullPathName());
+    const auto outcome = runProgram (args, fixture.tmp);
+
+    EXPECT_EQ (outcome.killedBy, 0);
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ (mix.getSize(), reference.mixBytes);
+    EXPECT_EQ (Acl::attributeAt (mix, Acl::accessName), list);
+    EXPECT_EQ (Acl::attributeAt (mix, "user.karvelon.origin"), "drum room");
+
+    struct stat info
+    {
+    };
+
+    ASSERT_EQ (::stat (mix.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0660u);
+    EXPECT_EQ (info.st_uid, 0u);
+    EXPECT_EQ (info.st_gid, group);
+    EXPECT_EQ (Acl::openForReadingAs (member, member, { group }, mix), EACCES);
+    EXPECT_EQ (Acl::openForReadingAs (namedUser, namedUser, {}, mix), 0);
 }

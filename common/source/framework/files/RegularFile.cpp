@@ -1,5 +1,6 @@
 #include "files/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -79,26 +81,236 @@ juce::String tooLarge (juce::int64 maxBytes)
     return "is larger than " + juce::String (maxBytes) + " bytes";
 }
 
-/** The path as the system resolves it, without its folder's links and "..": juce::File drops ".."
-    with the name before it, which is another folder when that name is a link. Empty when the folder
-    cannot be resolved (errno says why). */
-std::string withRealFolder (const std::string& path)
+/** Why the link at link, lying in folder, is not followed, in words; empty when it may be. The system's own
+    rule for links in shared folders, which it applies only where it is set to, and never to a link that a
+    program reads and follows itself: in a folder that is sticky and that all may write into (/tmp), a link
+    is followed only when it belongs to the one who follows it or to the folder's owner, since anyone may
+    put a link there that names a file of someone else's. */
+juce::String whyNotFollowed (const std::string& folder, const std::string& link, uid_t linkOwner)
 {
-    const auto slash = path.rfind ('/');
-    const auto name = path.substr (slash + 1);
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
 
-    // A path ending in "/", "." or ".." names a folder: resolved whole, the write refuses it as one.
-    const auto namesFolder = name.empty() || name == "." || name == "..";
-    const auto folder = namesFolder ? path : slash == 0 ? std::string ("/") : path.substr (0, slash);
-    char resolved[PATH_MAX];
+    struct stat info
+    {
+    };
 
-    if (::realpath (folder.c_str(), resolved) == nullptr)
+    if (::stat (folder.c_str(), &info) != 0)
+        return systemReason();
+
+    if ((info.st_mode & shared) != shared || linkOwner == ::geteuid() || linkOwner == info.st_uid)
         return {};
 
-    if (namesFolder)
-        return resolved;
+    return "the link \"" + juce::String (link) + "\" lies in the shared folder \"" + juce::String (folder) +
+           "\" and belongs to another user";
+}
 
-    return std::string (resolved) + (resolved[1] == 0 ? "" : "/") + name;
+/** How a walk along a path's folders ended. */
+struct FolderWalk
+{
+    std::string real;                 // the folders passed, as the system reaches them: no link, "." or ".." left
+    std::vector<std::string> missing; // the path's own last names that are not there yet, when they may be missing
+    int error = 0;                    // why the walk stopped short (an errno); 0 when it did not
+    juce::String refusal;             // a link that is not followed, in words (whyNotFollowed)
+};
+
+/** Walks path's folders name by name as the system walks them: each link read and followed from its own
+    folder (at most RegularFile::maxLinksFollowed of them), "." and ".." taken where they stand, so that
+    "link/.." is the folder above the link's target. Every folder on the way must be there unless
+    missingEnd lets the path's own last names be missing (not a link's: a link to nothing is an error),
+    since a writer makes them; no "." or ".." is walked through a folder that is not there. A link is
+    looked at before it is followed: see whyNotFollowed. */
+FolderWalk walkFolders (const std::string& path, bool missingEnd)
+{
+    FolderWalk walk;
+
+    // The names still to walk, the next one last, each with whether it came from a link's text.
+    std::vector<std::pair<std::string, bool>> names;
+
+    const auto add = [&names] (const std::string& text, bool fromLink)
+    {
+        std::vector<std::pair<std::string, bool>> parts;
+
+        for (size_t start = 0; start < text.size();)
+        {
+            const auto end = std::min (text.find ('/', start), text.size());
+
+            // Empty names ("a//b") are no folders at all.
+            if (end > start)
+                parts.emplace_back (text.substr (start, end - start), fromLink);
+
+            start = end + 1;
+        }
+
+        names.insert (names.end(), parts.rbegin(), parts.rend());
+    };
+
+    if (path.rfind ('/', 0) == 0)
+    {
+        walk.real = "/";
+    }
+    else
+    {
+        char current[PATH_MAX];
+
+        if (::getcwd (current, sizeof (current)) == nullptr)
+        {
+            walk.error = errno;
+            return walk;
+        }
+
+        walk.real = current;
+    }
+
+    add (path, false);
+    int linksFollowed = 0;
+
+    while (! names.empty())
+    {
+        const auto [name, fromLink] = names.back();
+        names.pop_back();
+
+        if (! walk.missing.empty())
+        {
+            if (name == "." || name == "..")
+            {
+                walk.error = ENOENT;
+                return walk;
+            }
+
+            walk.missing.push_back (name);
+            continue;
+        }
+
+        if (name == ".")
+            continue;
+
+        if (name == "..")
+        {
+            const auto slash = walk.real.rfind ('/');
+            walk.real = slash == 0 ? std::string ("/") : walk.real.substr (0, slash);
+            continue;
+        }
+
+        const auto next = walk.real + (walk.real == "/" ? "" : "/") + name;
+
+        struct stat info
+        {
+        };
+
+        if (next.size() >= PATH_MAX)
+        {
+            walk.error = ENAMETOOLONG;
+            return walk;
+        }
+
+        if (::lstat (next.c_str(), &info) != 0)
+        {
+            if (errno == ENOENT && missingEnd && ! fromLink)
+            {
+                walk.missing.push_back (name);
+                continue;
+            }
+
+            walk.error = errno;
+            return walk;
+        }
+
+        if (S_ISDIR (info.st_mode))
+        {
+            walk.real = next;
+            continue;
+        }
+
+        if (! S_ISLNK (info.st_mode))
+        {
+            walk.error = ENOTDIR;
+            return walk;
+        }
+
+        walk.refusal = whyNotFollowed (walk.real, next, info.st_uid);
+
+        if (walk.refusal.isNotEmpty())
+        {
+            walk.error = EACCES;
+            return walk;
+        }
+
+        char text[PATH_MAX];
+        const auto length = ::readlink (next.c_str(), text, sizeof (text));
+
+        if (++linksFollowed > RegularFile::maxLinksFollowed || length < 0 || length == (ssize_t) sizeof (text))
+        {
+            walk.error = linksFollowed > RegularFile::maxLinksFollowed ? ELOOP : length < 0 ? errno : ENAMETOOLONG;
+            return walk;
+        }
+
+        const std::string linked (text, (size_t) length);
+
+        if (linked.rfind ('/', 0) == 0)
+            walk.real = "/";
+
+        add (linked, true);
+    }
+
+    return walk;
+}
+
+/** The access control list, as the system keeps it among a file's extended attributes. */
+constexpr auto accessListName = "system.posix_acl_access";
+
+/** Reads the names of the extended attributes of the file at path, not through a link: none where the file
+    system has no extended attributes. Fails with errno set. */
+bool listAttributes (const std::string& path, std::vector<std::string>& names)
+{
+    names.clear();
+
+    for (;;)
+    {
+        const auto size = ::llistxattr (path.c_str(), nullptr, 0);
+
+        if (size < 0)
+            return errno == ENOTSUP;
+
+        std::vector<char> list ((size_t) size);
+        const auto got = ::llistxattr (path.c_str(), list.data(), list.size());
+
+        // Grown since it was measured: measured again.
+        if (got < 0 && errno == ERANGE)
+            continue;
+
+        if (got < 0)
+            return false;
+
+        for (size_t at = 0; at < (size_t) got; at += std::strlen (list.data() + at) + 1)
+            names.emplace_back (list.data() + at);
+
+        return true;
+    }
+}
+
+/** Reads the value of the extended attribute name of the file at path, not through a link. Fails with errno
+    set: ENODATA when the file has no such attribute. */
+bool readAttribute (const std::string& path, const std::string& name, std::vector<char>& value)
+{
+    for (;;)
+    {
+        const auto size = ::lgetxattr (path.c_str(), name.c_str(), nullptr, 0);
+
+        if (size < 0)
+            return false;
+
+        value.resize ((size_t) size);
+        const auto got = ::lgetxattr (path.c_str(), name.c_str(), value.data(), value.size());
+
+        if (got < 0 && errno == ERANGE)
+            continue;
+
+        if (got < 0)
+            return false;
+
+        value.resize ((size_t) got);
+        return true;
+    }
 }
 
 } // namespace
@@ -238,43 +450,64 @@ juce::Result RegularFile::followLinks (const juce::File& file, juce::File& targe
     if (file.getFullPathName().isEmpty())
         return juce::Result::fail ("No file named");
 
-    // The chain is walked on the path's own text: the system resolves each link's ".." and folders.
+    // The chain is walked on the path's own text, each link's folders walked as the system walks them, so that
+    // no link on the way, in the folders or at the end, escapes the rule for shared folders.
     auto path = file.getFullPathName().toStdString();
     int linksFollowed = 0;
 
-    struct stat info
+    for (;;)
     {
-    };
+        const auto slash = path.rfind ('/');
+        const auto name = path.substr (slash + 1);
 
-    while (::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
-    {
+        // A path ending in "/", "." or ".." names a folder: walked whole, the write refuses it as one.
+        const auto namesFolder = name.empty() || name == "." || name == "..";
+        const auto walk = walkFolders (namesFolder  ? path
+                                       : slash == 0 ? std::string ("/")
+                                                    : path.substr (0, slash),
+                                       false);
+
+        if (walk.refusal.isNotEmpty())
+            return cannotWrite (file, walk.refusal);
+
+        // Not a link: the path stays as it was given, so that what is reported names what the user chose, and
+        // the write makes its missing folders or says why it cannot.
+        if (walk.error != 0 && linksFollowed == 0)
+            return juce::Result::ok();
+
+        if (walk.error != 0)
+            return cannotWrite (file, "its link leads to \"" + juce::String (path) + "\" (" +
+                                          juce::String (std::strerror (walk.error)) + ")");
+
+        const auto reached = namesFolder ? walk.real : walk.real + (walk.real == "/" ? "" : "/") + name;
+
+        struct stat info
+        {
+        };
+
+        if (namesFolder || ::lstat (reached.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        {
+            if (linksFollowed > 0)
+                target = juce::File (reached);
+
+            return juce::Result::ok();
+        }
+
+        if (const auto why = whyNotFollowed (walk.real, reached, info.st_uid); why.isNotEmpty())
+            return cannotWrite (file, why);
+
         if (linksFollowed++ == maxLinksFollowed)
             return cannotWrite (file, std::strerror (ELOOP));
 
         char text[PATH_MAX];
-        const auto length = ::readlink (path.c_str(), text, sizeof (text));
+        const auto length = ::readlink (reached.c_str(), text, sizeof (text));
 
         if (length < 0 || length == (ssize_t) sizeof (text))
             return cannotWrite (file, length < 0 ? systemReason() : juce::String (std::strerror (ENAMETOOLONG)));
 
         const std::string linked (text, (size_t) length);
-        path = linked.rfind ('/', 0) == 0 ? linked : path.substr (0, path.rfind ('/') + 1) + linked;
+        path = linked.rfind ('/', 0) == 0 ? linked : path.substr (0, slash + 1) + linked;
     }
-
-    // Not a link: the path stays as it was given, so that what is reported names what the user chose.
-    if (linksFollowed == 0)
-        return juce::Result::ok();
-
-    const auto resolved = withRealFolder (path);
-
-    if (resolved.empty())
-    {
-        const auto why = systemReason();
-        return cannotWrite (file, "its link leads to \"" + juce::String (path) + "\" (" + why + ")");
-    }
-
-    target = juce::File (resolved);
-    return juce::Result::ok();
 }
 
 juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& resolved)
@@ -295,40 +528,27 @@ juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& res
                         : slash == 0               ? std::string ("/")
                                                    : text.substr (0, slash);
 
-    // The folders that are not there yet, from the end: plain names only, since the system follows no ".."
-    // (nor ".") through a folder that does not exist. Empty names ("a//b") are no folders at all.
-    auto existing = folder;
-    std::vector<std::string> missing;
-    char real[PATH_MAX];
+    // The folders that are not there yet, at the end, are kept as named for the writer to make.
+    const auto walk = walkFolders (folder, true);
 
-    while (::realpath (existing.c_str(), real) == nullptr)
-    {
-        const auto error = errno;
-        const auto reason = systemReason();
-        const auto cut = existing.rfind ('/');
-        const auto last = existing.substr (cut == std::string::npos ? 0 : cut + 1);
-        const auto cannotResolve =
-            juce::Result::fail ("its folder \"" + juce::String (folder) + "\" cannot be resolved (" + reason + ")");
+    if (walk.refusal.isNotEmpty())
+        return juce::Result::fail (walk.refusal);
 
-        struct stat info
-        {
-        };
+    // The deepest folder that is there must let the file be reached: a folder that cannot be searched would
+    // fail the write only once the work is done. The system answers for the effective user and privileges,
+    // those the write has.
+    auto error = walk.error;
 
-        if (error != ENOENT || existing == "/" || last == "." || last == ".." ||
-            (! last.empty() && ::lstat (existing.c_str(), &info) == 0))
-            return cannotResolve;
+    if (error == 0 && ::faccessat (AT_FDCWD, walk.real.c_str(), X_OK, AT_EACCESS) != 0)
+        error = errno;
 
-        if (! last.empty())
-            missing.insert (missing.begin(), last);
+    if (error != 0)
+        return juce::Result::fail ("its folder \"" + juce::String (folder) + "\" cannot be resolved (" +
+                                   juce::String (std::strerror (error)) + ")");
 
-        existing = cut == std::string::npos ? std::string (".")
-                   : cut == 0               ? std::string ("/")
-                                            : existing.substr (0, cut);
-    }
+    auto full = walk.real;
 
-    std::string full = real;
-
-    for (const auto& folderName : missing)
+    for (const auto& folderName : walk.missing)
         full += (full == "/" ? "" : "/") + folderName;
 
     resolved = juce::File (full + (full == "/" ? "" : "/") + name);
@@ -365,15 +585,16 @@ void RegularFile::Replacement::open (bool unnamed)
         return;
     }
 
-    // The new file takes the place of the one there, with its permissions, owner and group. It is made
-    // with its permissions, which the umask can only narrow, so that a private file's new bytes are never
-    // readable by others; they are then given whole.
+    // The new file takes the place of the one there, with its permissions, access control list, owner and
+    // group. Until they are all in place it is the saver's alone, so that no one gains by a save what the
+    // replaced file denied them, even for a moment; the saver may read and write it meanwhile (a user
+    // attribute is given only to a file its giver may write).
     struct stat replaced
     {
     };
 
     const auto replacing = ::lstat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode);
-    const auto mode = replacing ? replaced.st_mode & 0777 : 0666;
+    const auto mode = replacing ? (replaced.st_mode & S_IRWXU) | S_IRUSR | S_IWUSR : 0666;
 
     // An unnamed file is named at commit through /proc, where the system shows the process's descriptors:
     // without it, or where the file system has no unnamed files, the file is named from the start.
@@ -407,6 +628,54 @@ void RegularFile::Replacement::open (bool unnamed)
     if (! replacing)
         return;
 
+    // The replaced file's extended attributes go with it: the user's own, which are data, and the security
+    // modules' labels where the system lets the saver give them. They are given while the saver still owns
+    // the file, which needs no privilege.
+    const auto targetPath = target.getFullPathName().toStdString();
+    std::vector<std::string> names;
+    std::vector<char> accessList;
+    auto hasAccessList = false;
+
+    if (! listAttributes (targetPath, names))
+    {
+        fail ("its extended attributes cannot be read (" + systemReason() + ")");
+        return;
+    }
+
+    for (const auto& name : names)
+    {
+        const auto isAccessList = name == accessListName;
+        const auto isUsers = name.rfind ("user.", 0) == 0;
+        const auto isSecurity = name.rfind ("security.", 0) == 0;
+        std::vector<char> value;
+
+        if (! (isAccessList || isUsers || isSecurity))
+            continue;
+
+        if (! readAttribute (targetPath, name, value))
+        {
+            // One removed since it was listed has nothing to keep; a label is kept only where it can be.
+            if (errno == ENODATA || isSecurity)
+                continue;
+
+            fail ((isAccessList ? juce::String ("its access control list")
+                                : "its extended attribute \"" + juce::String (name) + "\"") +
+                  " cannot be read (" + systemReason() + ")");
+            return;
+        }
+
+        if (isAccessList)
+        {
+            accessList = std::move (value);
+            hasAccessList = true;
+        }
+        else if (::fsetxattr (descriptor, name.c_str(), value.data(), value.size(), 0) != 0 && isUsers)
+        {
+            fail ("its extended attribute \"" + juce::String (name) + "\" cannot be kept (" + systemReason() + ")");
+            return;
+        }
+    }
+
     // Only a privileged process may give a file away, and only a member may give a file a group: where
     // the system refuses, the file stays the saver's, which is no reason to refuse the save. The owner
     // goes first, since a change of owner clears the set-ID bits.
@@ -414,6 +683,22 @@ void RegularFile::Replacement::open (bool unnamed)
                            ::fchown (descriptor, (uid_t) -1, replaced.st_gid) == 0;
     juce::ignoreUnused (ownerKept);
 
+    // The access control list once the owner and group are the replaced file's, so that its entry for the
+    // owning group never applies to the saver's. A file with a list has the list's mask for its group bits:
+    // without the list, the owning group would gain what the list denied it, so the save fails rather than
+    // grant that. A file made in a folder with a default list has one of its own: it goes where the replaced
+    // file had none.
+    if (hasAccessList ? ::fsetxattr (descriptor, accessListName, accessList.data(), accessList.size(), 0) != 0
+                      : ::fremovexattr (descriptor, accessListName) != 0 && errno != ENODATA && errno != ENOTSUP)
+    {
+        fail ((hasAccessList ? "its access control list cannot be kept ("
+                             : "the access control list it inherits from its folder cannot be removed (") +
+              systemReason() + ")");
+        return;
+    }
+
+    // Given whole once the list is there: a change of permissions sets the list's mask from the group bits,
+    // which are the replaced file's mask.
     keptMode = replaced.st_mode & 07777;
 
     if (::fchmod (descriptor, keptMode) != 0)

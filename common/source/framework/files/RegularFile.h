@@ -32,10 +32,13 @@ struct RegularFile
         checked before the temporary file takes the file's place, so a failure (a full disk, a size limit)
         leaves what was there. Refuses what checkReplaceable refuses.
 
-        The new file keeps the replaced file's permissions (set-ID and sticky bits included), and its owner
-        and group where the system lets the saver give them (else it is the saver's); a file made anew gets
-        0666 less the umask. The file is replaced by a rename, so another hard link to the replaced file
-        is a name of the old file: it keeps the old bytes. */
+        The new file keeps the replaced file's permissions (set-ID and sticky bits included), access control
+        list and extended attributes (the user's own, and the security modules' where the system lets the saver
+        give them), and its owner and group where the system lets the saver give them (else it is the saver's).
+        It grants no one more than the replaced file did, not even while it is written: where the list or a
+        user attribute cannot be kept, the save fails and the old file stays. A file made anew gets 0666 less
+        the umask, or what its folder's default access control list gives it. The file is replaced by a rename,
+        so another hard link to the replaced file is a name of the old file: it keeps the old bytes. */
     static juce::Result replace (const juce::File& file, const void* data, size_t numBytes);
 
     /** The most links followed one after the other, as many as the system follows in one path. */
@@ -44,7 +47,12 @@ struct RegularFile
     /** The file that a write to file reaches: file itself unless it is a symbolic link, else the end of
         its chain of links, each relative link read from its own folder as the system reads it (the
         folders' own links and ".." included). Fails, naming file, on a loop of links or a longer chain,
-        and when the last link leads into a folder that is not there. */
+        and when the last link leads into a folder that is not there.
+
+        A link on the way, in the folders or in the chain, that lies in a shared folder (sticky, and all may
+        write into it) is followed only when it belongs to the saver or to the folder's owner, as the system
+        follows such links where it protects them: anyone may put a link in /tmp that names another's file.
+        Any other is refused, naming it. */
     static juce::Result followLinks (const juce::File& file, juce::File& target);
 
     /** The file that path, a name given from outside (a command line's argument), names from the current
@@ -54,8 +62,9 @@ struct RegularFile
         expanded: a leading "~" is a name like any other. Folders at the end of the folder part that are not
         there yet are kept as named, for a writer to make. Fails, with the reason alone (the caller names
         the path as it was given), when the path is empty or names a folder (it ends in "/", "." or ".."),
-        and when its folder cannot be resolved (a ".." or "." after a folder that is not there, a folder
-        that cannot be searched, a loop of links). */
+        and when its folder cannot be resolved (a ".." or "." after a folder that is not there, a file where
+        a folder should be, a folder that cannot be searched, a loop of links), or when a link in it is one
+        that followLinks refuses in a shared folder. */
     static juce::Result resolvePath (const juce::String& path, juce::File& resolved);
 
     /** What replace does, at the end of file's symbolic links: a user's document saved onto a link
