@@ -432,7 +432,9 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
             }
 
             if (situation.mode != 0)
+            {
                 ASSERT_EQ (::chmod (finalPath, situation.mode), 0);
+            }
 
             std::optional<ScopedMembership> membership;
 
@@ -479,7 +481,9 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                 EXPECT_TRUE (saved.failed());
 
                 if (kind.namesTheReason)
+                {
                     EXPECT_EQ (saved.getErrorMessage(), fixture.expand (situation.error));
+                }
 
                 EXPECT_EQ (whatIsAt (finalTarget), before);
             }
@@ -502,13 +506,10 @@ TEST (UserDocumentSaves, APresetKeepsItsAccessControlListAndAttributesAndLetsNoO
     if (! PermissionOverrides::runsAsRoot())
         GTEST_SKIP() << "only root can give the file a group and open it as other users";
 
-    constexpr uid_t namedUser = 4201, member = 4203;
-    constexpr gid_t group = 4202;
-    const auto list = Acl::encode ({ { Acl::userObject, 6 },
-                                     { Acl::user, 6, namedUser },
-                                     { Acl::groupObject, 0 },
-                                     { Acl::mask, 6 },
-                                     { Acl::other, 0 } });
+    const Acl::GroupKeptOut keptOut;
+    const auto& list = keptOut.list;
+    const auto namedUser = keptOut.namedUser, member = keptOut.member;
+    const auto group = keptOut.group;
 
     const ScopedUmask umask (022);
     const juce::TemporaryFile support ("support");

@@ -838,10 +838,14 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
 
         if (c.says != nullptr)
+        {
             EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
+        }
 
         if (c.traced != nullptr)
+        {
             EXPECT_TRUE (held.trace.contains (juce::String (c.traced) + "\n")) << held.trace;
+        }
 
         const auto saved = fixture.out.getChildFile ("state.kvstate");
 
@@ -1355,13 +1359,10 @@ TEST (RenderOutputs, AnOutputKeepsItsAccessControlListAndAttributesAndLetsNoOneE
     if (! runsAsRoot())
         GTEST_SKIP() << "only root can give the file a group and open it as other users";
 
-    constexpr uid_t namedUser = 4201, member = 4203;
-    constexpr gid_t group = 4202;
-    const auto list = Acl::encode ({ { Acl::userObject, 6 },
-                                     { Acl::user, 6, namedUser },
-                                     { Acl::groupObject, 0 },
-                                     { Acl::mask, 6 },
-                                     { Acl::other, 0 } });
+    const Acl::GroupKeptOut keptOut;
+    const auto& list = keptOut.list;
+    const auto namedUser = keptOut.namedUser, member = keptOut.member;
+    const auto group = keptOut.group;
     const auto& reference = Reference::get();
     Fixture fixture;
     const auto mix = fixture.out.getChildFile ("song.wav");

@@ -119,4 +119,15 @@ inline int openForReadingAs (uid_t uid, gid_t gid, const std::vector<gid_t>& gro
 
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
+
+/** A list on a file of mode 0660 whose owning group it keeps out while it lets a named user in: saved with
+    only its permissions, the file would let the group read it, and the user no more. */
+struct GroupKeptOut
+{
+    static constexpr uid_t namedUser = 4201, member = 4203; // member: of the owning group alone
+    static constexpr gid_t group = 4202;
+
+    const std::string list = encode (
+        { { userObject, 6 }, { user, 6, namedUser }, { groupObject, 0 }, { mask, 6 }, { other, 0 } });
+};
 } // namespace AccessControlLists

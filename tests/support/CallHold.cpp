@@ -164,6 +164,19 @@ auto between (const char* name, const char* path, Call&& call)
     holdIf (name, true, path);
     return result;
 }
+
+/** An open, refused where the file system is to have no unnamed files and one is asked for. */
+template <typename Call>
+int opening (const char* name, const char* path, int flags, Call&& call)
+{
+    if (refusesUnnamedFiles (flags))
+    {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+
+    return between (name, path, call);
+}
 } // namespace
 
 extern "C"
@@ -174,14 +187,7 @@ int open (const char* path, int flags, ...)
     va_start (rest, flags);
     const auto mode = modeOf (flags, rest);
     va_end (rest);
-
-    if (refusesUnnamedFiles (flags))
-    {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-
-    return between ("open", path, [&] { return realOpen (path, flags, mode); });
+    return opening ("open", path, flags, [&] { return realOpen (path, flags, mode); });
 }
 
 int openat (int folder, const char* path, int flags, ...)
@@ -190,14 +196,7 @@ int openat (int folder, const char* path, int flags, ...)
     va_start (rest, flags);
     const auto mode = modeOf (flags, rest);
     va_end (rest);
-
-    if (refusesUnnamedFiles (flags))
-    {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-
-    return between ("openat", path, [&] { return realOpenat (folder, path, flags, mode); });
+    return opening ("openat", path, flags, [&] { return realOpenat (folder, path, flags, mode); });
 }
 
 int mkdir (const char* path, mode_t mode)
