@@ -104,8 +104,9 @@ void removeSlot (Slot& slot)
         return;
     }
 
-    // Each folder only while empty: whatever someone else put in one keeps it, and the folders above it.
-    for (int level = 0; level < slot.madeFolders && ::rmdir (slot.path) == 0; ++level)
+    // Each folder only while empty: whatever someone else put in one keeps it, and the folders above it. One
+    // that is not there (not made, when making the next failed) is in nobody's way.
+    for (int level = 0; level < slot.madeFolders && (::rmdir (slot.path) == 0 || errno == ENOENT); ++level)
         if (auto* slash = std::strrchr (slot.path, '/'); slash != nullptr && slash != slot.path)
             *slash = 0;
         else
