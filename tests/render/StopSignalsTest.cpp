@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -220,7 +221,9 @@ TEST (StopSignals, APathAsLongAsASlotTakesIsRegisteredWholeAndALongerOneIsNot)
         registration.remove();
 
         if (c.registered)
+        {
             EXPECT_NE (::access (path.c_str(), F_OK), 0) << "the file at the longest path was not removed";
+        }
 
         // The slots are free again: every one of them takes a path.
         std::vector<std::unique_ptr<StopSignals::Temporary>> others;
@@ -230,4 +233,54 @@ TEST (StopSignals, APathAsLongAsASlotTakesIsRegisteredWholeAndALongerOneIsNot)
     }
 
     root.deleteRecursively();
+}
+
+TEST (StopSignals, FoldersTheProgramMadeGoOnlyWhileEmptyTheDeepestFirst)
+{
+    // Registered as the program makes a/b for an output: removed through the registration (as a second
+    // signal's handler removes them), each folder goes only while empty, and one that was never made (making
+    // it failed) does not keep the one above it.
+    const struct
+    {
+        const char* what;
+        std::vector<const char*> made; // under the test's folder, in order
+        const char* otherFile;         // someone else's file put in one of them, or nullptr
+        std::vector<const char*> left;
+    } cases[] = {
+        { "both made", { "a", "a/b" }, nullptr, {} },
+        { "the deeper one never made", { "a" }, nullptr, {} },
+        { "a file in the deeper one", { "a", "a/b" }, "a/b/theirs", { "a", "a/b" } },
+        { "a file beside the deeper one", { "a", "a/b" }, "a/theirs", { "a" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::TemporaryFile rootHolder ("made-folders");
+        const auto root = rootHolder.getFile();
+        ASSERT_TRUE (root.createDirectory());
+
+        StopSignals::Temporary registration (root.getChildFile ("a/b").getFullPathName().toRawUTF8(), 2);
+        ASSERT_TRUE (registration.isRegistered());
+
+        for (const auto* folder : c.made)
+            ASSERT_EQ (::mkdir (root.getChildFile (folder).getFullPathName().toRawUTF8(), 0700), 0);
+
+        if (c.otherFile != nullptr)
+        {
+            ASSERT_TRUE (root.getChildFile (c.otherFile).replaceWithText ("theirs"));
+        }
+
+        registration.publish();
+        registration.remove();
+
+        for (const auto* folder : { "a", "a/b" })
+            EXPECT_EQ (root.getChildFile (folder).isDirectory(),
+                       std::find_if (c.left.begin(), c.left.end(),
+                                     [folder] (const char* left) { return std::strcmp (left, folder) == 0; })
+                           != c.left.end())
+                << folder;
+
+        root.deleteRecursively();
+    }
 }
