@@ -1122,6 +1122,25 @@ TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutp
     EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
 }
 
+TEST (RenderOutputs, ARenderThatCannotMakeItsPrivateSettingsFolderFailsBeforeItBegins)
+{
+    // Without its own folder the plug-in would read and write the user's settings.
+    Fixture fixture;
+    fixture.finish();
+    const auto missing = fixture.root.getFile().getChildFile ("missing");
+    auto args = onePass;
+    args.add (fixture.out.getFullPathName() + "/song.wav");
+
+    const auto outcome = runProgram (args, missing);
+    EXPECT_EQ (outcome.killedBy, 0);
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
+    EXPECT_EQ (outcome.output, "karvelon_render: cannot make a folder for the plug-in's settings in \"" +
+                                   missing.getFullPathName() + "\": No such file or directory\n");
+    EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+    EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+    EXPECT_FALSE (missing.exists());
+}
+
 TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
 {
     const auto& reference = Reference::get();

@@ -39,14 +39,15 @@ public:
     {
         // Joined as text: the temporary folder is the system's, the name is chosen and the folder made in one
         // step, and it is registered in the same span.
-        const char* const temporaryFolder = std::getenv ("TMPDIR");
-        path = std::string (temporaryFolder != nullptr && temporaryFolder[0] == '/' ? temporaryFolder : "/tmp") +
-               "/karvelon-render-settings-XXXXXX";
+        const char* const given = std::getenv ("TMPDIR");
+        const std::string temporaryFolder = given != nullptr && given[0] == '/' ? given : "/tmp";
+        path = temporaryFolder + "/karvelon-render-settings-XXXXXX";
         const StopSignals::Critical critical;
 
         if (::mkdtemp (path.data()) == nullptr)
         {
-            error = "cannot make a folder for the plug-in's settings, \"" + path + "\": " + std::strerror (errno);
+            error = "cannot make a folder for the plug-in's settings in \"" + temporaryFolder + "\": " +
+                    std::strerror (errno);
             return;
         }
 
