@@ -121,30 +121,6 @@ bool exists (const juce::File& file)
 }
 } // namespace
 
-// A link put at the temporary file's name before it is made would have the write land where the link
-// points, and the rename then put the link in the target's place.
-TEST (RegularFile, TheTemporaryFileIsMadeAnewAndALinkAtItsNameIsNeitherFollowedNorRemoved)
-{
-    const Folder folder;
-    const auto target = folder / "kit.kvprs";
-    const auto temporary = folder / "kit_tempplanted.kvprs";
-    const auto elsewhere = folder / "elsewhere.kvprs";
-    ASSERT_TRUE (target.replaceWithText ("old"));
-    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), temporary.getFullPathName().toRawUTF8()), 0);
-
-    {
-        RegularFile::Replacement replacement (target, temporary);
-        EXPECT_FALSE (replacement.isOpen());
-        EXPECT_EQ (replacement.getError(), "cannot write \"" + target.getFullPathName() + "\": File exists");
-        EXPECT_FALSE (replacement.append ("new", 3));
-        EXPECT_FALSE (replacement.commit());
-    }
-
-    EXPECT_FALSE (exists (elsewhere));
-    EXPECT_TRUE (isLinkTo (temporary, elsewhere));
-    EXPECT_EQ (target.loadFileAsString(), "old");
-}
-
 // Whatever is put at the target while the file is written is not replaced by it.
 TEST (RegularFile, ALinkOrAPipePutAtTheTargetDuringTheWriteIsLeftAndTheTemporaryFileGoes)
 {
@@ -456,10 +432,33 @@ int runWhereNoAttributeCanBeGiven (Work&& work)
 }
 } // namespace
 
+namespace
+{
+/** The permissions of the unnamed file that the process has open in folder, as the system shows it among the
+    process's descriptors ("folder/#12345 (deleted)"); 0 when there is none. */
+mode_t unnamedFileMode (const juce::File& folder)
+{
+    const auto prefix = realFolder (folder).getFullPathName() + "/#";
+
+    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+    {
+        struct stat info
+        {
+        };
+
+        if (entry.getNativeLinkedTarget().startsWith (prefix) &&
+            ::fstat (entry.getFileName().getIntValue(), &info) == 0)
+            return info.st_mode & 07777;
+    }
+
+    return 0;
+}
+} // namespace
+
 // Where the new file cannot be given the access control list, the owning group would gain what the list
 // denied it, and a user attribute would be lost: the save fails and the old file stays. A security module's
 // label is not the saver's to give, and its loss fails nothing. Until the list is given, the new file is the
-// saver's alone: it is written under a name here, so that what it is when the save fails can be seen.
+// saver's alone: what it is while it is written is seen among the process's descriptors.
 TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeepsTheOldFile)
 {
     namespace Acl = AccessControlLists;
@@ -474,13 +473,12 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         const char* what;
         const char* attribute;
         std::string value;
-        mode_t madeWith;   // the new file's permissions once the replacement is open
         const char* error; // nullptr: saved
     } cases[] = {
-        { "an access control list", Acl::accessName, list, 0600, "its access control list cannot be kept" },
-        { "a user attribute", "user.karvelon.origin", "drum room", 0600,
+        { "an access control list", Acl::accessName, list, "its access control list cannot be kept" },
+        { "a user attribute", "user.karvelon.origin", "drum room",
           "its extended attribute \"user.karvelon.origin\" cannot be kept" },
-        { "a security module's label", "security.karvelon", "label", 0644, nullptr },
+        { "a security module's label", "security.karvelon", "label", nullptr },
     };
 
     for (const auto& c : cases)
@@ -488,7 +486,6 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         SCOPED_TRACE (c.what);
         const Folder folder;
         const auto target = folder / "kit.kvprs";
-        const auto temporary = folder / "kit_tempnamed.kvprs";
         ASSERT_TRUE (target.replaceWithText ("old"));
         ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
 
@@ -500,17 +497,14 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         }
 
         juce::String error;
-
-        struct stat made
-        {
-        };
+        mode_t madeWith = 0;
 
         const auto whyNot = runWhereNoAttributeCanBeGiven (
             [&]
             {
-                RegularFile::Replacement replacement (target, temporary);
-                ::stat (temporary.getFullPathName().toRawUTF8(), &made);
+                RegularFile::Replacement replacement (target);
                 replacement.append ("new", 3);
+                madeWith = unnamedFileMode (folder.file);
                 replacement.commit();
                 error = replacement.getError();
             });
@@ -521,9 +515,132 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         EXPECT_EQ (error, c.error == nullptr ? juce::String()
                                              : "cannot write \"" + target.getFullPathName() + "\": " + c.error + " (" +
                                                    juce::String (std::strerror (EOPNOTSUPP)) + ")");
-        EXPECT_EQ (made.st_mode & 07777, c.madeWith);
+        EXPECT_EQ (madeWith, 0600);
         EXPECT_EQ (target.loadFileAsString(), c.error == nullptr ? "new" : "old");
         EXPECT_EQ (Acl::attributeAt (target, c.attribute), c.error == nullptr ? "no such attribute" : c.value);
         EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+// The folder a replacement checked is the one it writes into: a folder moved away while the file is written,
+// and a link to another folder put in its place (anyone may do that with a folder of theirs in /tmp), must
+// not have the file named, moved or its old one looked at there.
+TEST (RegularFile, AReplacementWritesIntoTheFolderItCheckedWhateverIsPutInItsPlaceMeanwhile)
+{
+    const struct
+    {
+        const char* what;
+        const char* chosen; // under the test's folder
+        bool throughLinks;
+    } cases[] = {
+        { "a file", "shared/drop/kit.kvprs", false },
+        { "a file reached through a link", "mine/kit.kvprs", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto root = realFolder (folder.file);
+        const auto at = [&root] (const char* path) { return juce::File (root.getFullPathName() + "/" + path); };
+
+        for (const auto* name : { "shared/drop", "mine", "elsewhere" })
+            ASSERT_TRUE (at (name).createDirectory());
+
+        ASSERT_TRUE (at ("shared/drop/kit.kvprs").replaceWithText ("old"));
+        ASSERT_TRUE (at ("elsewhere/kit.kvprs").replaceWithText ("elsewhere"));
+        ASSERT_EQ (::symlink ("../shared/drop/kit.kvprs", at ("mine/kit.kvprs").getFullPathName().toRawUTF8()), 0);
+
+        RegularFile::Replacement replacement (at (c.chosen), c.throughLinks);
+        ASSERT_TRUE (replacement.append ("new", 3)) << replacement.getError();
+
+        ASSERT_EQ (::rename (at ("shared/drop").getFullPathName().toRawUTF8(),
+                             at ("shared/moved").getFullPathName().toRawUTF8()),
+                   0);
+        ASSERT_EQ (::symlink (at ("elsewhere").getFullPathName().toRawUTF8(),
+                              at ("shared/drop").getFullPathName().toRawUTF8()),
+                   0);
+
+        EXPECT_TRUE (replacement.commit()) << replacement.getError();
+        EXPECT_EQ (at ("shared/moved/kit.kvprs").loadFileAsString(), "new");
+        EXPECT_EQ (at ("elsewhere/kit.kvprs").loadFileAsString(), "elsewhere");
+        EXPECT_EQ (at ("elsewhere").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (at ("shared/moved").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+// What the user changes of a file while its replacement is written (its permissions, its list, an attribute)
+// is what the new file keeps: the replaced file is looked at when it is replaced, not when the writing began.
+TEST (RegularFile, AReplacementTakesTheReplacedFilesIdentityAsItIsWhenItIsReplaced)
+{
+    namespace Acl = AccessControlLists;
+    const auto list = Acl::encode (
+        { { Acl::userObject, 6 }, { Acl::user, 4, 4201 }, { Acl::groupObject, 0 }, { Acl::mask, 4 }, { Acl::other, 0 } });
+
+    const Folder folder;
+    const auto target = folder / "kit.kvprs";
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
+
+    if (const auto refused = Acl::setAttribute (target, "user.karvelon.origin", "first"); refused != 0)
+        GTEST_SKIP() << "the file system here keeps no user attributes (" << std::strerror (refused) << ")";
+
+    RegularFile::Replacement replacement (target);
+    ASSERT_TRUE (replacement.append ("new", 3)) << replacement.getError();
+
+    ASSERT_EQ (Acl::setAttribute (target, "user.karvelon.origin", "changed"), 0);
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto hasList = Acl::setAttribute (target, Acl::accessName, list) == 0;
+
+    struct stat changed
+    {
+    }, saved {};
+
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &changed), 0);
+    ASSERT_TRUE (replacement.commit()) << replacement.getError();
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &saved), 0);
+
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (saved.st_mode & 07777, changed.st_mode & 07777);
+    EXPECT_EQ (saved.st_mode & 07777, hasList ? 0640u : 0600u);
+    EXPECT_EQ (Acl::attributeAt (target, "user.karvelon.origin"), "changed");
+    EXPECT_EQ (Acl::attributeAt (target, Acl::accessName), hasList ? list : std::string ("no such attribute"));
+}
+
+// An input is looked at as the reader will read it, and what keeps it from being read is said as it is: a
+// folder that cannot be searched is no missing file.
+TEST (RegularFile, AnInputThatCannotBeReadIsRefusedWithItsOwnReason)
+{
+    const Folder folder;
+    const auto root = realFolder (folder.file);
+    const auto at = [&root] (const char* path) { return juce::File (root.getFullPathName() + "/" + path); };
+    ASSERT_TRUE (at ("locked").createDirectory());
+    ASSERT_TRUE (at ("song.mid").replaceWithText ("MThd"));
+    ASSERT_TRUE (at ("locked/song.mid").replaceWithText ("MThd"));
+    ASSERT_EQ (::symlink ("song.mid", at ("link.mid").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("gone.mid", at ("dangling.mid").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::chmod (at ("locked").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const struct
+    {
+        const char* what;
+        const char* path;
+        const char* reason; // nullptr: readable
+    } cases[] = {
+        { "a file", "song.mid", nullptr },
+        { "a link to a file", "link.mid", nullptr },
+        { "nothing", "gone.mid", "there is no such file" },
+        { "a link to nothing", "dangling.mid", "there is no such file" },
+        { "a folder", "locked", "it is a folder" },
+        { "a file in a folder that cannot be searched", "locked/song.mid", "Permission denied" },
+    };
+
+    const PermissionOverrides::ScopedWithout without;
+    ASSERT_TRUE (without.holds()) << without.whyNot;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (RegularFile::checkReadable (at (c.path)).getErrorMessage(), c.reason == nullptr ? "" : c.reason);
     }
 }

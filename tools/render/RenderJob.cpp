@@ -7,6 +7,7 @@
 #include "WavOutput.h"
 #include "bundle/PluginBundle.h"
 #include "dsp/SampleRate.h"
+#include "files/PathWalk.h"
 #include "files/RegularFile.h"
 #include "midi/MidiIntake.h"
 #include "state/StateBlob.h"
@@ -630,40 +631,28 @@ bool RenderJob::sizePasses (Play& play, Result& result) const
 
 namespace
 {
-/** Makes the folders of file that are not there yet, each registered at once for a second stopping signal
-    to remove while it is empty; made holds the registration. False, with the reason in error, when a folder
-    cannot be made. */
+/** Makes the folders of file that are not there yet, each in the one before, walked into as it is made, and
+    registered at once for a second stopping signal to remove while it is empty; made holds the registration.
+    False, with the reason in error, when a folder cannot be made. */
 bool makeMissingFolders (const juce::File& file, std::vector<std::unique_ptr<StopSignals::Temporary>>& made,
                          juce::String& error)
 {
-    // The outputs' paths are resolved: their folders are plain names, and the missing ones end the path.
-    juce::StringArray missing; // the deepest first
-    struct stat info
-    {
-    };
+    PathWalk walk (file.getFullPathName().toStdString(), PathWalk::LastName::kept, PathWalk::Folders::mayBeMissing);
 
-    for (auto folder = file.getParentDirectory();
-         ::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT && ! folder.isRoot();
-         folder = folder.getParentDirectory())
-        missing.add (folder.getFullPathName());
-
-    if (missing.isEmpty())
+    // A path that cannot be walked is refused with its reason by the check that follows.
+    if (walk.error != 0 || walk.missing.empty())
         return true;
 
+    const auto deepest = walk.fullPath().substr (0, walk.fullPath().size() - walk.name.size() - 1);
     auto& folders = *made.emplace_back (
-        std::make_unique<StopSignals::Temporary> (missing[0].toRawUTF8(), missing.size()));
+        std::make_unique<StopSignals::Temporary> (deepest.c_str(), (int) walk.missing.size()));
     const StopSignals::Critical critical;
 
-    for (int i = missing.size(); --i >= 0;)
+    if (const auto failed = walk.makeMissingFolders ([&folders] { folders.publish(); }); failed != 0)
     {
-        if (::mkdir (missing[i].toRawUTF8(), 0777) != 0)
-        {
-            error = "cannot write \"" + file.getFullPathName() + "\": its folder cannot be made (" +
-                    juce::String (std::strerror (errno)) + ")";
-            return false;
-        }
-
-        folders.publish();
+        error = "cannot write \"" + file.getFullPathName() + "\": its folder cannot be made (" +
+                juce::String (std::strerror (failed)) + ")";
+        return false;
     }
 
     return true;

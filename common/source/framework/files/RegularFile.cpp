@@ -1,16 +1,13 @@
 #include "files/RegularFile.h"
 
-#include <algorithm>
+#include "files/FileIdentity.h"
+#include "files/PathWalk.h"
+
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -18,22 +15,6 @@ juce::Result failure (const juce::File& file, const juce::String& reason)
 {
     return juce::Result::fail ("\"" + file.getFullPathName() + "\" " + reason);
 }
-
-/** Closes the descriptor on every way out. */
-struct Descriptor
-{
-    explicit Descriptor (int d) : fd (d) {}
-
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    int fd;
-
-    JUCE_DECLARE_NON_COPYABLE (Descriptor)
-};
 
 juce::String systemReason()
 {
@@ -63,266 +44,50 @@ juce::String describeKind (mode_t mode)
     return "not a regular file";
 }
 
-/** Fails when something other than a regular file is at the path (links not followed). */
-juce::Result checkNotSpecial (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
-        return cannotWrite (file, "it is " + describeKind (info.st_mode) + ", not a regular file");
-
-    return juce::Result::ok();
-}
-
 juce::String tooLarge (juce::int64 maxBytes)
 {
     return "is larger than " + juce::String (maxBytes) + " bytes";
 }
 
-/** Why the link at link, lying in folder, is not followed, in words; empty when it may be. The system's own
-    rule for links in shared folders, which it applies only where it is set to, and never to a link that a
-    program reads and follows itself: in a folder that is sticky and that all may write into (/tmp), a link
-    is followed only when it belongs to the one who follows it or to the folder's owner, since anyone may
-    put a link there that names a file of someone else's. */
-juce::String whyNotFollowed (const std::string& folder, const std::string& link, uid_t linkOwner)
+/** Why what is at name in folder may not be replaced: not a regular file, or a file in a shared folder that
+    belongs to someone else (the system refuses such a file to its writers where it protects them, since
+    anyone may put a file in /tmp where another will save). Empty when nothing is there or it may be. */
+juce::String whyNotReplaced (int folder, const std::string& folderPath, const std::string& name, bool& replacing)
 {
-    constexpr mode_t shared = S_ISVTX | S_IWOTH;
-
     struct stat info
     {
     };
 
-    if (::stat (folder.c_str(), &info) != 0)
-        return systemReason();
+    replacing = ::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 
-    if ((info.st_mode & shared) != shared || linkOwner == ::geteuid() || linkOwner == info.st_uid)
-        return {};
+    if (! replacing)
+        return errno == ENOENT ? juce::String() : systemReason();
 
-    return "the link \"" + juce::String (link) + "\" lies in the shared folder \"" + juce::String (folder) +
-           "\" and belongs to another user";
+    if (! S_ISREG (info.st_mode))
+        return "it is " + describeKind (info.st_mode) + ", not a regular file";
+
+    const auto path = folderPath + (folderPath == "/" ? "" : "/") + name;
+    return PathWalk::whyNotUsed (folder, folderPath, path, info.st_uid, "file");
 }
 
-/** How a walk along a path's folders ended. */
-struct FolderWalk
-{
-    std::string real;                 // the folders passed, as the system reaches them: no link, "." or ".." left
-    std::vector<std::string> missing; // the path's own last names that are not there yet, when they may be missing
-    int error = 0;                    // why the walk stopped short (an errno); 0 when it did not
-    juce::String refusal;             // a link that is not followed, in words (whyNotFollowed)
-};
-
-/** Walks path's folders name by name as the system walks them: each link read and followed from its own
-    folder (at most RegularFile::maxLinksFollowed of them), "." and ".." taken where they stand, so that
-    "link/.." is the folder above the link's target. Every folder on the way must be there unless
-    missingEnd lets the path's own last names be missing (not a link's: a link to nothing is an error),
-    since a writer makes them; no "." or ".." is walked through a folder that is not there. A link is
-    looked at before it is followed: see whyNotFollowed. */
-FolderWalk walkFolders (const std::string& path, bool missingEnd)
-{
-    FolderWalk walk;
-
-    // The names still to walk, the next one last, each with whether it came from a link's text.
-    std::vector<std::pair<std::string, bool>> names;
-
-    const auto add = [&names] (const std::string& text, bool fromLink)
-    {
-        std::vector<std::pair<std::string, bool>> parts;
-
-        for (size_t start = 0; start < text.size();)
-        {
-            const auto end = std::min (text.find ('/', start), text.size());
-
-            // Empty names ("a//b") are no folders at all.
-            if (end > start)
-                parts.emplace_back (text.substr (start, end - start), fromLink);
-
-            start = end + 1;
-        }
-
-        names.insert (names.end(), parts.rbegin(), parts.rend());
-    };
-
-    if (path.rfind ('/', 0) == 0)
-    {
-        walk.real = "/";
-    }
-    else
-    {
-        char current[PATH_MAX];
-
-        if (::getcwd (current, sizeof (current)) == nullptr)
-        {
-            walk.error = errno;
-            return walk;
-        }
-
-        walk.real = current;
-    }
-
-    add (path, false);
-    int linksFollowed = 0;
-
-    while (! names.empty())
-    {
-        const auto [name, fromLink] = names.back();
-        names.pop_back();
-
-        if (! walk.missing.empty())
-        {
-            if (name == "." || name == "..")
-            {
-                walk.error = ENOENT;
-                return walk;
-            }
-
-            walk.missing.push_back (name);
-            continue;
-        }
-
-        if (name == ".")
-            continue;
-
-        if (name == "..")
-        {
-            const auto slash = walk.real.rfind ('/');
-            walk.real = slash == 0 ? std::string ("/") : walk.real.substr (0, slash);
-            continue;
-        }
-
-        const auto next = walk.real + (walk.real == "/" ? "" : "/") + name;
-
-        struct stat info
-        {
-        };
-
-        if (next.size() >= PATH_MAX)
-        {
-            walk.error = ENAMETOOLONG;
-            return walk;
-        }
-
-        if (::lstat (next.c_str(), &info) != 0)
-        {
-            if (errno == ENOENT && missingEnd && ! fromLink)
-            {
-                walk.missing.push_back (name);
-                continue;
-            }
-
-            walk.error = errno;
-            return walk;
-        }
-
-        if (S_ISDIR (info.st_mode))
-        {
-            walk.real = next;
-            continue;
-        }
-
-        if (! S_ISLNK (info.st_mode))
-        {
-            walk.error = ENOTDIR;
-            return walk;
-        }
-
-        walk.refusal = whyNotFollowed (walk.real, next, info.st_uid);
-
-        if (walk.refusal.isNotEmpty())
-        {
-            walk.error = EACCES;
-            return walk;
-        }
-
-        char text[PATH_MAX];
-        const auto length = ::readlink (next.c_str(), text, sizeof (text));
-
-        if (++linksFollowed > RegularFile::maxLinksFollowed || length < 0 || length == (ssize_t) sizeof (text))
-        {
-            walk.error = linksFollowed > RegularFile::maxLinksFollowed ? ELOOP : length < 0 ? errno : ENAMETOOLONG;
-            return walk;
-        }
-
-        const std::string linked (text, (size_t) length);
-
-        if (linked.rfind ('/', 0) == 0)
-            walk.real = "/";
-
-        add (linked, true);
-    }
-
-    return walk;
-}
-
-/** The access control list, as the system keeps it among a file's extended attributes. */
-constexpr auto accessListName = "system.posix_acl_access";
-
-/** Reads the names of the extended attributes of the file at path, not through a link: none where the file
-    system has no extended attributes. Fails with errno set. */
-bool listAttributes (const std::string& path, std::vector<std::string>& names)
-{
-    names.clear();
-
-    for (;;)
-    {
-        const auto size = ::llistxattr (path.c_str(), nullptr, 0);
-
-        if (size < 0)
-            return errno == ENOTSUP;
-
-        std::vector<char> list ((size_t) size);
-        const auto got = ::llistxattr (path.c_str(), list.data(), list.size());
-
-        // Grown since it was measured: measured again.
-        if (got < 0 && errno == ERANGE)
-            continue;
-
-        if (got < 0)
-            return false;
-
-        for (size_t at = 0; at < (size_t) got; at += std::strlen (list.data() + at) + 1)
-            names.emplace_back (list.data() + at);
-
-        return true;
-    }
-}
-
-/** Reads the value of the extended attribute name of the file at path, not through a link. Fails with errno
-    set: ENODATA when the file has no such attribute. */
-bool readAttribute (const std::string& path, const std::string& name, std::vector<char>& value)
-{
-    for (;;)
-    {
-        const auto size = ::lgetxattr (path.c_str(), name.c_str(), nullptr, 0);
-
-        if (size < 0)
-            return false;
-
-        value.resize ((size_t) size);
-        const auto got = ::lgetxattr (path.c_str(), name.c_str(), value.data(), value.size());
-
-        if (got < 0 && errno == ERANGE)
-            continue;
-
-        if (got < 0)
-            return false;
-
-        value.resize ((size_t) got);
-        return true;
-    }
-}
-
-} // namespace
-
-juce::File RegularFile::temporaryBeside (const juce::File& target)
+/** A name beside name that no other writer is likely to choose, for the file a replacement of it is written
+    to first: name with "_temp" and a random number before its extension. */
+std::string temporaryNameFor (const std::string& name)
 {
     // A local Random: the system's one is not safe across threads.
     juce::Random random;
-    return inFolder (target.getParentDirectory(), target.getFileNameWithoutExtension() + "_temp" +
-                                                      juce::String::toHexString (random.nextInt()) +
-                                                      target.getFileExtension());
+    const juce::File named ("/" + juce::String::fromUTF8 (name.c_str()));
+    return (named.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString (random.nextInt()) +
+            named.getFileExtension())
+        .toStdString();
 }
+
+/** Where the system shows the process's descriptors, through which an unnamed file is given a name. */
+std::string descriptorPath (int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string (descriptor);
+}
+} // namespace
 
 juce::File RegularFile::inFolder (const juce::File& folder, const juce::String& name)
 {
@@ -338,13 +103,22 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
     if (path.isEmpty())
         return juce::Result::fail ("No file named");
 
-    // stat follows links, so a link to a device or a pipe is seen for what it is, and such a file is
-    // never opened: opening a device can have effects of its own.
+    const PathWalk walk (path.toStdString(), PathWalk::LastName::followed, PathWalk::Folders::mustExist);
+
+    if (walk.refusal.isNotEmpty())
+        return failure (file, "is not read: " + walk.refusal);
+
+    if (walk.error != 0)
+        return failure (file, "cannot be found (" + juce::String (std::strerror (walk.error)) + ")");
+
+    // What is there is looked at before it is opened, so that a link to a device or a pipe is seen for what it
+    // is and such a file is never opened: opening a device can have effects of its own.
     struct stat info
     {
     };
 
-    if (::stat (path.toRawUTF8(), &info) != 0)
+    if (walk.name.empty() ? ::fstat (walk.folder.get(), &info) != 0
+                          : ::fstatat (walk.folder.get(), walk.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return failure (file, "cannot be found (" + systemReason() + ")");
 
     if (! S_ISREG (info.st_mode))
@@ -353,14 +127,15 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
     if (info.st_size > maxBytes)
         return failure (file, tooLarge (maxBytes));
 
-    // The path may have been replaced since: O_NONBLOCK keeps a pipe put there from blocking the open,
-    // and the descriptor is checked again.
-    const Descriptor descriptor (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // The name may have been given to something else since: O_NONBLOCK keeps a pipe put there from blocking
+    // the open, O_NOFOLLOW a link put there from being followed, and the descriptor is checked again.
+    const FileDescriptor descriptor (
+        ::openat (walk.folder.get(), walk.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
 
-    if (descriptor.fd < 0)
+    if (! descriptor.isOpen())
         return failure (file, "cannot be opened (" + systemReason() + ")");
 
-    if (::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstat (descriptor.get(), &info) != 0 || ! S_ISREG (info.st_mode))
         return failure (file, "is not a regular file");
 
     if (info.st_size > maxBytes)
@@ -380,7 +155,7 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
         if (wanted <= 0)
             break;
 
-        const auto got = ::read (descriptor.fd, static_cast<char*> (data.getData()) + total, (size_t) wanted);
+        const auto got = ::read (descriptor.get(), static_cast<char*> (data.getData()) + total, (size_t) wanted);
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -402,32 +177,65 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
     return juce::Result::ok();
 }
 
+juce::Result RegularFile::checkReadable (const juce::File& file)
+{
+    const PathWalk walk (file.getFullPathName().toStdString(), PathWalk::LastName::followed,
+                         PathWalk::Folders::mustExist);
+
+    if (walk.refusal.isNotEmpty())
+        return juce::Result::fail (walk.refusal);
+
+    struct stat info
+    {
+    };
+
+    // The system's own reason where it gives one other than that nothing is there: a folder that cannot be
+    // searched is no missing file.
+    const auto looked = walk.error == 0 && (walk.name.empty() ? ::fstat (walk.folder.get(), &info)
+                                                              : ::fstatat (walk.folder.get(), walk.name.c_str(), &info,
+                                                                           AT_SYMLINK_NOFOLLOW)) == 0;
+    const auto error = walk.error != 0 ? walk.error : looked ? 0 : errno;
+
+    if (error == ENOENT)
+        return juce::Result::fail ("there is no such file");
+
+    if (error != 0)
+        return juce::Result::fail (std::strerror (error));
+
+    if (S_ISDIR (info.st_mode))
+        return juce::Result::fail ("it is a folder");
+
+    return juce::Result::ok();
+}
+
 juce::Result RegularFile::checkReplaceable (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
         return juce::Result::fail ("No file named");
 
-    if (const auto special = checkNotSpecial (file); special.failed())
-        return special;
+    PathWalk walk (file.getFullPathName().toStdString(), PathWalk::LastName::kept, PathWalk::Folders::mayBeMissing);
 
-    const auto folder = file.getParentDirectory();
+    if (walk.refusal.isNotEmpty())
+        return cannotWrite (file, walk.refusal);
 
-    if (! folder.isDirectory())
-    {
-        // A folder cannot be made inside a file: name the file rather than say the folder exists.
-        auto existing = folder;
+    if (walk.error == ENOTDIR)
+        return cannotWrite (file, "\"" + juce::String (walk.stoppedAt) + "\" is not a folder");
 
-        while (! existing.exists() && existing.getParentDirectory() != existing)
-            existing = existing.getParentDirectory();
+    if (walk.error != 0)
+        return cannotWrite (file, std::strerror (walk.error));
 
-        if (! existing.isDirectory())
-            return cannotWrite (file, "\"" + existing.getFullPathName() + "\" is not a folder");
+    if (walk.name.empty())
+        return cannotWrite (file, "it is a folder, not a regular file");
 
-        if (const auto made = folder.createDirectory(); made.failed())
-            return cannotWrite (file, "its folder cannot be made (" + made.getErrorMessage() + ")");
-    }
+    if (const auto made = walk.makeMissingFolders(); made != 0)
+        return cannotWrite (file, "its folder cannot be made (" + juce::String (std::strerror (made)) + ")");
 
-    if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+    auto replacing = false;
+
+    if (const auto why = whyNotReplaced (walk.folder.get(), walk.folderPath, walk.name, replacing); why.isNotEmpty())
+        return cannotWrite (file, why);
+
+    if (::faccessat (walk.folder.get(), ".", W_OK | X_OK, 0) != 0)
         return cannotWrite (file, systemReason());
 
     return juce::Result::ok();
@@ -443,71 +251,14 @@ juce::Result RegularFile::replace (const juce::File& file, const void* data, siz
     return juce::Result::fail (replacement.getError());
 }
 
-juce::Result RegularFile::followLinks (const juce::File& file, juce::File& target)
+juce::Result RegularFile::replaceThroughLinks (const juce::File& file, const void* data, size_t numBytes)
 {
-    target = file;
+    Replacement replacement (file, true);
 
-    if (file.getFullPathName().isEmpty())
-        return juce::Result::fail ("No file named");
+    if (replacement.append (data, numBytes) && replacement.commit())
+        return juce::Result::ok();
 
-    // The chain is walked on the path's own text, each link's folders walked as the system walks them, so that
-    // no link on the way, in the folders or at the end, escapes the rule for shared folders.
-    auto path = file.getFullPathName().toStdString();
-    int linksFollowed = 0;
-
-    for (;;)
-    {
-        const auto slash = path.rfind ('/');
-        const auto name = path.substr (slash + 1);
-
-        // A path ending in "/", "." or ".." names a folder: walked whole, the write refuses it as one.
-        const auto namesFolder = name.empty() || name == "." || name == "..";
-        const auto walk = walkFolders (namesFolder  ? path
-                                       : slash == 0 ? std::string ("/")
-                                                    : path.substr (0, slash),
-                                       false);
-
-        if (walk.refusal.isNotEmpty())
-            return cannotWrite (file, walk.refusal);
-
-        // Not a link: the path stays as it was given, so that what is reported names what the user chose, and
-        // the write makes its missing folders or says why it cannot.
-        if (walk.error != 0 && linksFollowed == 0)
-            return juce::Result::ok();
-
-        if (walk.error != 0)
-            return cannotWrite (file, "its link leads to \"" + juce::String (path) + "\" (" +
-                                          juce::String (std::strerror (walk.error)) + ")");
-
-        const auto reached = namesFolder ? walk.real : walk.real + (walk.real == "/" ? "" : "/") + name;
-
-        struct stat info
-        {
-        };
-
-        if (namesFolder || ::lstat (reached.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
-        {
-            if (linksFollowed > 0)
-                target = juce::File (reached);
-
-            return juce::Result::ok();
-        }
-
-        if (const auto why = whyNotFollowed (walk.real, reached, info.st_uid); why.isNotEmpty())
-            return cannotWrite (file, why);
-
-        if (linksFollowed++ == maxLinksFollowed)
-            return cannotWrite (file, std::strerror (ELOOP));
-
-        char text[PATH_MAX];
-        const auto length = ::readlink (reached.c_str(), text, sizeof (text));
-
-        if (length < 0 || length == (ssize_t) sizeof (text))
-            return cannotWrite (file, length < 0 ? systemReason() : juce::String (std::strerror (ENAMETOOLONG)));
-
-        const std::string linked (text, (size_t) length);
-        path = linked.rfind ('/', 0) == 0 ? linked : path.substr (0, slash + 1) + linked;
-    }
+    return juce::Result::fail (replacement.getError());
 }
 
 juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& resolved)
@@ -524,12 +275,8 @@ juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& res
         return juce::Result::fail ("it names a folder, not a file (it ends in \"" +
                                    juce::String (name.empty() ? "/" : name) + "\")");
 
-    const auto folder = slash == std::string::npos ? std::string (".")
-                        : slash == 0               ? std::string ("/")
-                                                   : text.substr (0, slash);
-
     // The folders that are not there yet, at the end, are kept as named for the writer to make.
-    const auto walk = walkFolders (folder, true);
+    const PathWalk walk (text, PathWalk::LastName::kept, PathWalk::Folders::mayBeMissing);
 
     if (walk.refusal.isNotEmpty())
         return juce::Result::fail (walk.refusal);
@@ -539,181 +286,134 @@ juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& res
     // those the write has.
     auto error = walk.error;
 
-    if (error == 0 && ::faccessat (AT_FDCWD, walk.real.c_str(), X_OK, AT_EACCESS) != 0)
+    if (error == 0 && ::faccessat (AT_FDCWD, walk.folderPath.c_str(), X_OK, AT_EACCESS) != 0)
         error = errno;
 
     if (error != 0)
+    {
+        const auto folder = slash == std::string::npos ? std::string (".")
+                            : slash == 0               ? std::string ("/")
+                                                       : text.substr (0, slash);
         return juce::Result::fail ("its folder \"" + juce::String (folder) + "\" cannot be resolved (" +
                                    juce::String (std::strerror (error)) + ")");
+    }
 
-    auto full = walk.real;
-
-    for (const auto& folderName : walk.missing)
-        full += (full == "/" ? "" : "/") + folderName;
-
-    resolved = juce::File (full + (full == "/" ? "" : "/") + name);
+    resolved = juce::File (walk.fullPath());
     return juce::Result::ok();
 }
 
-juce::Result RegularFile::replaceThroughLinks (const juce::File& file, const void* data, size_t numBytes)
-{
-    juce::File target;
-
-    if (const auto followed = followLinks (file, target); followed.failed())
-        return followed;
-
-    return replace (target, data, numBytes);
-}
-
 //==============================================================================
-RegularFile::Replacement::Replacement (const juce::File& t) : target (t), temporary (temporaryBeside (t))
+RegularFile::Replacement::Replacement (const juce::File& given, bool throughLinks) : target (given)
 {
-    open (true);
+    if (open (given, throughLinks))
+        openFile();
 }
 
-RegularFile::Replacement::Replacement (const juce::File& t, const juce::File& temp) : target (t), temporary (temp)
+bool RegularFile::Replacement::open (const juce::File& given, bool throughLinks)
 {
-    jassert (temporary.getParentDirectory() == target.getParentDirectory());
-    open (false);
+    if (given.getFullPathName().isEmpty())
+    {
+        error = "No file named";
+        return false;
+    }
+
+    PathWalk walk (given.getFullPathName().toStdString(),
+                   throughLinks ? PathWalk::LastName::followed : PathWalk::LastName::kept,
+                   PathWalk::Folders::mayBeMissing);
+
+    // Up to the end of the links, what fails is the path chosen.
+    if (walk.refusal.isNotEmpty())
+        return fail (walk.refusal);
+
+    if (walk.error == ELOOP)
+        return fail (std::strerror (ELOOP));
+
+    if (walk.error != 0 && ! walk.chainLeadsTo.empty())
+        return fail ("its link leads to \"" + juce::String (walk.chainLeadsTo) + "\" (" +
+                     juce::String (std::strerror (walk.error)) + ")");
+
+    if (walk.error == ENOTDIR)
+        return fail ("\"" + juce::String (walk.stoppedAt) + "\" is not a folder");
+
+    if (walk.error != 0)
+        return fail (std::strerror (walk.error));
+
+    // From here on, the file the links lead to.
+    target = juce::File (walk.fullPath());
+
+    if (walk.name.empty())
+        return fail ("it is a folder, not a regular file");
+
+    if (const auto made = walk.makeMissingFolders(); made != 0)
+        return fail ("its folder cannot be made (" + juce::String (std::strerror (made)) + ")");
+
+    folder = std::move (walk.folder);
+    folderPath = walk.folderPath;
+    name = walk.name;
+    return true;
 }
 
-void RegularFile::Replacement::open (bool unnamed)
+bool RegularFile::Replacement::openFile()
 {
-    if (const auto checked = checkReplaceable (target); checked.failed())
-    {
-        error = checked.getErrorMessage();
-        return;
-    }
+    auto replacing = false;
 
-    // The new file takes the place of the one there, with its permissions, access control list, owner and
-    // group. Until they are all in place it is the saver's alone, so that no one gains by a save what the
-    // replaced file denied them, even for a moment; the saver may read and write it meanwhile (a user
-    // attribute is given only to a file its giver may write).
-    struct stat replaced
-    {
-    };
+    if (const auto why = whyNotReplaced (folder.get(), folderPath, name, replacing); why.isNotEmpty())
+        return fail (why);
 
-    const auto replacing = ::lstat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode);
-    const auto mode = replacing ? (replaced.st_mode & S_IRWXU) | S_IRUSR | S_IWUSR : 0666;
+    if (::faccessat (folder.get(), ".", W_OK | X_OK, 0) != 0)
+        return fail (systemReason());
 
-    // An unnamed file is named at commit through /proc, where the system shows the process's descriptors:
-    // without it, or where the file system has no unnamed files, the file is named from the start.
-    if (unnamed)
-    {
-        descriptor = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(),
-                             O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
+    // A file made anew gets what the system gives new files there; one that replaces another is the saver's
+    // alone until it takes that file's identity at the commit.
+    const mode_t mode = replacing ? S_IRUSR | S_IWUSR : 0666;
 
-        if (descriptor >= 0 && ::access (("/proc/self/fd/" + std::to_string (descriptor)).c_str(), F_OK) != 0)
-        {
-            ::close (descriptor);
-            descriptor = -1;
-        }
-    }
+    // An unnamed file is named at commit through /proc: without it, or where the file system has no unnamed
+    // files, the file is named from the start.
+    file.reset (::openat (folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode));
 
-    if (descriptor < 0)
+    if (file.isOpen() && ::access (descriptorPath (file.get()).c_str(), F_OK) != 0)
+        file.reset();
+
+    if (! file.isOpen())
     {
         // O_EXCL: a link put where the temporary file goes is not followed, and a file there is not written
         // over.
-        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                             mode);
-        named = descriptor >= 0;
+        temporary = temporaryNameFor (name);
+        file.reset (
+            ::openat (folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+        named = file.isOpen();
 
         if (! named)
-        {
-            fail (systemReason());
-            return;
-        }
+            return fail (systemReason());
     }
 
-    if (! replacing)
-        return;
-
-    // The replaced file's extended attributes go with it: the user's own, which are data, and the security
-    // modules' labels where the system lets the saver give them. They are given while the saver still owns
-    // the file, which needs no privilege.
-    const auto targetPath = target.getFullPathName().toStdString();
-    std::vector<std::string> names;
-    std::vector<char> accessList;
-    auto hasAccessList = false;
-
-    if (! listAttributes (targetPath, names))
+    struct stat made
     {
-        fail ("its extended attributes cannot be read (" + systemReason() + ")");
-        return;
-    }
+    };
 
-    for (const auto& name : names)
-    {
-        const auto isAccessList = name == accessListName;
-        const auto isUsers = name.rfind ("user.", 0) == 0;
-        const auto isSecurity = name.rfind ("security.", 0) == 0;
-        std::vector<char> value;
+    if (::fstat (file.get(), &made) != 0)
+        return fail (systemReason());
 
-        if (! (isAccessList || isUsers || isSecurity))
-            continue;
-
-        if (! readAttribute (targetPath, name, value))
-        {
-            // One removed since it was listed has nothing to keep; a label is kept only where it can be.
-            if (errno == ENODATA || isSecurity)
-                continue;
-
-            fail ((isAccessList ? juce::String ("its access control list")
-                                : "its extended attribute \"" + juce::String (name) + "\"") +
-                  " cannot be read (" + systemReason() + ")");
-            return;
-        }
-
-        if (isAccessList)
-        {
-            accessList = std::move (value);
-            hasAccessList = true;
-        }
-        else if (::fsetxattr (descriptor, name.c_str(), value.data(), value.size(), 0) != 0 && isUsers)
-        {
-            fail ("its extended attribute \"" + juce::String (name) + "\" cannot be kept (" + systemReason() + ")");
-            return;
-        }
-    }
-
-    // Only a privileged process may give a file away, and only a member may give a file a group: where
-    // the system refuses, the file stays the saver's, which is no reason to refuse the save. The owner
-    // goes first, since a change of owner clears the set-ID bits.
-    const auto ownerKept = ::fchown (descriptor, replaced.st_uid, replaced.st_gid) == 0 ||
-                           ::fchown (descriptor, (uid_t) -1, replaced.st_gid) == 0;
-    juce::ignoreUnused (ownerKept);
-
-    // The access control list once the owner and group are the replaced file's, so that its entry for the
-    // owning group never applies to the saver's. A file with a list has the list's mask for its group bits:
-    // without the list, the owning group would gain what the list denied it, so the save fails rather than
-    // grant that. A file made in a folder with a default list has one of its own: it goes where the replaced
-    // file had none.
-    if (hasAccessList ? ::fsetxattr (descriptor, accessListName, accessList.data(), accessList.size(), 0) != 0
-                      : ::fremovexattr (descriptor, accessListName) != 0 && errno != ENODATA && errno != ENOTSUP)
-    {
-        fail ((hasAccessList ? "its access control list cannot be kept ("
-                             : "the access control list it inherits from its folder cannot be removed (") +
-              systemReason() + ")");
-        return;
-    }
-
-    // Given whole once the list is there: a change of permissions sets the list's mask from the group bits,
-    // which are the replaced file's mask.
-    keptMode = replaced.st_mode & 07777;
-
-    if (::fchmod (descriptor, keptMode) != 0)
-        fail (systemReason());
+    madeDevice = made.st_dev;
+    madeInode = made.st_ino;
+    return true;
 }
 
 RegularFile::Replacement::~Replacement()
 {
-    if (descriptor >= 0)
-        ::close (descriptor);
+    file.reset();
 
     // Only what this replacement made: what someone else put at the name is not its to remove. An unnamed
     // file goes with its descriptor.
     if (named && ! committed)
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlinkat (folder.get(), temporary.c_str(), 0);
+}
+
+juce::File RegularFile::Replacement::getTemporary() const
+{
+    return named
+               ? juce::File (juce::String::fromUTF8 ((folderPath + (folderPath == "/" ? "" : "/") + temporary).c_str()))
+               : juce::File();
 }
 
 bool RegularFile::Replacement::fail (const juce::String& reason)
@@ -724,6 +424,20 @@ bool RegularFile::Replacement::fail (const juce::String& reason)
     return false;
 }
 
+juce::String RegularFile::Replacement::whyFailed (int failure) const
+{
+    struct stat info
+    {
+    };
+
+    // A folder removed while the file was written (another program's clean-up, when it made the folder) is
+    // still open here, with no name: nothing can be made in it.
+    if (failure == ENOENT && ::fstat (folder.get(), &info) == 0 && info.st_nlink == 0)
+        return "its folder \"" + juce::String (folderPath) + "\" was removed while the file was written";
+
+    return std::strerror (failure);
+}
+
 bool RegularFile::Replacement::append (const void* data, size_t numBytes)
 {
     if (! isOpen() || error.isNotEmpty())
@@ -731,7 +445,7 @@ bool RegularFile::Replacement::append (const void* data, size_t numBytes)
 
     for (auto* from = static_cast<const char*> (data); numBytes > 0;)
     {
-        const auto written = ::write (descriptor, from, numBytes);
+        const auto written = ::write (file.get(), from, numBytes);
 
         if (written < 0 && errno == EINTR)
             continue;
@@ -754,7 +468,7 @@ bool RegularFile::Replacement::writeAt (juce::int64 offset, const void* data, si
 
     for (auto* from = static_cast<const char*> (data); numBytes > 0;)
     {
-        const auto written = ::pwrite (descriptor, from, numBytes, (off_t) offset);
+        const auto written = ::pwrite (file.get(), from, numBytes, (off_t) offset);
 
         if (written < 0 && errno == EINTR)
             continue;
@@ -775,45 +489,58 @@ bool RegularFile::Replacement::close()
     if (! isOpen())
         return false;
 
-    // A write by a process without the privilege clears the set-ID bits: they are given again.
-    if ((keptMode & (S_ISUID | S_ISGID)) != 0 && error.isEmpty() && ::fchmod (descriptor, keptMode) != 0)
-        fail (systemReason());
-
     closed = true;
 
     if (! named)
         return error.isEmpty();
 
-    const auto closedWell = ::close (descriptor) == 0;
-    descriptor = -1;
-    return (closedWell || fail (systemReason())) && error.isEmpty();
+    return (file.close() || fail (systemReason())) && error.isEmpty();
 }
 
-bool RegularFile::Replacement::nameUnnamedFile()
+FileDescriptor RegularFile::Replacement::openWritten()
+{
+    if (! named)
+        return std::move (file);
+
+    // Opened again in the folder it was made in, and known by what it is: a file put under its name meanwhile
+    // is not given the target's place.
+    FileDescriptor written (::openat (folder.get(), temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+
+    struct stat info
+    {
+    };
+
+    if (written.isOpen() &&
+        (::fstat (written.get(), &info) != 0 || info.st_dev != madeDevice || info.st_ino != madeInode))
+    {
+        written.reset();
+        errno = EEXIST;
+    }
+
+    return written;
+}
+
+bool RegularFile::Replacement::nameUnnamedFile (int written)
 {
     // A name taken meanwhile, a link planted there included, is left alone: another name is tried.
     constexpr int attempts = 16;
-    const auto descriptorPath = "/proc/self/fd/" + std::to_string (descriptor);
 
-    for (int i = 0; i < attempts; ++i, temporary = temporaryBeside (target))
+    for (int i = 0; i < attempts; ++i)
     {
-        if (::linkat (AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, temporary.getFullPathName().toRawUTF8(),
-                      AT_SYMLINK_FOLLOW) == 0)
+        temporary = temporaryNameFor (name);
+
+        if (::linkat (AT_FDCWD, descriptorPath (written).c_str(), folder.get(), temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+            0)
         {
             named = true;
-            break;
+            return true;
         }
 
         if (errno != EEXIST)
-            return fail (systemReason());
+            return fail (whyFailed (errno));
     }
 
-    if (! named)
-        return fail (std::strerror (EEXIST));
-
-    const auto closedWell = ::close (descriptor) == 0;
-    descriptor = -1;
-    return closedWell || fail (systemReason());
+    return fail (std::strerror (EEXIST));
 }
 
 bool RegularFile::Replacement::commit()
@@ -821,21 +548,56 @@ bool RegularFile::Replacement::commit()
     if (isOpen() && ! close())
         return false;
 
-    if (error.isNotEmpty())
+    if (error.isNotEmpty() || committed || ! closed)
         return false;
 
-    // Whatever was put at the path while the file was written must not be replaced either.
-    if (const auto special = checkNotSpecial (target); special.failed())
+    auto written = openWritten();
+
+    if (! written.isOpen())
+        return fail (whyFailed (errno));
+
+    // The file whose place it takes, as it is now: whatever was put at the name while the file was written is
+    // looked at as it would have been at the start, and what the user changed of the file meanwhile is kept.
+    auto replacing = false;
+
+    if (const auto why = whyNotReplaced (folder.get(), folderPath, name, replacing); why.isNotEmpty())
     {
-        error = special.getErrorMessage();
+        error = cannotWrite (target, why).getErrorMessage();
         return false;
     }
 
-    if (! named && ! nameUnnamedFile())
+    if (replacing)
+    {
+        // For reading where the saver may, else as a path: either shows the attributes, and neither follows a
+        // link or blocks on a pipe put there meanwhile.
+        FileDescriptor replaced (
+            ::openat (folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+
+        if (! replaced.isOpen())
+            replaced.reset (::openat (folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+
+        struct stat info
+        {
+        };
+
+        if (! replaced.isOpen() || ::fstat (replaced.get(), &info) != 0)
+            return fail (systemReason());
+
+        if (! S_ISREG (info.st_mode))
+            return fail ("it is " + describeKind (info.st_mode) + ", not a regular file");
+
+        if (const auto why = FileIdentity::give (replaced.get(), written.get()); why.isNotEmpty())
+            return fail (why);
+    }
+
+    if (! named && ! nameUnnamedFile (written.get()))
         return false;
 
-    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (! written.close())
         return fail (systemReason());
+
+    if (::renameat (folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
+        return fail (whyFailed (errno));
 
     committed = true;
     return true;

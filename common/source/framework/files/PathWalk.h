@@ -1,0 +1,98 @@
+#pragma once
+
+#include "files/FileDescriptor.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+/**
+    A path walked name by name as the system walks it, from an open folder to the next, ending in an open
+    descriptor of the last folder reached: whatever is renamed or linked in a folder's place afterwards, what
+    is done through that descriptor happens in the folder that was walked and checked.
+
+    Links are read and followed here, not by the system, so that each one is looked at first: in a shared
+    folder (sticky, and all may write into it, as /tmp is) a link is followed only when it belongs to the
+    walker (the effective user) or to the folder's owner, the rule the system applies where it protects such
+    links. Anyone may put a link in /tmp that names a file of someone else's. Relative links are read from
+    their own folder, ".." and "." taken where they stand, so that "link/.." is the folder above the link's
+    target; at most maxLinksFollowed links are followed in all, as the system follows in one path.
+*/
+class PathWalk
+{
+public:
+    /** The most links followed in one walk. */
+    static constexpr int maxLinksFollowed = 40;
+
+    enum class LastName
+    {
+        kept,    // the last name is not looked at: a link there is the caller's to follow or refuse
+        followed // links at the last name are followed to the end of their chain
+    };
+
+    enum class Folders
+    {
+        mustExist,    // every folder on the way is there
+        mayBeMissing, // the path's own last folders may be missing, for a writer to make
+    };
+
+    /** Walks path, absolute or from the current folder. A path that ends in "/", "." or ".." names a folder:
+        it is walked whole and name stays empty. */
+    PathWalk (const std::string& path, LastName, Folders);
+
+    /** Makes the missing folders, each in the one before and walked into, so that the walk ends in the
+        deepest; made is called as each is made. 0, or the errno of the first that could not be made or
+        entered. */
+    int makeMissingFolders (const std::function<void()>& made = {});
+
+    /** Why the walk stopped short, as an errno: 0 when it did not. EACCES with refusal set for a link that is
+        not followed. */
+    int error = 0;
+
+    /** The link that is not followed, in words; empty when none was refused. */
+    juce::String refusal;
+
+    /** The deepest folder reached that is there, open for walking from (O_PATH). */
+    FileDescriptor folder;
+
+    /** That folder's path: absolute, with no link, "." or "..". */
+    std::string folderPath;
+
+    /** The folders under it that are not there yet, in order (Folders::mayBeMissing). */
+    std::vector<std::string> missing;
+
+    /** The last name: as given, or as the last link followed named it. Empty when the path names a folder. */
+    std::string name;
+
+    /** The entry at which the walk stopped short, or the link it refused: its path. */
+    std::string stoppedAt;
+
+    /** The links followed, in the folders and at the end. */
+    int linksFollowed = 0;
+
+    /** Where the chain of links at the end led when the walk stopped short there: the last link's text, read
+        from its folder. Empty while no link at the end was followed. */
+    std::string chainLeadsTo;
+
+    /** The folder's path joined with the missing folders and the last name, as text. */
+    std::string fullPath() const;
+
+    /** Why an entry of a shared folder, named entryPath and owned by owner, is not the walker's to follow
+        (a link) or to replace (a file), in words; empty when it is. folder is the open folder it lies in,
+        folderPath its path. The system's own rule for such folders: an entry is the walker's when it belongs
+        to the walker or to the folder's owner, or when the folder is not both sticky and writable by all. */
+    static juce::String whyNotUsed (int folder, const std::string& folderPath, const std::string& entryPath,
+                                    uid_t owner, const char* kind);
+
+private:
+    void walk (const std::string& path, LastName, Folders);
+    struct Name;
+
+    bool enterFolder (const std::string& relative);
+    bool followLink (int link, const std::string& linkPath, uid_t owner, bool atEnd, std::vector<Name>& names);
+
+    JUCE_DECLARE_NON_COPYABLE (PathWalk)
+};
