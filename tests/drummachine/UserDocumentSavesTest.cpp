@@ -108,7 +108,11 @@ struct Situation
     mode_t mode = 0; // the final target's permissions before the save, and after; 0: as made, 0644
     int owner = -1;  // the final target's user and group (made by root) before the save; -1: the saver's
     int group = -1;  // the final target's group when it is not owner: the saver is made a member for the save
+    mode_t savedMode = 0; // the saved file's permissions when they are not the old ones
 };
+
+/** The owner of the fixture's shared folder. */
+constexpr int sharedFolderOwner = 4101;
 
 const Situation situations[] = {
     { "a link",
@@ -180,7 +184,8 @@ const Situation situations[] = {
       Needs::nothing,
       0600,
       65534 },
-    // Not being let give the file away is no reason to refuse the save: the file becomes the saver's.
+    // Not being let give the file away is no reason to refuse the save: the file becomes the saver's, and the
+    // saver's group, which the old file did not let in, gets nothing.
     { "another user's file, saved by one who cannot give it away",
       "{root}/real/target{ext}",
       {},
@@ -188,7 +193,9 @@ const Situation situations[] = {
       nullptr,
       Needs::noChown,
       0640,
-      65534 },
+      65534,
+      -1,
+      0600 },
     // Not let give the file away, the saver still gives it its group where it belongs to that group.
     { "another user's file in a group of the saver's, saved by one who cannot give it away",
       "{root}/real/target{ext}",
@@ -241,6 +248,34 @@ const Situation situations[] = {
       "{root}/gone/target{ext}",
       "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/gone/target{ext}\" (No such file or "
       "directory)" },
+    // Anyone may put a file in a shared folder where another will save: only the folder owner's or the saver's
+    // own is replaced there.
+    { "another user's file in a shared folder",
+      "{root}/shared/target{ext}",
+      {},
+      "{root}/shared/target{ext}",
+      "cannot write \"{root}/shared/target{ext}\": the file \"{root}/shared/target{ext}\" lies in the shared folder "
+      "\"{root}/shared\" and belongs to another user",
+      Needs::nothing,
+      0666,
+      65534 },
+    { "a link to another user's file in a shared folder",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "../shared/target{ext}" } },
+      "{root}/shared/target{ext}",
+      "cannot write \"{root}/shared/target{ext}\": the file \"{root}/shared/target{ext}\" lies in the shared folder "
+      "\"{root}/shared\" and belongs to another user",
+      Needs::nothing,
+      0666,
+      65534 },
+    { "the shared folder owner's file in it",
+      "{root}/shared/target{ext}",
+      {},
+      "{root}/shared/target{ext}",
+      nullptr,
+      Needs::nothing,
+      0666,
+      sharedFolderOwner },
     { "a link into a read-only folder",
       "{root}/docs/doc{ext}",
       { { "docs/doc{ext}", "{root}/locked/target{ext}" } },
@@ -249,9 +284,10 @@ const Situation situations[] = {
       Needs::noOverrides },
 };
 
-/** The test's folder: docs/ for the links, real/ and locked/ each with target{ext} holding "old",
+/** The test's folder: docs/ for the links, real/, locked/ and shared/ each with target{ext} holding "old",
     real/sub/ reached through the link "linked", and a pipe. locked/ lets nothing be made in it once
-    lock() has run. */
+    lock() has run; shared/ is sticky and all may write into it, as /tmp, and belongs to another user where
+    the test may give it away. */
 struct Fixture
 {
     explicit Fixture (const juce::String& ext) : extension (ext)
@@ -260,11 +296,15 @@ struct Fixture
         temporary.createDirectory();
         root = juce::File (std::filesystem::canonical (temporary.getFullPathName().toStdString()).string());
 
-        for (const auto* folder : { "docs", "real/sub", "locked" })
+        for (const auto* folder : { "docs", "real/sub", "locked", "shared" })
             root.getChildFile (folder).createDirectory();
 
-        root.getChildFile ("real/target" + ext).replaceWithText ("old");
-        root.getChildFile ("locked/target" + ext).replaceWithText ("old");
+        for (const auto* folder : { "real", "locked", "shared" })
+            root.getChildFile (folder).getChildFile ("target" + ext).replaceWithText ("old");
+
+        const auto shared = root.getChildFile ("shared").getFullPathName();
+        [[maybe_unused]] const auto given = ::chown (shared.toRawUTF8(), sharedFolderOwner, sharedFolderOwner);
+        ::chmod (shared.toRawUTF8(), 01777);
         ::symlink ("real/sub", root.getChildFile ("linked").getFullPathName().toRawUTF8());
         ::mkfifo (root.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600);
     }
@@ -472,7 +512,9 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                 // A saver who may not give the file away keeps it, and gives it only a group of its own.
                 const auto keepsOwner = situation.owner >= 0 && situation.needs != Needs::noChown;
                 EXPECT_EQ (permissionsAndOwnerAt (finalTarget),
-                           permissionsAndOwner (situation.mode != 0 ? situation.mode : 0644,
+                           permissionsAndOwner (situation.savedMode != 0 ? situation.savedMode
+                                                : situation.mode != 0    ? situation.mode
+                                                                         : 0644,
                                                 keepsOwner ? (uid_t) situation.owner : ::geteuid(),
                                                 keepsOwner || situation.group >= 0 ? (gid_t) group : ::getegid()));
             }
@@ -542,4 +584,90 @@ TEST (UserDocumentSaves, APresetKeepsItsAccessControlListAndAttributesAndLetsNoO
     EXPECT_EQ (permissionsAndOwnerAt (target), permissionsAndOwner (0660, 0, group));
     EXPECT_EQ (Acl::openForReadingAs (member, member, { group }, target), EACCES);
     EXPECT_EQ (Acl::openForReadingAs (namedUser, namedUser, {}, target), 0);
+}
+
+// A saver who may replace another's file but can give the new one neither its owner nor its group leaves it in
+// a group of the saver's: that group's members never had what the old group had, and get nothing of it. With an
+// access control list, its entry for the owning group is what the group gets; the mask and the named entries
+// stay as they were.
+TEST (UserDocumentSaves, AGroupThatCannotBeGivenBackGetsNothing)
+{
+    namespace Acl = AccessControlLists;
+
+    if (! PermissionOverrides::runsAsRoot())
+        GTEST_SKIP() << "only root can give the file away and open it as other users";
+
+    constexpr uid_t owner = 4321, namedUser = 4322, groupMember = 4323;
+    constexpr gid_t ownersGroup = 4321;
+    const auto list = Acl::encode (
+        { { Acl::userObject, 6 }, { Acl::user, 6, namedUser }, { Acl::groupObject, 6 }, { Acl::mask, 6 }, { Acl::other, 0 } });
+    const auto groupClosed = Acl::encode (
+        { { Acl::userObject, 6 }, { Acl::user, 6, namedUser }, { Acl::groupObject, 0 }, { Acl::mask, 6 }, { Acl::other, 0 } });
+
+    const struct
+    {
+        const char* what;
+        bool withList;
+        bool saverInGroup; // the saver is a member of the old file's group, and so may give it
+        const char* savedAs;
+        const std::string* listAfter; // nullptr: none
+        int memberOpens;              // the errno of a member of the saved file's group who opens it
+    } cases[] = {
+        { "without an access control list", false, false, "0600 0:0", nullptr, EACCES },
+        { "with an access control list", true, false, "0660 0:0", &groupClosed, EACCES },
+        { "the saver in the file's group", false, true, "0660 0:4321", nullptr, 0 },
+    };
+
+    const juce::TemporaryFile support ("support");
+    const auto machine = TestDrumMachine::start (support.getFile());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Fixture fixture (".kvprs");
+        const auto target = fixture.root.getChildFile ("real/target.kvprs");
+        ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), owner, ownersGroup), 0);
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0660), 0);
+
+        if (c.withList)
+        {
+            if (const auto refused = Acl::setAttribute (target, Acl::accessName, list); refused != 0)
+            {
+                PermissionOverrides::reportLeftOut (c.what, "the file system here keeps no access control lists");
+                continue;
+            }
+        }
+
+        if (const auto reached = Acl::openForReadingAs (owner, ownersGroup, {}, target); reached != 0)
+            GTEST_SKIP() << "another user cannot open the file here (" << std::strerror (reached) << ")";
+
+        std::optional<ScopedMembership> membership;
+
+        if (c.saverInGroup && ! membership.emplace (ownersGroup).joined)
+        {
+            PermissionOverrides::reportLeftOut (c.what, "the saver cannot join the file's group here (" +
+                                                            membership->whyNot + ")");
+            continue;
+        }
+
+        juce::Result saved = juce::Result::ok();
+        {
+            const PermissionOverrides::ScopedWithout without ({ CAP_CHOWN });
+            ASSERT_TRUE (without.holds()) << without.whyNot;
+            saved = machine->saveCurrentPreset (target);
+        }
+
+        membership.reset();
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+
+        struct stat info
+        {
+        };
+
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (permissionsAndOwnerAt (target), c.savedAs);
+        EXPECT_EQ (Acl::attributeAt (target, Acl::accessName), c.listAfter != nullptr ? *c.listAfter : "no such attribute");
+        EXPECT_EQ (Acl::openForReadingAs (groupMember, info.st_gid, {}, target), c.memberOpens);
+        EXPECT_EQ (Acl::openForReadingAs (namedUser, namedUser, {}, target), c.withList ? 0 : EACCES);
+    }
 }
