@@ -366,14 +366,15 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           0,
           1,
           "\"{device}\": it is a character device" },
+        { "named pipe", { "{out}/fifo.wav" }, {}, 0, 1, "fifo.wav\": it is a named pipe" },
+        // The command line already refuses a folder, and a link that the write would replace rather than
+        // follow, as bad arguments.
         { "symbolic link",
           { "--save-state", "{out}/link.kvstate", "{out}/song.wav" },
           {},
           0,
-          1,
-          "link.kvstate\": it is a symbolic link" },
-        { "named pipe", { "{out}/fifo.wav" }, {}, 0, 1, "fifo.wav\": it is a named pipe" },
-        // The command line already refuses a folder, as a bad argument.
+          2,
+          "link.kvstate\": it is a symbolic link, not a regular file" },
         { "folder", { "{out}/folder.wav" }, {}, 0, 2, "folder-busses.wav\": it is a folder" },
         // Refused before the render: under the file-size limit a render that started would fail otherwise.
         { "saved state in a read-only folder",

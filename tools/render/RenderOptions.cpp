@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -283,13 +284,8 @@ juce::String checkInputs (const GivenArguments& given)
 
     for (const auto& input : { options.midiFile, options.stateFile })
         if (input != juce::File())
-        {
-            if (input.isDirectory())
-                return "cannot read \"" + input.getFullPathName() + "\": it is a folder";
-
-            if (! input.exists())
-                return "cannot read \"" + input.getFullPathName() + "\": there is no such file";
-        }
+            if (const auto readable = RegularFile::checkReadable (input); readable.failed())
+                return "cannot read \"" + input.getFullPathName() + "\": " + readable.getErrorMessage();
 
     const auto midiGiven = options.midiFile != juce::File();
 
@@ -351,9 +347,23 @@ juce::String checkOutputs (const RenderOptions& options)
             if (sameFile (outputs[a], outputs[b]))
                 return "\"" + outputs[a].getFullPathName() + "\" would be written twice";
 
+    // The outputs' folders are resolved: what is at each name is looked at as the writer will find it. A link
+    // there would be replaced, not followed: it is refused now rather than once the render is done.
     for (const auto& out : outputs)
-        if (out.isDirectory())
+    {
+        struct stat info
+        {
+        };
+
+        if (::lstat (out.getFullPathName().toRawUTF8(), &info) != 0)
+            continue;
+
+        if (S_ISDIR (info.st_mode))
             return "cannot write \"" + out.getFullPathName() + "\": it is a folder";
+
+        if (S_ISLNK (info.st_mode))
+            return "cannot write \"" + out.getFullPathName() + "\": it is a symbolic link, not a regular file";
+    }
 
     return {};
 }
