@@ -105,9 +105,9 @@ struct Situation
     const char* finalTarget; // where the document lands, or would
     const char* error;       // nullptr: saved
     Needs needs = Needs::nothing;
-    mode_t mode = 0; // the final target's permissions before the save, and after; 0: as made, 0644
-    int owner = -1;  // the final target's user and group (made by root) before the save; -1: the saver's
-    int group = -1;  // the final target's group when it is not owner: the saver is made a member for the save
+    mode_t mode = 0;      // the final target's permissions before the save, and after; 0: as made, 0644
+    int owner = -1;       // the final target's user and group (made by root) before the save; -1: the saver's
+    int group = -1;       // the final target's group when it is not owner: the saver is made a member for the save
     mode_t savedMode = 0; // the saved file's permissions when they are not the old ones
 };
 
@@ -599,10 +599,16 @@ TEST (UserDocumentSaves, AGroupThatCannotBeGivenBackGetsNothing)
 
     constexpr uid_t owner = 4321, namedUser = 4322, groupMember = 4323;
     constexpr gid_t ownersGroup = 4321;
-    const auto list = Acl::encode (
-        { { Acl::userObject, 6 }, { Acl::user, 6, namedUser }, { Acl::groupObject, 6 }, { Acl::mask, 6 }, { Acl::other, 0 } });
-    const auto groupClosed = Acl::encode (
-        { { Acl::userObject, 6 }, { Acl::user, 6, namedUser }, { Acl::groupObject, 0 }, { Acl::mask, 6 }, { Acl::other, 0 } });
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 6, namedUser },
+                                     { Acl::groupObject, 6 },
+                                     { Acl::mask, 6 },
+                                     { Acl::other, 0 } });
+    const auto groupClosed = Acl::encode ({ { Acl::userObject, 6 },
+                                            { Acl::user, 6, namedUser },
+                                            { Acl::groupObject, 0 },
+                                            { Acl::mask, 6 },
+                                            { Acl::other, 0 } });
 
     const struct
     {
@@ -666,7 +672,8 @@ TEST (UserDocumentSaves, AGroupThatCannotBeGivenBackGetsNothing)
 
         ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (permissionsAndOwnerAt (target), c.savedAs);
-        EXPECT_EQ (Acl::attributeAt (target, Acl::accessName), c.listAfter != nullptr ? *c.listAfter : "no such attribute");
+        EXPECT_EQ (Acl::attributeAt (target, Acl::accessName),
+                   c.listAfter != nullptr ? *c.listAfter : "no such attribute");
         EXPECT_EQ (Acl::openForReadingAs (groupMember, info.st_gid, {}, target), c.memberOpens);
         EXPECT_EQ (Acl::openForReadingAs (namedUser, namedUser, {}, target), c.withList ? 0 : EACCES);
     }

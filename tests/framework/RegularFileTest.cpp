@@ -310,6 +310,12 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
                    reason.isNotEmpty() ? (reached.getFileName() == "secret.kvprs" ? "secret" : "nothing") : "new");
         EXPECT_EQ (numTemporaryFiles (at ("private")), 0);
 
+        // A reader follows the same links, and refuses the same.
+        juce::MemoryBlock bytes;
+        EXPECT_EQ (RegularFile::read (chosen, bytes).getErrorMessage(),
+                   reason.isEmpty() ? juce::String() : "\"" + chosen.getFullPathName() + "\" is not read: " + reason);
+        EXPECT_EQ (bytesOf (bytes), reason.isEmpty() ? "new" : "");
+
         // The render's paths: their last name is kept as given, their folders walked by the same rule.
         juce::File resolved;
         const auto resolvedPath = RegularFile::resolvePath (chosen.getFullPathName(), resolved);
@@ -574,8 +580,11 @@ TEST (RegularFile, AReplacementWritesIntoTheFolderItCheckedWhateverIsPutInItsPla
 TEST (RegularFile, AReplacementTakesTheReplacedFilesIdentityAsItIsWhenItIsReplaced)
 {
     namespace Acl = AccessControlLists;
-    const auto list = Acl::encode (
-        { { Acl::userObject, 6 }, { Acl::user, 4, 4201 }, { Acl::groupObject, 0 }, { Acl::mask, 4 }, { Acl::other, 0 } });
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 4, 4201 },
+                                     { Acl::groupObject, 0 },
+                                     { Acl::mask, 4 },
+                                     { Acl::other, 0 } });
 
     const Folder folder;
     const auto target = folder / "kit.kvprs";
@@ -643,4 +652,28 @@ TEST (RegularFile, AnInputThatCannotBeReadIsRefusedWithItsOwnReason)
         SCOPED_TRACE (c.what);
         EXPECT_EQ (RegularFile::checkReadable (at (c.path)).getErrorMessage(), c.reason == nullptr ? "" : c.reason);
     }
+}
+
+// An unnamed file keeps no folder from being removed: another program's clean-up may take the folder it was
+// made in while it is written (two renders into one new folder, the one that made it stopped). Nothing can be
+// made there any more, and the reason says so rather than that some file is missing.
+TEST (RegularFile, AReplacementWhoseFolderIsRemovedMeanwhileSaysSo)
+{
+    const Folder folder;
+    const auto made = realFolder (folder.file).getChildFile ("new");
+    const auto target = made.getChildFile ("song.wav");
+    ASSERT_TRUE (made.createDirectory());
+
+    RegularFile::Replacement replacement (target);
+    ASSERT_TRUE (replacement.append ("new", 3)) << replacement.getError();
+
+    if (replacement.getTemporary() != juce::File())
+        GTEST_SKIP() << "the file system here has no unnamed files: the named one keeps the folder";
+
+    ASSERT_EQ (::rmdir (made.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_FALSE (replacement.commit());
+    EXPECT_EQ (replacement.getError(), "cannot write \"" + target.getFullPathName() + "\": its folder \"" +
+                                           made.getFullPathName() + "\" was removed while the file was written");
+    EXPECT_FALSE (made.exists());
 }

@@ -18,6 +18,7 @@
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -493,6 +494,26 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     ASSERT_TRUE (root.getChildFile ("shut").createDirectory());
     ASSERT_EQ (::chmod (root.getChildFile ("shut").getFullPathName().toRawUTF8(), 0666), 0);
 
+    // A loop of links, and a folder all may write into, as /tmp, with links to the inputs: the render's own and,
+    // where the test may give one away, another user's.
+    std::filesystem::create_symlink ("loop2.mid", root.getChildFile ("loop.mid").getFullPathName().toStdString());
+    std::filesystem::create_symlink ("loop.mid", root.getChildFile ("loop2.mid").getFullPathName().toStdString());
+    ASSERT_TRUE (root.getChildFile ("shared").createDirectory());
+    ASSERT_EQ (::chmod (root.getChildFile ("shared").getFullPathName().toRawUTF8(), 01777), 0);
+    constexpr uid_t stranger = 4102;
+    auto strangersLinks = PermissionOverrides::runsAsRoot();
+
+    for (const auto& [link, text, strangers] :
+         { std::tuple { "shared/mine.mid", "../song.mid", false }, std::tuple { "shared/m.mid", "../song.mid", true },
+           std::tuple { "shared/s.state", "../s.state", true } })
+    {
+        const auto path = root.getChildFile (link).getFullPathName();
+        std::filesystem::create_symlink (text, path.toStdString());
+
+        if (strangers && strangersLinks)
+            strangersLinks = ::lchown (path.toRawUTF8(), stranger, stranger) == 0;
+    }
+
     using File = juce::File RenderOptions::*;
     const File midi = &RenderOptions::midiFile, state = &RenderOptions::stateFile,
                saveState = &RenderOptions::saveStateFile, mix = &RenderOptions::mixFile,
@@ -505,6 +526,7 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
         const char* reaches;           // from the real current folder
         const char* refusal;           // {root}: the real current folder
         bool withoutOverrides = false; // parsed as a user is, whom a folder's permissions refuse
+        bool strangersLink = false;    // through another user's link: left out where none can be given away
     } cases[] = {
         { { "--midi", "lnk/../song.mid" }, midi, "elsewhere/song.mid", "" },
         { { "--state", "lnk/../s.state" }, state, "elsewhere/s.state", "" },
@@ -541,6 +563,24 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
           "",
           "cannot read \"dangling/song.mid\": its folder \"dangling\" cannot be resolved (No such file or directory)" },
         { { "--midi", "new/song.mid" }, midi, "", "cannot read \"{root}/new/song.mid\": there is no such file" },
+        // What keeps the reader from an input is said as the system says it.
+        { { "--midi", "loop.mid" }, midi, "", "cannot read \"{root}/loop.mid\": Too many levels of symbolic links" },
+        // A link at an input's end is followed as every other, under the rule for shared folders.
+        { { "--midi", "shared/mine.mid" }, midi, "shared/mine.mid", "" },
+        { { "--midi", "shared/m.mid" },
+          midi,
+          "",
+          "cannot read \"{root}/shared/m.mid\": the link \"{root}/shared/m.mid\" lies in the shared folder "
+          "\"{root}/shared\" and belongs to another user",
+          false,
+          true },
+        { { "--state", "shared/s.state" },
+          state,
+          "",
+          "cannot read \"{root}/shared/s.state\": the link \"{root}/shared/s.state\" lies in the shared folder "
+          "\"{root}/shared\" and belongs to another user",
+          false,
+          true },
         // Else found only by the writer, once the render is done.
         { { "song.mid/x.wav" },
           mix,
@@ -559,6 +599,12 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     {
         SCOPED_TRACE (c.args.joinIntoString (" "));
         std::optional<PermissionOverrides::ScopedWithout> without;
+
+        if (c.strangersLink && ! strangersLinks)
+        {
+            PermissionOverrides::reportLeftOut (c.args.joinIntoString (" "), "no link can be given away here");
+            continue;
+        }
 
         if (c.withoutOverrides && PermissionOverrides::runsAsRoot() && ! without.emplace().holds())
         {
