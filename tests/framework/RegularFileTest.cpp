@@ -424,28 +424,32 @@ TEST (RegularFile, AReplacementGrantsWhatTheReplacedFileDidWhateverItsFolderGive
 
 namespace
 {
-/** Runs work on a thread of its own on which the system refuses to give any file an extended attribute, as a
-    file system that keeps none refuses it (filters belong to the thread that installs them: the others go on
-    as before). 0, or the errno with which the system would not filter the thread's calls. */
+/** Runs work on a thread of its own on which the system answers each of calls (the machine's numbers, __NR_...)
+    with error and does nothing, as a file system that refuses them would (filters belong to the thread that
+    installs them: the others go on as before). 0, or the errno with which the system would not filter the
+    thread's calls. */
 template <typename Work>
-int runWhereNoAttributeCanBeGiven (Work&& work)
+int runWithCallsRefused (const std::vector<long>& calls, int error, Work&& work)
 {
     auto whyNot = 0;
 
     std::thread thread (
         [&]
         {
-            // The test's own calls are the machine's native ones: no other numbering needs a look.
-            sock_filter refuseSetting[] = {
-                BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
-                BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 0, 1),
-                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            };
-            const sock_fprog program { (unsigned short) std::size (refuseSetting), refuseSetting };
+            // The test's own calls are the machine's native ones: no other numbering needs a look. Each refused
+            // call jumps past the others' tests to the refusal, which comes after them.
+            std::vector<sock_filter> program { BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)) };
+            auto remaining = calls.size();
+
+            for (const auto call : calls)
+                program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (__u32) call, (__u8) remaining--, 0));
+
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ((__u32) error & SECCOMP_RET_DATA)));
+            const sock_fprog filter { (unsigned short) program.size(), program.data() };
 
             if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-                ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
                 whyNot = errno;
             else
                 work();
@@ -505,15 +509,16 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         {
         };
 
-        const auto whyNot = runWhereNoAttributeCanBeGiven (
-            [&]
-            {
-                RegularFile::Replacement replacement (target, temporary);
-                ::stat (temporary.getFullPathName().toRawUTF8(), &made);
-                replacement.append ("new", 3);
-                replacement.commit();
-                error = replacement.getError();
-            });
+        // The system refuses to give any file an extended attribute, as a file system that keeps none refuses it.
+        const auto whyNot = runWithCallsRefused ({ __NR_fsetxattr }, EOPNOTSUPP,
+                                                 [&]
+                                                 {
+                                                     RegularFile::Replacement replacement (target, temporary);
+                                                     ::stat (temporary.getFullPathName().toRawUTF8(), &made);
+                                                     replacement.append ("new", 3);
+                                                     replacement.commit();
+                                                     error = replacement.getError();
+                                                 });
 
         if (whyNot != 0)
             GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
