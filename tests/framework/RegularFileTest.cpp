@@ -532,3 +532,50 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 }
+
+// A step of the save that the system refuses fails it with the system's reason, whatever the reason: a file
+// system that cannot list a file's attributes has not said that the file has none, and losing them is no
+// better than losing the list. The old file stays, and nothing of the new one is left beside it.
+TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOldFile)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<long> calls;
+        int error;
+        const char* reason;
+        bool namesTheUnnamedFile = false; // the call is made only where the file is written without a name
+    } cases[] = {
+        { "attributes that cannot be listed",
+          { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
+          EIO,
+          "its extended attributes cannot be read (Input/output error)" },
+        { "a temporary name that cannot be given", { __NR_linkat }, EMLINK, "Too many links", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        if (c.namesTheUnnamedFile && RegularFile::Replacement (folder / "probe.kvprs").getTemporary() != juce::File())
+        {
+            PermissionOverrides::reportLeftOut (c.what, "the file system here has no unnamed files: the temporary "
+                                                        "file is named as it is made");
+            continue;
+        }
+
+        juce::Result saved = juce::Result::ok();
+        const auto whyNot =
+            runWithCallsRefused (c.calls, c.error, [&] { saved = RegularFile::replace (target, "new", 3); });
+
+        if (whyNot != 0)
+            GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
+
+        EXPECT_EQ (saved.getErrorMessage(), "cannot write \"" + target.getFullPathName() + "\": " + c.reason);
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
