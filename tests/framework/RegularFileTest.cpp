@@ -205,6 +205,35 @@ juce::File realFolder (const juce::File& folder)
     char real[PATH_MAX];
     return juce::File (::realpath (folder.getFullPathName().toRawUTF8(), real) != nullptr ? real : "");
 }
+
+/** Runs work on a thread of its own whose real user is realUser, its effective user staying the process's: the
+    raw call changes the calling thread alone, where the library's would change every thread. The thread is
+    given its real user back before it ends. 0, or the errno with which the system refuses the change. */
+template <typename Work>
+int runWithRealUser (uid_t realUser, Work&& work)
+{
+    auto whyNot = 0;
+
+    std::thread thread (
+        [&]
+        {
+            const auto previous = ::getuid();
+
+            if (::syscall (SYS_setresuid, realUser, (uid_t) -1, (uid_t) -1) != 0)
+            {
+                whyNot = errno;
+                return;
+            }
+
+            work();
+
+            if (::syscall (SYS_setresuid, previous, (uid_t) -1, (uid_t) -1) != 0)
+                whyNot = errno;
+        });
+
+    thread.join();
+    return whyNot;
+}
 } // namespace
 
 // Anyone may put a link in a folder all may write into, such as /tmp: one naming a file of the saver's, or a
@@ -234,6 +263,7 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         const char* reaches;     // under the test's folder
         const char* refusedLink; // nullptr: followed
         bool inFolders = false;  // the refused link is one of the folders of chosen, not at its end
+        uid_t realUser = saver;  // the saving thread's real user; its effective one is the saver
     } cases[] = {
         { "the saver's link",
           01777,
@@ -292,6 +322,25 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
           "private/secret.kvprs",
           nullptr,
           true },
+        // The system protects the user it acts for, the effective one: a program run with another's rights (a
+        // set-user-ID one) must not follow its caller's link. The file lands in the shared folder, which the real
+        // user may write into too.
+        { "the saver's link, saved with another user as the real one",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/shared/new.kvprs", saver } },
+          "shared/new.kvprs",
+          nullptr,
+          false,
+          stranger },
+        { "another user's link, saved with that user as the real one",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/shared/new.kvprs", stranger } },
+          "shared/new.kvprs",
+          "shared/link",
+          false,
+          stranger },
     };
 
     for (const auto& c : cases)
@@ -321,7 +370,18 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
 
         const auto chosen = at (c.chosen);
         const auto reached = at (c.reaches);
-        const auto saved = RegularFile::replaceThroughLinks (chosen, "new", 3);
+        auto saved = juce::Result::ok(), resolvedPath = juce::Result::ok();
+        juce::File resolved;
+
+        // The render's paths: their last name is kept as given, their folders walked by the same rule.
+        const auto whyNot = runWithRealUser (c.realUser,
+                                             [&]
+                                             {
+                                                 saved = RegularFile::replaceThroughLinks (chosen, "new", 3);
+                                                 resolvedPath =
+                                                     RegularFile::resolvePath (chosen.getFullPathName(), resolved);
+                                             });
+        ASSERT_EQ (whyNot, 0) << std::strerror (whyNot);
         const auto reason = c.refusedLink == nullptr
                                 ? juce::String()
                                 : "the link \"" + at (c.refusedLink).getFullPathName() +
@@ -333,10 +393,7 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         EXPECT_EQ (reached.existsAsFile() ? reached.loadFileAsString() : "nothing",
                    reason.isNotEmpty() ? (reached.getFileName() == "secret.kvprs" ? "secret" : "nothing") : "new");
         EXPECT_EQ (numTemporaryFiles (at ("private")), 0);
-
-        // The render's paths: their last name is kept as given, their folders walked by the same rule.
-        juce::File resolved;
-        const auto resolvedPath = RegularFile::resolvePath (chosen.getFullPathName(), resolved);
+        EXPECT_EQ (numTemporaryFiles (at ("shared")), 0);
         EXPECT_EQ (resolvedPath.getErrorMessage(), c.inFolders ? reason : juce::String());
         EXPECT_EQ (resolved, resolvedPath.failed() ? juce::File() : c.inFolders ? reached : chosen);
     }
