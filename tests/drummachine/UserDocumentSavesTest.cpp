@@ -95,6 +95,21 @@ Links chainOfLinks (int count)
     return links;
 }
 
+/** A chain of count folder links from docs/folder1, each in docs/ naming the next by a relative path, the last
+    naming real/; and the link real/doc{ext}, naming target{ext} beside it, so that the save follows a link it
+    reaches through the folders. */
+Links chainOfFolderLinks (int count)
+{
+    Links links;
+
+    for (int i = 1; i <= count; ++i)
+        links.emplace_back ("docs/folder" + std::to_string (i),
+                            i == count ? "../real" : "folder" + std::to_string (i + 1));
+
+    links.emplace_back ("real/doc{ext}", "target{ext}");
+    return links;
+}
+
 /** Where a document is saved. Paths name "{root}" (the test's folder), "{ext}" (the kind's extension) and
     "{device}" (PermissionOverrides::characterDevicePath); a link's text is written as it stands. */
 struct Situation
@@ -143,6 +158,23 @@ const Situation situations[] = {
       "{root}/real/target{ext}",
       nullptr },
     { "a chain of 40 links", "{root}/docs/doc{ext}", chainOfLinks (40), "{root}/real/target{ext}", nullptr },
+    // A home folder kept on another disk, /var/run naming /run: the link's text is read from the top.
+    { "a folder link with an absolute text",
+      "{root}/home/target{ext}",
+      { { "home", "{root}/real" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    // The relative link is read from real/, where the folder link leads, not from where it lies.
+    { "a relative link behind a folder link with an absolute text",
+      "{root}/home/doc{ext}",
+      { { "home", "{root}/real" }, { "real/doc{ext}", "target{ext}" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    // The links of the folders and the chain at the end count together, as the system counts them in one path.
+    { "a link behind a chain of 39 folder links", "{root}/docs/folder1/doc{ext}", chainOfFolderLinks (39),
+      "{root}/real/target{ext}", nullptr },
+    { "a link behind a chain of 40 folder links", "{root}/docs/folder1/doc{ext}", chainOfFolderLinks (40),
+      "{root}/real/target{ext}", "cannot write \"{root}/docs/folder1/doc{ext}\": Too many levels of symbolic links" },
     { "a file of mode 0600", "{root}/real/target{ext}", {}, "{root}/real/target{ext}", nullptr, Needs::nothing, 0600 },
     { "a file of mode 0640", "{root}/real/target{ext}", {}, "{root}/real/target{ext}", nullptr, Needs::nothing, 0640 },
     // The umask narrows what a file is made with: the permissions are given whole once it is made.

@@ -181,6 +181,35 @@ juce::File realFolder (const juce::File& folder)
     char real[PATH_MAX];
     return juce::File (::realpath (folder.getFullPathName().toRawUTF8(), real) != nullptr ? real : "");
 }
+
+/** Runs work on a thread of its own whose real user is realUser, its effective user staying the process's: the
+    raw call changes the calling thread alone, where the library's would change every thread. The thread is
+    given its real user back before it ends. 0, or the errno with which the system refuses the change. */
+template <typename Work>
+int runWithRealUser (uid_t realUser, Work&& work)
+{
+    auto whyNot = 0;
+
+    std::thread thread (
+        [&]
+        {
+            const auto previous = ::getuid();
+
+            if (::syscall (SYS_setresuid, realUser, (uid_t) -1, (uid_t) -1) != 0)
+            {
+                whyNot = errno;
+                return;
+            }
+
+            work();
+
+            if (::syscall (SYS_setresuid, previous, (uid_t) -1, (uid_t) -1) != 0)
+                whyNot = errno;
+        });
+
+    thread.join();
+    return whyNot;
+}
 } // namespace
 
 // Anyone may put a link in a folder all may write into, such as /tmp: one naming a file of the saver's, or a
@@ -210,6 +239,7 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         const char* reaches;     // under the test's folder
         const char* refusedLink; // nullptr: followed
         bool inFolders = false;  // the refused link is one of the folders of chosen, not at its end
+        uid_t realUser = saver;  // the saving thread's real user; its effective one is the saver
     } cases[] = {
         { "the saver's link",
           01777,
@@ -268,6 +298,25 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
           "private/secret.kvprs",
           nullptr,
           true },
+        // The system protects the user it acts for, the effective one: a program run with another's rights (a
+        // set-user-ID one) must not follow its caller's link. The file lands in the shared folder, which the real
+        // user may write into too.
+        { "the saver's link, saved with another user as the real one",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/shared/new.kvprs", saver } },
+          "shared/new.kvprs",
+          nullptr,
+          false,
+          stranger },
+        { "another user's link, saved with that user as the real one",
+          01777,
+          "shared/link",
+          { { "shared/link", "{root}/shared/new.kvprs", stranger } },
+          "shared/new.kvprs",
+          "shared/link",
+          false,
+          stranger },
     };
 
     for (const auto& c : cases)
@@ -297,7 +346,21 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
 
         const auto chosen = at (c.chosen);
         const auto reached = at (c.reaches);
-        const auto saved = RegularFile::replaceThroughLinks (chosen, "new", 3);
+        auto saved = juce::Result::ok(), resolvedPath = juce::Result::ok(), read = juce::Result::ok();
+        juce::File resolved;
+        juce::MemoryBlock bytes;
+
+        // The render's paths: their last name is kept as given, their folders walked by the same rule. A reader
+        // follows the same links, and refuses the same.
+        const auto whyNot = runWithRealUser (c.realUser,
+                                             [&]
+                                             {
+                                                 saved = RegularFile::replaceThroughLinks (chosen, "new", 3);
+                                                 resolvedPath =
+                                                     RegularFile::resolvePath (chosen.getFullPathName(), resolved);
+                                                 read = RegularFile::read (chosen, bytes);
+                                             });
+        ASSERT_EQ (whyNot, 0) << std::strerror (whyNot);
         const auto reason = c.refusedLink == nullptr
                                 ? juce::String()
                                 : "the link \"" + at (c.refusedLink).getFullPathName() +
@@ -309,16 +372,10 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         EXPECT_EQ (reached.existsAsFile() ? reached.loadFileAsString() : "nothing",
                    reason.isNotEmpty() ? (reached.getFileName() == "secret.kvprs" ? "secret" : "nothing") : "new");
         EXPECT_EQ (numTemporaryFiles (at ("private")), 0);
-
-        // A reader follows the same links, and refuses the same.
-        juce::MemoryBlock bytes;
-        EXPECT_EQ (RegularFile::read (chosen, bytes).getErrorMessage(),
+        EXPECT_EQ (numTemporaryFiles (at ("shared")), 0);
+        EXPECT_EQ (read.getErrorMessage(),
                    reason.isEmpty() ? juce::String() : "\"" + chosen.getFullPathName() + "\" is not read: " + reason);
         EXPECT_EQ (bytesOf (bytes), reason.isEmpty() ? "new" : "");
-
-        // The render's paths: their last name is kept as given, their folders walked by the same rule.
-        juce::File resolved;
-        const auto resolvedPath = RegularFile::resolvePath (chosen.getFullPathName(), resolved);
         EXPECT_EQ (resolvedPath.getErrorMessage(), c.inFolders ? reason : juce::String());
         EXPECT_EQ (resolved, resolvedPath.failed() ? juce::File() : c.inFolders ? reached : chosen);
     }
@@ -406,28 +463,32 @@ TEST (RegularFile, AReplacementGrantsWhatTheReplacedFileDidWhateverItsFolderGive
 
 namespace
 {
-/** Runs work on a thread of its own on which the system refuses to give any file an extended attribute, as a
-    file system that keeps none refuses it (filters belong to the thread that installs them: the others go on
-    as before). 0, or the errno with which the system would not filter the thread's calls. */
+/** Runs work on a thread of its own on which the system answers each of calls (the machine's numbers, __NR_...)
+    with error and does nothing, as a file system that refuses them would (filters belong to the thread that
+    installs them: the others go on as before). 0, or the errno with which the system would not filter the
+    thread's calls. */
 template <typename Work>
-int runWhereNoAttributeCanBeGiven (Work&& work)
+int runWithCallsRefused (const std::vector<long>& calls, int error, Work&& work)
 {
     auto whyNot = 0;
 
     std::thread thread (
         [&]
         {
-            // The test's own calls are the machine's native ones: no other numbering needs a look.
-            sock_filter refuseSetting[] = {
-                BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
-                BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 0, 1),
-                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            };
-            const sock_fprog program { (unsigned short) std::size (refuseSetting), refuseSetting };
+            // The test's own calls are the machine's native ones: no other numbering needs a look. Each refused
+            // call jumps past the others' tests to the refusal, which comes after them.
+            std::vector<sock_filter> program { BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)) };
+            auto remaining = calls.size();
+
+            for (const auto call : calls)
+                program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (__u32) call, (__u8) remaining--, 0));
+
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ((__u32) error & SECCOMP_RET_DATA)));
+            const sock_fprog filter { (unsigned short) program.size(), program.data() };
 
             if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-                ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
                 whyNot = errno;
             else
                 work();
@@ -505,15 +566,16 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         juce::String error;
         mode_t madeWith = 0;
 
-        const auto whyNot = runWhereNoAttributeCanBeGiven (
-            [&]
-            {
-                RegularFile::Replacement replacement (target);
-                replacement.append ("new", 3);
-                madeWith = unnamedFileMode (folder.file);
-                replacement.commit();
-                error = replacement.getError();
-            });
+        // The system refuses to give any file an extended attribute, as a file system that keeps none refuses it.
+        const auto whyNot = runWithCallsRefused ({ __NR_fsetxattr }, EOPNOTSUPP,
+                                                 [&]
+                                                 {
+                                                     RegularFile::Replacement replacement (target);
+                                                     replacement.append ("new", 3);
+                                                     madeWith = unnamedFileMode (folder.file);
+                                                     replacement.commit();
+                                                     error = replacement.getError();
+                                                 });
 
         if (whyNot != 0)
             GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
@@ -524,6 +586,53 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
         EXPECT_EQ (madeWith, 0600);
         EXPECT_EQ (target.loadFileAsString(), c.error == nullptr ? "new" : "old");
         EXPECT_EQ (Acl::attributeAt (target, c.attribute), c.error == nullptr ? "no such attribute" : c.value);
+        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+// A step of the save that the system refuses fails it with the system's reason, whatever the reason: a file
+// system that cannot list a file's attributes has not said that the file has none, and losing them is no
+// better than losing the list. The old file stays, and nothing of the new one is left beside it.
+TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOldFile)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<long> calls;
+        int error;
+        const char* reason;
+        bool namesTheUnnamedFile = false; // the call is made only where the file is written without a name
+    } cases[] = {
+        { "attributes that cannot be listed",
+          { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
+          EIO,
+          "its extended attributes cannot be read (Input/output error)" },
+        { "a temporary name that cannot be given", { __NR_linkat }, EMLINK, "Too many links", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        if (c.namesTheUnnamedFile && RegularFile::Replacement (folder / "probe.kvprs").getTemporary() != juce::File())
+        {
+            PermissionOverrides::reportLeftOut (c.what, "the file system here has no unnamed files: the temporary "
+                                                        "file is named as it is made");
+            continue;
+        }
+
+        juce::Result saved = juce::Result::ok();
+        const auto whyNot =
+            runWithCallsRefused (c.calls, c.error, [&] { saved = RegularFile::replace (target, "new", 3); });
+
+        if (whyNot != 0)
+            GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
+
+        EXPECT_EQ (saved.getErrorMessage(), "cannot write \"" + target.getFullPathName() + "\": " + c.reason);
+        EXPECT_EQ (target.loadFileAsString(), "old");
         EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 }

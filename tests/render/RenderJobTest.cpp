@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -490,6 +492,25 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     std::filesystem::create_symlink ("elsewhere/deep", root.getChildFile ("lnk").getFullPathName().toStdString());
     std::filesystem::create_symlink ("nowhere", root.getChildFile ("dangling").getFullPathName().toStdString());
 
+    // Links whose text starts from the top, as a home folder kept on another disk or /var/run naming /run.
+    ASSERT_TRUE (root.getChildFile ("var").createDirectory());
+    std::filesystem::create_symlink (root.getFullPathName().toStdString() + "/elsewhere",
+                                     root.getChildFile ("home").getFullPathName().toStdString());
+    std::filesystem::create_symlink (root.getFullPathName().toStdString() + "/elsewhere/deep",
+                                     root.getChildFile ("var/run").getFullPathName().toStdString());
+
+    // Chains of folder links to elsewhere: "forty" is the first of 40, "fortyone" of 41, the most the system
+    // follows in one path and one more.
+    for (const auto& [first, count] : { std::pair ("forty", 40), std::pair ("fortyone", 41) })
+    {
+        const auto name = [first = std::string (first)] (int n)
+        { return n == 1 ? first : first + "-" + std::to_string (n); };
+
+        for (int i = 1; i <= count; ++i)
+            std::filesystem::create_symlink (i == count ? "elsewhere" : name (i + 1),
+                                             root.getChildFile (name (i)).getFullPathName().toStdString());
+    }
+
     // A folder that lets no one reach what it holds.
     ASSERT_TRUE (root.getChildFile ("shut").createDirectory());
     ASSERT_EQ (::chmod (root.getChildFile ("shut").getFullPathName().toRawUTF8(), 0666), 0);
@@ -539,6 +560,11 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
         { { "~x.wav" }, mix, "~x.wav", "" },
         { { "a/./b.wav" }, mix, "a/b.wav", "" },
         { { "a//b.wav" }, busses, "a/b-busses.wav", "" },
+        { { "home/x.wav" }, mix, "elsewhere/x.wav", "" },
+        { { "--midi", "home/song.mid" }, midi, "elsewhere/song.mid", "" },
+        { { "var/run/x.wav" }, mix, "elsewhere/deep/x.wav", "" },
+        { { "--state", "var/run/../s.state" }, state, "elsewhere/s.state", "" },
+        { { "forty/x.wav" }, mix, "elsewhere/x.wav", "" },
         // A folder that is not there yet is made by the render.
         { { "new/x.wav" }, mix, "new/x.wav", "" },
         { { "--midi", "song.mid/" },
@@ -586,6 +612,11 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
           mix,
           "",
           "cannot write \"song.mid/x.wav\": its folder \"song.mid\" cannot be resolved (Not a directory)" },
+        { { "fortyone/x.wav" },
+          mix,
+          "",
+          "cannot write \"fortyone/x.wav\": its folder \"fortyone\" cannot be resolved (Too many levels of symbolic "
+          "links)" },
         { { "shut/x.wav" },
           mix,
           "",
