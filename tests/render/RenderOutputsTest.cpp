@@ -275,10 +275,7 @@ struct Fixture
     }
 
     /** Locks readOnly: the children may read it, and may not write into it. */
-    void finish()
-    {
-        ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555);
-    }
+    void finish() { ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555); }
 
     /** The argument with "{out}", "{readOnly}" and "{device}" made paths. */
     juce::String expand (const juce::String& arg) const
@@ -411,6 +408,22 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           SIGINT,
           130,
           "interrupted" },
+        // Anyone may put a file in a shared folder where another's render will write: the render's output is not
+        // given to its owner.
+        { "another user's file in a shared folder",
+          { "{out}/shared/song.wav" },
+          {},
+          0,
+          1,
+          "cannot write \"{out}/shared/song.wav\": the file \"{out}/shared/song.wav\" lies in the shared folder "
+          "\"{out}/shared\" and belongs to another user" },
+        { "another user's state file in a shared folder",
+          { "--save-state", "{out}/shared/state.kvstate", "{out}/song.wav" },
+          {},
+          0,
+          1,
+          "cannot write \"{out}/shared/state.kvstate\": the file \"{out}/shared/state.kvstate\" lies in the shared "
+          "folder \"{out}/shared\" and belongs to another user" },
     };
 
     for (const auto& c : cases)
@@ -427,6 +440,28 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         {
             PermissionOverrides::reportLeftOut (c.situation,
                                                 "no device node can be made here (" + made.getErrorMessage() + ")");
+            continue;
+        }
+
+        // shared/ is sticky and all may write into it, as /tmp, and holds a file of another user's for each output.
+        const auto shared = fixture.out.getChildFile ("shared");
+        ASSERT_TRUE (shared.createDirectory());
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+
+        for (const auto* name : { "song.wav", "song-busses.wav", "state.kvstate" })
+        {
+            const auto planted = shared.getChildFile (name);
+            ASSERT_TRUE (planted.replaceWithText ("planted"));
+
+            if (PermissionOverrides::runsAsRoot())
+            {
+                ASSERT_EQ (::chown (planted.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+            }
+        }
+
+        if (c.args.joinIntoString (" ").contains ("{out}/shared/") && ! PermissionOverrides::runsAsRoot())
+        {
+            PermissionOverrides::reportLeftOut (c.situation, "only root can give a file away");
             continue;
         }
 
@@ -458,6 +493,10 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             EXPECT_EQ (numTemporaryFiles (folder), 0) << "temporary files left in " << folder.getFullPathName();
         }
 
+        for (const auto* name : { "song.wav", "song-busses.wav", "state.kvstate" })
+            EXPECT_EQ (shared.getChildFile (name).loadFileAsString(), "planted");
+
+        EXPECT_EQ (numTemporaryFiles (shared), 0);
         EXPECT_TRUE (isSymbolicLink (link));
         EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
         EXPECT_TRUE (fixture.out.getChildFile ("folder-busses.wav").isDirectory());
@@ -637,7 +676,8 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         ::close (logFd);
         ASSERT_GT (pid, 0);
 
-        const auto held = c.stuck == Stuck::onTheProgressBar ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
+        const auto held = c.stuck == Stuck::onTheProgressBar
+                              ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
                           : replaces ? waitUntil ([&] { return isWritingTo (pid, STDOUT_FILENO); })
                                      : waitForTheRender (pid, fixture.out);
         EXPECT_TRUE (held) << "the program never got where it is held";
@@ -704,7 +744,8 @@ HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hol
     HeldOutcome held;
     const auto traceFile = tmp.getSiblingFile ("trace.txt");
     const auto log = tmp.getSiblingFile ("output.txt");
-    const auto traceFd = ::open (traceFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
+    const auto traceFd =
+        ::open (traceFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 
     if (traceFd < 0 || logFd < 0)
@@ -785,32 +826,107 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         const char* says;   // in what the program printed; nullptr: nothing asked
         const char* traced; // the end of a line of the trace: a call that was made whole; nullptr: nothing asked
     } cases[] = {
-        { "a second signal while the mix is made under a name", { "{out}/song.wav" }, true, "open", CallHold::after,
-          "/song_temp", 2, 130, Outputs::old, nullptr, nullptr },
+        { "a second signal while the mix is made under a name",
+          { "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "/song_temp",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
         { "a second signal while the state is made under a name",
-          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" }, true, "open", CallHold::after, "/state_temp",
-          2, 130, Outputs::old, nullptr, nullptr },
-        { "a second signal while the folders of the outputs are made", { "{out}/newA/newB/song.wav" }, false,
-          "mkdir", CallHold::after, "/newA", 2, 130, Outputs::old, nullptr, nullptr },
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "/state_temp",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
+        { "a second signal while the folders of the outputs are made",
+          { "{out}/newA/newB/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "/newA",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
         // The plug-in writes its settings once the outputs are new: all of them are written before the
         // folder goes.
-        { "a second signal while the plug-in writes its settings", { "{out}/song.wav" }, false, "mkdir",
-          CallHold::after, "/Quolmar/Karvelon", 2, 0, Outputs::allNew, nullptr, "/Quolmar/Karvelon/Karvelon.ini" },
+        { "a second signal while the plug-in writes its settings",
+          { "{out}/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "/Quolmar/Karvelon",
+          2,
+          0,
+          Outputs::allNew,
+          nullptr,
+          "/Quolmar/Karvelon/Karvelon.ini" },
         { "a stop after the last cycle, before the outputs are replaced",
-          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" }, false, "open", CallHold::after,
-          "/states", 1, 130, Outputs::old, "interrupted", nullptr },
+          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
+          false,
+          "open",
+          CallHold::after,
+          "/states",
+          1,
+          130,
+          Outputs::old,
+          "interrupted",
+          nullptr },
         { "a second signal after the last cycle, before the outputs are replaced",
-          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" }, false, "open", CallHold::after,
-          "/states", 2, 130, Outputs::old, nullptr, nullptr },
-        { "a stop once the first output is replaced", { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
-          false, "rename", CallHold::after, "/state.kvstate", 1, 0, Outputs::allNew,
-          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
+          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
+          false,
+          "open",
+          CallHold::after,
+          "/states",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
+        { "a stop once the first output is replaced",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          false,
+          "rename",
+          CallHold::after,
+          "/state.kvstate",
+          1,
+          0,
+          Outputs::allNew,
+          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          nullptr },
         { "a second signal once the first output is replaced",
-          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" }, false, "rename", CallHold::after,
-          "/state.kvstate", 2, 0, Outputs::allNew,
-          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
-        { "a second signal once the mix is replaced", { "{out}/song.wav" }, false, "rename", CallHold::after,
-          "/song.wav", 2, 0, Outputs::allNew, "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          false,
+          "rename",
+          CallHold::after,
+          "/state.kvstate",
+          2,
+          0,
+          Outputs::allNew,
+          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          nullptr },
+        { "a second signal once the mix is replaced",
+          { "{out}/song.wav" },
+          false,
+          "rename",
+          CallHold::after,
+          "/song.wav",
+          2,
+          0,
+          Outputs::allNew,
+          "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          nullptr },
     };
 
     for (const auto& c : cases)
@@ -828,10 +944,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
             args.add (fixture.expand (arg));
 
         CallHold hold (c.call, c.moment, fixture.expand (c.pathPart).toStdString());
-        const auto held = runHeld (bytesOf (args), fixture.tmp, hold,
-                                   c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles }
-                                                         : std::vector<std::string>(),
-                                   SIGINT, c.numSignals);
+        const auto held =
+            runHeld (bytesOf (args), fixture.tmp, hold,
+                     c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
+                     SIGINT, c.numSignals);
         const auto& outcome = held.outcome;
 
         EXPECT_TRUE (held.heldAt.contains (fixture.expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
@@ -1156,7 +1272,9 @@ TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
         juce::int64 freeBytes;
         const char* folder; // the outputs' folder in out/, made by the render when it is not ""
         int exitCode;
-    } cases[] = { { needed - 1, "", 1 }, { needed, "", 0 }, { needed - 1, "newA/newB", 1 }, { needed, "newA/newB", 0 } };
+    } cases[] = {
+        { needed - 1, "", 1 }, { needed, "", 0 }, { needed - 1, "newA/newB", 1 }, { needed, "newA/newB", 0 }
+    };
 
     for (const auto& c : cases)
     {
