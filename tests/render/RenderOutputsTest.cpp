@@ -275,10 +275,7 @@ struct Fixture
     }
 
     /** Locks readOnly: the children may read it, and may not write into it. */
-    void finish()
-    {
-        ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555);
-    }
+    void finish() { ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555); }
 
     /** The argument with "{out}", "{readOnly}" and "{device}" made paths. */
     juce::String expand (const juce::String& arg) const
@@ -636,7 +633,8 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         ::close (logFd);
         ASSERT_GT (pid, 0);
 
-        const auto held = c.stuck == Stuck::onTheProgressBar ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
+        const auto held = c.stuck == Stuck::onTheProgressBar
+                              ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
                           : replaces ? waitUntil ([&] { return isWritingTo (pid, STDOUT_FILENO); })
                                      : waitForTheRender (pid, fixture.out);
         EXPECT_TRUE (held) << "the program never got where it is held";
@@ -703,7 +701,8 @@ HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hol
     HeldOutcome held;
     const auto traceFile = tmp.getSiblingFile ("trace.txt");
     const auto log = tmp.getSiblingFile ("output.txt");
-    const auto traceFd = ::open (traceFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
+    const auto traceFd =
+        ::open (traceFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 
     if (traceFd < 0 || logFd < 0)
@@ -784,32 +783,107 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         const char* says;   // in what the program printed; nullptr: nothing asked
         const char* traced; // the end of a line of the trace: a call that was made whole; nullptr: nothing asked
     } cases[] = {
-        { "a second signal while the mix is made under a name", { "{out}/song.wav" }, true, "open", CallHold::after,
-          "/song_temp", 2, 130, Outputs::old, nullptr, nullptr },
+        { "a second signal while the mix is made under a name",
+          { "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "/song_temp",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
         { "a second signal while the state is made under a name",
-          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" }, true, "open", CallHold::after, "/state_temp",
-          2, 130, Outputs::old, nullptr, nullptr },
-        { "a second signal while the folders of the outputs are made", { "{out}/newA/newB/song.wav" }, false,
-          "mkdir", CallHold::after, "/newA", 2, 130, Outputs::old, nullptr, nullptr },
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "/state_temp",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
+        { "a second signal while the folders of the outputs are made",
+          { "{out}/newA/newB/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "/newA",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
         // The plug-in writes its settings once the outputs are new: all of them are written before the
         // folder goes.
-        { "a second signal while the plug-in writes its settings", { "{out}/song.wav" }, false, "mkdir",
-          CallHold::after, "/Quolmar/Karvelon", 2, 0, Outputs::allNew, nullptr, "/Quolmar/Karvelon/Karvelon.ini" },
+        { "a second signal while the plug-in writes its settings",
+          { "{out}/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "/Quolmar/Karvelon",
+          2,
+          0,
+          Outputs::allNew,
+          nullptr,
+          "/Quolmar/Karvelon/Karvelon.ini" },
         { "a stop after the last cycle, before the outputs are replaced",
-          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" }, false, "open", CallHold::after,
-          "/states", 1, 130, Outputs::old, "interrupted", nullptr },
+          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
+          false,
+          "open",
+          CallHold::after,
+          "/states",
+          1,
+          130,
+          Outputs::old,
+          "interrupted",
+          nullptr },
         { "a second signal after the last cycle, before the outputs are replaced",
-          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" }, false, "open", CallHold::after,
-          "/states", 2, 130, Outputs::old, nullptr, nullptr },
-        { "a stop once the first output is replaced", { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
-          false, "rename", CallHold::after, "/state.kvstate", 1, 0, Outputs::allNew,
-          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
+          { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
+          false,
+          "open",
+          CallHold::after,
+          "/states",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
+        { "a stop once the first output is replaced",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          false,
+          "rename",
+          CallHold::after,
+          "/state.kvstate",
+          1,
+          0,
+          Outputs::allNew,
+          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          nullptr },
         { "a second signal once the first output is replaced",
-          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" }, false, "rename", CallHold::after,
-          "/state.kvstate", 2, 0, Outputs::allNew,
-          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
-        { "a second signal once the mix is replaced", { "{out}/song.wav" }, false, "rename", CallHold::after,
-          "/song.wav", 2, 0, Outputs::allNew, "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n", nullptr },
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          false,
+          "rename",
+          CallHold::after,
+          "/state.kvstate",
+          2,
+          0,
+          Outputs::allNew,
+          "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          nullptr },
+        { "a second signal once the mix is replaced",
+          { "{out}/song.wav" },
+          false,
+          "rename",
+          CallHold::after,
+          "/song.wav",
+          2,
+          0,
+          Outputs::allNew,
+          "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          nullptr },
     };
 
     for (const auto& c : cases)
@@ -827,10 +901,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
             args.add (fixture.expand (arg));
 
         CallHold hold (c.call, c.moment, fixture.expand (c.pathPart).toStdString());
-        const auto held = runHeld (bytesOf (args), fixture.tmp, hold,
-                                   c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles }
-                                                         : std::vector<std::string>(),
-                                   SIGINT, c.numSignals);
+        const auto held =
+            runHeld (bytesOf (args), fixture.tmp, hold,
+                     c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
+                     SIGINT, c.numSignals);
         const auto& outcome = held.outcome;
 
         EXPECT_TRUE (held.heldAt.contains (fixture.expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
@@ -1155,7 +1229,9 @@ TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
         juce::int64 freeBytes;
         const char* folder; // the outputs' folder in out/, made by the render when it is not ""
         int exitCode;
-    } cases[] = { { needed - 1, "", 1 }, { needed, "", 0 }, { needed - 1, "newA/newB", 1 }, { needed, "newA/newB", 0 } };
+    } cases[] = {
+        { needed - 1, "", 1 }, { needed, "", 0 }, { needed - 1, "newA/newB", 1 }, { needed, "newA/newB", 0 }
+    };
 
     for (const auto& c : cases)
     {

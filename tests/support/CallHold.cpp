@@ -181,56 +181,56 @@ int opening (const char* name, const char* path, int flags, Call&& call)
 
 extern "C"
 {
-int open (const char* path, int flags, ...)
-{
-    va_list rest;
-    va_start (rest, flags);
-    const auto mode = modeOf (flags, rest);
-    va_end (rest);
-    return opening ("open", path, flags, [&] { return realOpen (path, flags, mode); });
-}
+    int open (const char* path, int flags, ...)
+    {
+        va_list rest;
+        va_start (rest, flags);
+        const auto mode = modeOf (flags, rest);
+        va_end (rest);
+        return opening ("open", path, flags, [&] { return realOpen (path, flags, mode); });
+    }
 
-int openat (int folder, const char* path, int flags, ...)
-{
-    va_list rest;
-    va_start (rest, flags);
-    const auto mode = modeOf (flags, rest);
-    va_end (rest);
-    return opening ("openat", path, flags, [&] { return realOpenat (folder, path, flags, mode); });
-}
+    int openat (int folder, const char* path, int flags, ...)
+    {
+        va_list rest;
+        va_start (rest, flags);
+        const auto mode = modeOf (flags, rest);
+        va_end (rest);
+        return opening ("openat", path, flags, [&] { return realOpenat (folder, path, flags, mode); });
+    }
 
-int mkdir (const char* path, mode_t mode)
-{
-    return between ("mkdir", path, [&] { return realMkdir (path, mode); });
-}
+    int mkdir (const char* path, mode_t mode)
+    {
+        return between ("mkdir", path, [&] { return realMkdir (path, mode); });
+    }
 
-char* mkdtemp (char* pattern)
-{
-    return between ("mkdtemp", pattern, [&] { return realMkdtemp (pattern); });
-}
+    char* mkdtemp (char* pattern)
+    {
+        return between ("mkdtemp", pattern, [&] { return realMkdtemp (pattern); });
+    }
 
-int rename (const char* from, const char* to)
-{
-    return between ("rename", to, [&] { return realRename (from, to); });
-}
+    int rename (const char* from, const char* to)
+    {
+        return between ("rename", to, [&] { return realRename (from, to); });
+    }
 
-int linkat (int fromFolder, const char* from, int toFolder, const char* to, int flags)
-{
-    return between ("linkat", to, [&] { return realLinkat (fromFolder, from, toFolder, to, flags); });
-}
+    int linkat (int fromFolder, const char* from, int toFolder, const char* to, int flags)
+    {
+        return between ("linkat", to, [&] { return realLinkat (fromFolder, from, toFolder, to, flags); });
+    }
 
-int unlink (const char* path)
-{
-    return between ("unlink", path, [&] { return realUnlink (path); });
-}
+    int unlink (const char* path)
+    {
+        return between ("unlink", path, [&] { return realUnlink (path); });
+    }
 
-int unlinkat (int folder, const char* path, int flags)
-{
-    return between ("unlinkat", path, [&] { return realUnlinkat (folder, path, flags); });
-}
+    int unlinkat (int folder, const char* path, int flags)
+    {
+        return between ("unlinkat", path, [&] { return realUnlinkat (folder, path, flags); });
+    }
 
-int rmdir (const char* path)
-{
-    return between ("rmdir", path, [&] { return realRmdir (path); });
-}
+    int rmdir (const char* path)
+    {
+        return between ("rmdir", path, [&] { return realRmdir (path); });
+    }
 }

@@ -378,8 +378,8 @@ struct RenderJob::Play
     std::optional<OfflineHost> host;
     Chain requestedChain;
 
-    std::int64_t playEnd = 0; // where the transport stops
-    std::int64_t length = 0;  // the play and its tail: the frames written
+    std::int64_t playEnd = 0;                                         // where the transport stops
+    std::int64_t length = 0;                                          // the play and its tail: the frames written
     std::vector<std::unique_ptr<StopSignals::Temporary>> madeFolders; // for the outputs, each the deepest of its own
     std::optional<WavOutput> mixOut, bussesOut;
     std::optional<OutputFile> stateOut;
@@ -638,6 +638,7 @@ bool makeMissingFolders (const juce::File& file, std::vector<std::unique_ptr<Sto
 {
     // The outputs' paths are resolved: their folders are plain names, and the missing ones end the path.
     juce::StringArray missing; // the deepest first
+
     struct stat info
     {
     };
@@ -650,8 +651,8 @@ bool makeMissingFolders (const juce::File& file, std::vector<std::unique_ptr<Sto
     if (missing.isEmpty())
         return true;
 
-    auto& folders = *made.emplace_back (
-        std::make_unique<StopSignals::Temporary> (missing[0].toRawUTF8(), missing.size()));
+    auto& folders =
+        *made.emplace_back (std::make_unique<StopSignals::Temporary> (missing[0].toRawUTF8(), missing.size()));
     const StopSignals::Critical critical;
 
     for (int i = missing.size(); --i >= 0;)
