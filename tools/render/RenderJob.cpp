@@ -291,8 +291,7 @@ RenderJob::RenderJob (RenderOptions o, FreeSpace f) : options (std::move (o)), f
 
 int RenderJob::Result::getExitCode() const
 {
-    constexpr int interruptedStatus = 130; // as a shell reports a program stopped by SIGINT
-    return interrupted ? interruptedStatus : error.isNotEmpty() ? 1 : 0;
+    return interrupted ? StopSignals::interruptedStatus : error.isNotEmpty() ? 1 : 0;
 }
 
 juce::int64 RenderJob::getFreeSpace (const juce::File& folder)
