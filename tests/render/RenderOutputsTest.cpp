@@ -759,7 +759,8 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
     // Until the outputs begin to replace the old ones, a stop keeps every old output and ends with 130; from
     // then on none stops the replacement, and the program ends with 0 and every new output. Whatever was
     // made when the signals came is gone: a file made under a name before it is registered, folders made for
-    // the outputs, the private settings folder while the plug-in writes its settings into it.
+    // the outputs, the private settings folder while the plug-in writes its settings into it; and what the
+    // program removes itself, when a second signal comes while it does.
     const auto& reference = Reference::get();
     const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
 
@@ -884,6 +885,30 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           Outputs::allNew,
           "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
           nullptr },
+        // What the program removes itself goes whole before a second signal ends it.
+        { "a second signal while the private settings are removed",
+          { "{out}/song.wav" },
+          false,
+          "unlink",
+          CallHold::before,
+          "/Quolmar/Karvelon/Karvelon.ini",
+          2,
+          0,
+          Outputs::allNew,
+          "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          nullptr },
+        // The saved state's link is refused once the folders are made: they are removed again.
+        { "a second signal while the deepest folder made for the outputs is removed",
+          { "--save-state", "{out}/link.kvstate", "{out}/newA/newB/song.wav" },
+          false,
+          "rmdir",
+          CallHold::before,
+          "{out}/newA/newB",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          nullptr },
     };
 
     for (const auto& c : cases)
@@ -893,6 +918,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         const auto states = fixture.out.getChildFile ("states");
         ASSERT_TRUE (states.createDirectory());
         ASSERT_TRUE (states.getChildFile ("state.kvstate").replaceWithText (oldState));
+        fs::create_symlink ("state.kvstate", fixture.out.getChildFile ("link.kvstate").getFullPathName().toStdString());
         fixture.finish();
 
         auto args = onePass;
@@ -950,6 +976,85 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         EXPECT_EQ (states.getChildFile ("state.kvstate").loadFileAsString(), oldState);
         EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
         EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+            << "the private settings folder was left in the temporary folder";
+    }
+}
+
+TEST (RenderOutputs, TwoSignalsAsTheRenderSaysItsLastLineLeaveNothingBehind)
+{
+    // Once the render has said how fast it was it removes its private settings folder: two signals sent as
+    // soon as it says so, one right after the other, find the folder either whole and registered or gone,
+    // never half removed. The runs land them at different moments of that removal. The outputs are new by
+    // then: the program ends with 0.
+    const auto& reference = Reference::get();
+    constexpr int runs = 20;
+    const juce::String lastLine = "times faster than real time\n";
+
+    for (int run = 1; run <= runs; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        Fixture fixture;
+        fixture.finish();
+        auto args = onePass;
+        args.add (fixture.out.getFullPathName() + "/song.wav");
+        ChildCommand command (bytesOf (args), fixture.tmp);
+
+        int ends[2];
+        ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+        const auto log = fixture.root.getFile().getChildFile ("log.txt");
+        const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        ASSERT_GE (logFd, 0);
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            defaultSignals();
+            ::dup2 (ends[1], STDOUT_FILENO);
+            ::dup2 (logFd, STDERR_FILENO);
+            ::execve (command.argv[0], command.argv.data(), command.envp.data());
+            ::_exit (127);
+        }
+
+        ::close (ends[1]);
+        ::close (logFd);
+        ASSERT_GT (pid, 0);
+
+        std::string said;
+        auto signalled = false;
+
+        for (char buffer[4096];;)
+        {
+            const auto got = ::read (ends[0], buffer, sizeof (buffer));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                break;
+
+            said.append (buffer, (size_t) got);
+
+            if (! signalled && juce::String (said).contains (lastLine))
+            {
+                ::kill (pid, SIGTERM);
+                ::kill (pid, SIGINT);
+                signalled = true;
+            }
+        }
+
+        ::close (ends[0]);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+
+        EXPECT_TRUE (signalled) << said;
+        EXPECT_TRUE (WIFEXITED (status)) << "ended by "
+                                         << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0) << log.loadFileAsString();
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
             << "the private settings folder was left in the temporary folder";
     }
