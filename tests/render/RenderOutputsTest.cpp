@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -694,9 +695,11 @@ struct HeldOutcome
 };
 
 /** Runs karvelon_render held in the call hold asks for, sends its main thread signal numSignals times once it
-    waits there (each after the one before has been taken), and lets it go on. */
+    waits there (each after the one before has been taken), calls whileHeld with the path it is held at, and
+    lets it go on. */
 HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hold,
-                     const std::vector<std::string>& extraEnvironment, int signal, int numSignals)
+                     const std::vector<std::string>& extraEnvironment, int signal, int numSignals,
+                     const std::function<void (const juce::String&)>& whileHeld = {})
 {
     HeldOutcome held;
     const auto traceFile = tmp.getSiblingFile ("trace.txt");
@@ -741,6 +744,9 @@ HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hol
         EXPECT_TRUE (waitUntil ([&] { return ! isPending (pid, signal); })) << "the program did not take a signal";
     }
 
+    if (whileHeld && held.heldAt.isNotEmpty())
+        whileHeld (held.heldAt);
+
     hold.release();
     int status = 0;
     ::waitpid (pid, &status, 0);
@@ -760,7 +766,9 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
     // then on none stops the replacement, and the program ends with 0 and every new output. Whatever was
     // made when the signals came is gone: a file made under a name before it is registered, folders made for
     // the outputs, the private settings folder while the plug-in writes its settings into it; and what the
-    // program removes itself, when a second signal comes while it does.
+    // program removes itself, when a second signal comes while it does. A second signal in a Critical span
+    // ends the program as the span ends, even where the render would go on to end otherwise (a failure). A
+    // temporary name someone takes while an output is named is passed over.
     const auto& reference = Reference::get();
     const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
 
@@ -781,8 +789,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         int numSignals;
         int exitCode;
         Outputs outputs;
-        const char* says;   // in what the program printed; nullptr: nothing asked
-        const char* traced; // the end of a line of the trace: a call that was made whole; nullptr: nothing asked
+        const char* says; // in what the program printed; nullptr: nothing asked
+        // Parts of the trace's lines, calls that were made whole, each found after the one before.
+        std::vector<const char*> traced;
+        bool plants = false; // a file is put at the path held at while the program waits there
     } cases[] = {
         { "a second signal while the mix is made under a name",
           { "{out}/song.wav" },
@@ -794,7 +804,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         { "a second signal while the state is made under a name",
           { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
           true,
@@ -805,7 +815,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         { "a second signal while the folders of the outputs are made",
           { "{out}/newA/newB/song.wav" },
           false,
@@ -816,7 +826,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         // The plug-in writes its settings once the outputs are new: all of them are written before the
         // folder goes.
         { "a second signal while the plug-in writes its settings",
@@ -829,7 +839,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           nullptr,
-          "/Quolmar/Karvelon/Karvelon.ini" },
+          { "/Quolmar/Karvelon/Karvelon.ini\n" } },
         { "a stop after the last cycle, before the outputs are replaced",
           { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
           false,
@@ -840,7 +850,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           "interrupted",
-          nullptr },
+          {} },
         { "a second signal after the last cycle, before the outputs are replaced",
           { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
           false,
@@ -851,7 +861,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         { "a stop once the first output is replaced",
           { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
           false,
@@ -862,7 +872,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          nullptr },
+          {} },
         { "a second signal once the first output is replaced",
           { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
           false,
@@ -873,7 +883,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          nullptr },
+          {} },
         { "a second signal once the mix is replaced",
           { "{out}/song.wav" },
           false,
@@ -884,7 +894,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          nullptr },
+          {} },
         // What the program removes itself goes whole before a second signal ends it.
         { "a second signal while the private settings are removed",
           { "{out}/song.wav" },
@@ -896,7 +906,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          nullptr },
+          {} },
         // The saved state's link is refused once the folders are made: they are removed again.
         { "a second signal while the deepest folder made for the outputs is removed",
           { "--save-state", "{out}/link.kvstate", "{out}/newA/newB/song.wav" },
@@ -908,7 +918,66 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
+        { "a stop while named temporaries are made in folders made for them",
+          { "{out}/newA/newB/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/newA/newB/song-busses_temp",
+          1,
+          130,
+          Outputs::old,
+          "interrupted",
+          { "unlink {out}/newA/newB/song_temp", "unlink {out}/newA/newB/song-busses_temp", "rmdir {out}/newA/newB\n",
+            "rmdir {out}/newA\n" } },
+        { "a second signal while named temporaries are made in folders made for them",
+          { "{out}/newA/newB/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/newA/newB/song-busses_temp",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          { "unlink {out}/newA/newB/song_temp", "unlink {out}/newA/newB/song-busses_temp", "rmdir {out}/newA/newB\n",
+            "rmdir {out}/newA\n" } },
+        // Without the second signal the failed render would go on to say why it failed, and end with 1.
+        { "a second signal while the plug-in writes its settings after a failed render",
+          { "--save-state", "{out}/link.kvstate", "{out}/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "/Quolmar/Karvelon",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          {} },
+        { "a second signal as soon as the private settings folder is made",
+          { "{out}/song.wav" },
+          false,
+          "mkdtemp",
+          CallHold::after,
+          "/karvelon-render-settings-",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          {} },
+        { "a temporary name taken as an output is named",
+          { "{out}/song.wav" },
+          false,
+          "linkat",
+          CallHold::before,
+          "{out}/song_temp",
+          0,
+          0,
+          Outputs::allNew,
+          "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          {},
+          true },
     };
 
     for (const auto& c : cases)
@@ -927,10 +996,22 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
             args.add (fixture.expand (arg));
 
         CallHold hold (c.call, c.moment, fixture.expand (c.pathPart).toStdString());
+        juce::File planted;
         const auto held =
             runHeld (bytesOf (args), fixture.tmp, hold,
                      c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
-                     SIGINT, c.numSignals);
+                     SIGINT, c.numSignals,
+                     [&planted, &c] (const juce::String& path)
+                     {
+                         if (! c.plants)
+                             return;
+
+                         const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                         EXPECT_GE (fd, 0) << std::strerror (errno);
+                         EXPECT_EQ (::write (fd, "theirs", 6), 6);
+                         ::close (fd);
+                         planted = juce::File (path);
+                     });
         const auto& outcome = held.outcome;
 
         EXPECT_TRUE (held.heldAt.contains (fixture.expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
@@ -942,9 +1023,19 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
             EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
         }
 
-        if (c.traced != nullptr)
+        int from = 0;
+
+        for (const auto* part : c.traced)
         {
-            EXPECT_TRUE (held.trace.contains (juce::String (c.traced) + "\n")) << held.trace;
+            const auto at = held.trace.indexOf (from, fixture.expand (part));
+            EXPECT_GE (at, 0) << "\"" << part << "\" after the first " << from << " characters of\n" << held.trace;
+            from = juce::jmax (from, at + 1);
+        }
+
+        if (c.plants)
+        {
+            EXPECT_EQ (planted.loadFileAsString(), "theirs") << "the file put at " << planted.getFullPathName();
+            EXPECT_TRUE (planted.deleteFile());
         }
 
         const auto saved = fixture.out.getChildFile ("state.kvstate");
