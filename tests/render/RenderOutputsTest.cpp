@@ -554,16 +554,15 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
     // The program is held where it cannot end on its own, and the second signal is sent once the first has
     // been taken: only that signal can end it. Holding its temporary files, it is stuck on its progress bar
     // in a terminal nobody reads (it is in the write, before the first signal, so the render cannot see
-    // that signal and clean up first); having removed them, on its last message into a full pipe. Both
-    // times the old outputs stay and it ends with 130. Having replaced them, it is stuck on the lines that
-    // say what it wrote: it ends with 0. Each time the private settings folder goes.
-    if (std::istringstream call (readProc (::getpid(), "syscall")); ! (call >> std::ws).good())
-        GTEST_SKIP() << "this machine does not show /proc/PID/syscall, which tells where the program is held";
-
+    // that signal and clean up first); having removed them, on its last message into a full pipe, whether
+    // the render stopped between two cycles or at its last look before the outputs are replaced. Each time
+    // the old outputs stay and it ends with 130. Having replaced them, it is stuck on the lines that say
+    // what it wrote: it ends with 0. Each time the private settings folder goes.
     enum class Stuck
     {
         onTheProgressBar,
         onItsMessage,
+        onItsMessageAfterTheLastCheck,
         onWhatItWrote
     };
 
@@ -572,24 +571,46 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         Stuck stuck;
         int first, second;
     } cases[] = {
-        { Stuck::onTheProgressBar, SIGINT, SIGINT },   { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
-        { Stuck::onTheProgressBar, SIGUSR1, SIGALRM }, { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
-        { Stuck::onItsMessage, SIGHUP, SIGINT },       { Stuck::onItsMessage, SIGQUIT, SIGTERM },
-        { Stuck::onWhatItWrote, SIGINT, SIGINT },      { Stuck::onWhatItWrote, SIGTERM, SIGQUIT },
+        { Stuck::onTheProgressBar, SIGINT, SIGINT },
+        { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
+        { Stuck::onTheProgressBar, SIGUSR1, SIGALRM },
+        { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
+        { Stuck::onItsMessage, SIGHUP, SIGINT },
+        { Stuck::onItsMessage, SIGQUIT, SIGTERM },
+        { Stuck::onItsMessageAfterTheLastCheck, SIGINT, SIGINT },
+        { Stuck::onItsMessageAfterTheLastCheck, SIGTERM, SIGUSR1 },
+        { Stuck::onWhatItWrote, SIGINT, SIGINT },
+        { Stuck::onWhatItWrote, SIGTERM, SIGQUIT },
     };
 
     const auto& reference = Reference::get();
 
     for (const auto& c : cases)
     {
-        const char* const where[] = { "on the progress bar: ", "on its message: ", "on what it wrote: " };
+        const char* const where[] = { "on the progress bar: ", "on its message: ",
+                                      "on its message after the last check: ", "on what it wrote: " };
         SCOPED_TRACE (std::string (where[(int) c.stuck]) + ::strsignal (c.first) + ", then " + ::strsignal (c.second));
         Fixture fixture;
         fixture.finish();
         const auto replaces = c.stuck == Stuck::onWhatItWrote;
-        ChildCommand command (bytesOf ({ "--pattern", "1", "--bars", replaces ? "1" : "100",
-                                         fixture.out.getFullPathName() + "/song.wav" }),
-                              fixture.tmp);
+        const auto lastCheck = c.stuck == Stuck::onItsMessageAfterTheLastCheck;
+        const auto out = fixture.out.getFullPathName();
+
+        // Held at the last look before the outputs are replaced: the state is the last file made before it,
+        // under a name of its own.
+        CallHold hold ("open", CallHold::after, (out + "/state_temp").toStdString());
+        auto environment = lastCheck ? hold.environment() : std::vector<std::string>();
+
+        if (lastCheck)
+            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+
+        juce::StringArray args { "--pattern", "1", "--bars", replaces || lastCheck ? "1" : "100" };
+
+        if (lastCheck)
+            args.addArray ({ "--save-state", out + "/state.kvstate" });
+
+        args.add (out + "/song.wav");
+        ChildCommand command (bytesOf (args), fixture.tmp, environment);
 
         // What the program writes into: the terminal's end it holds, or the pipe's, filled; the test keeps
         // the other end open and never reads it before the end.
@@ -630,17 +651,49 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
             ::_exit (127);
         }
 
+        hold.childStarted();
         ::close (writing);
         ::close (logFd);
         ASSERT_GT (pid, 0);
 
-        const auto held = c.stuck == Stuck::onTheProgressBar
-                              ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
-                          : replaces ? waitUntil ([&] { return isWritingTo (pid, STDOUT_FILENO); })
-                                     : waitForTheRender (pid, fixture.out);
+        // Where the program is held is told by the system call it is in, as /proc shows another process's.
+        if (std::istringstream call (readProc (pid, "syscall")); ! (call >> std::ws).good())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+            ::close (reading);
+            GTEST_SKIP() << "this machine does not show /proc/PID/syscall of a child, which tells where the "
+                            "program is held";
+        }
+
+        // Past its last look, the render stops there on the first signal and says so, into the full pipe.
+        auto held = false;
+
+        if (lastCheck)
+        {
+            held = ! hold.waitUntilHeld().empty();
+            EXPECT_TRUE (held) << "the program never made its state's file";
+
+            if (held)
+            {
+                ::kill (pid, c.first);
+                EXPECT_TRUE (waitUntil ([&] { return ! isPending (pid, c.first); }))
+                    << "the first signal was not taken";
+            }
+
+            hold.release();
+            held = held && waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); });
+        }
+        else
+        {
+            held = c.stuck == Stuck::onTheProgressBar ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
+                   : replaces                         ? waitUntil ([&] { return isWritingTo (pid, STDOUT_FILENO); })
+                                                      : waitForTheRender (pid, fixture.out);
+        }
+
         EXPECT_TRUE (held) << "the program never got where it is held";
 
-        if (held)
+        if (held && ! lastCheck)
             ::kill (pid, c.first);
 
         // Taken by the program: then it has either acted on it (on its message, once the temporary files
@@ -677,6 +730,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         {
             EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
             EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+            EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
         }
 
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
