@@ -134,9 +134,13 @@ void defaultSignals()
     are made. */
 struct ChildCommand
 {
-    /** extraEnvironment's variables ("NAME=value") take the place of this process's of the same names. */
-    ChildCommand (const Arguments& args, const juce::File& tmp, const std::vector<std::string>& extraEnvironment = {})
+    /** extraEnvironment's variables ("NAME=value") take the place of this process's of the same names, TMPDIR
+        among them (else TMPDIR is tmp); wrapper, when given, is a command that runs the program (its full
+        path first), the program's path and args following it. */
+    ChildCommand (const Arguments& args, const juce::File& tmp, const std::vector<std::string>& extraEnvironment = {},
+                  const Arguments& wrapper = {})
     {
+        argStrings = wrapper;
         argStrings.push_back (KARVELON_RENDER_PROGRAM);
         argStrings.insert (argStrings.end(), args.begin(), args.end());
 
@@ -145,7 +149,6 @@ struct ChildCommand
 
         argv.push_back (nullptr);
         envStrings = extraEnvironment;
-        envStrings.push_back ("TMPDIR=" + tmp.getFullPathName().toStdString());
 
         const auto isGiven = [this] (const std::string& variable)
         {
@@ -153,6 +156,9 @@ struct ChildCommand
             return std::any_of (envStrings.begin(), envStrings.end(),
                                 [&name] (const std::string& given) { return given.rfind (name, 0) == 0; });
         };
+
+        if (! isGiven ("TMPDIR="))
+            envStrings.push_back ("TMPDIR=" + tmp.getFullPathName().toStdString());
 
         for (auto** variable = environ; *variable != nullptr; ++variable)
             if (! isGiven (*variable))
@@ -168,17 +174,70 @@ struct ChildCommand
     std::vector<char*> argv, envp;
 };
 
-/** Runs karvelon_render with args, its temporary folder tmp, under a file-size limit when one is given;
-    sends it signalWhileRunning, unless that is 0, once the render writes into outputFolder. It runs in
-    workingFolder when one is given. */
-Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
-                    int signalWhileRunning = 0, const juce::File& outputFolder = {},
-                    const juce::File& workingFolder = {})
+/** How runProgram starts the program, besides its arguments and temporary folder: as the test itself runs,
+    but for what is asked. */
+struct Launch
 {
-    ChildCommand command (args, tmp);
+    /** Under a file-size limit. */
+    Launch& limitedTo (rlim_t bytes)
+    {
+        fileSizeLimit = bytes;
+        return *this;
+    }
+
+    /** Sent signal once the render writes into folder; 0: none. */
+    Launch& stoppedBy (int signal, const juce::File& folder)
+    {
+        signalWhileRunning = signal;
+        outputFolder = folder;
+        return *this;
+    }
+
+    /** With folder as its current folder. */
+    Launch& in (const juce::File& folder)
+    {
+        workingFolder = folder;
+        return *this;
+    }
+
+    /** With mask as its umask. */
+    Launch& withUmask (mode_t mask)
+    {
+        umask = mask;
+        return *this;
+    }
+
+    /** With these variables besides its own, as ChildCommand takes them. */
+    Launch& with (const std::vector<std::string>& variables)
+    {
+        environment = variables;
+        return *this;
+    }
+
+    /** Run by command, as ChildCommand takes it. */
+    Launch& through (const Arguments& command)
+    {
+        wrapper = command;
+        return *this;
+    }
+
+    std::optional<rlim_t> fileSizeLimit;
+    int signalWhileRunning = 0;
+    juce::File outputFolder, workingFolder;
+    std::optional<mode_t> umask;
+    std::vector<std::string> environment;
+    Arguments wrapper;
+};
+
+/** Runs karvelon_render with args and its temporary folder tmp, as launch says. */
+Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& launch = Launch())
+{
+    ChildCommand command (args, tmp, launch.environment, launch.wrapper);
     auto& argv = command.argv;
     auto& envp = command.envp;
-    const auto workingPath = workingFolder.getFullPathName().toStdString();
+    const auto workingPath = launch.workingFolder.getFullPathName().toStdString();
+    const auto fileSizeLimit = launch.fileSizeLimit;
+    const auto mask = launch.umask;
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -196,6 +255,9 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
             const rlimit limit { *fileSizeLimit, *fileSizeLimit };
             ::setrlimit (RLIMIT_FSIZE, &limit);
         }
+
+        if (mask)
+            ::umask (*mask);
 
         // A write past the limit kills the program unless it ignores SIGXFSZ itself.
         defaultSignals();
@@ -225,11 +287,11 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
     if (pid < 0)
         return outcome;
 
-    if (signalWhileRunning != 0)
+    if (launch.signalWhileRunning != 0)
     {
-        const auto running = waitForTheRender (pid, outputFolder);
+        const auto running = waitForTheRender (pid, launch.outputFolder);
         EXPECT_TRUE (running) << "the render never started writing";
-        ::kill (pid, signalWhileRunning);
+        ::kill (pid, launch.signalWhileRunning);
     }
 
     int status = 0;
@@ -244,11 +306,47 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
     return outcome;
 }
 
-Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
-                    int signalWhileRunning = 0, const juce::File& outputFolder = {})
+Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, const Launch& launch = Launch())
 {
-    return runProgram (bytesOf (args), tmp, fileSizeLimit, signalWhileRunning, outputFolder);
+    return runProgram (bytesOf (args), tmp, launch);
 }
+
+/** A file that the call hold's library writes into every call the child makes that makes, moves or removes a
+    file, one a line ("rename /path"), as the child runs. */
+class CallTrace
+{
+public:
+    explicit CallTrace (const juce::File& f) : file (f)
+    {
+        // Left open across exec: the child writes into it.
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
+    }
+
+    ~CallTrace()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** The variables that load the library into the child and make it write here. */
+    std::vector<std::string> environment() const
+    {
+        auto variables = CallHold::loading();
+        variables.push_back ("KARVELON_TRACE_FD=" + std::to_string (fd));
+        return variables;
+    }
+
+    bool isOpen() const { return fd >= 0; }
+
+    juce::String read() const { return file.loadFileAsString(); }
+
+private:
+    const juce::File file;
+    int fd = -1;
+
+    CallTrace (const CallTrace&) = delete;
+    CallTrace& operator= (const CallTrace&) = delete;
+};
 
 /** A folder of the test's own: out/ holds the old outputs, readOnly/ old outputs in a folder no one may
     write into, tmp/ the program's temporary folder. */
@@ -348,6 +446,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         int signalWhileRunning; // 0: none
         int exitCode;
         const char* says;
+        std::optional<mode_t> umask = {}; // the program's, when given
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
         { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
@@ -392,6 +491,15 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           0,
           2,
           "inside.wav\": its folder \"{out}/song.wav\" cannot be resolved (Not a directory)" },
+        // newA is made, and the umask leaves no one the right to write into it: newB cannot be made. The
+        // folder made above it goes.
+        { "a deeper output folder that cannot be made",
+          { "{out}/newA/newB/song.wav" },
+          {},
+          0,
+          1,
+          "cannot write \"{out}/newA/newB/song.wav\": its folder cannot be made (Permission denied)",
+          0222 },
         { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
         { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
         // A closed terminal hangs its programs up.
@@ -441,7 +549,16 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         for (const auto& arg : c.args)
             args.add (fixture.expand (arg));
 
-        const auto outcome = runProgram (args, fixture.tmp, c.fileSizeLimit, c.signalWhileRunning, fixture.out);
+        Launch launch;
+        launch.stoppedBy (c.signalWhileRunning, fixture.out);
+
+        if (c.fileSizeLimit)
+            launch.limitedTo (*c.fileSizeLimit);
+
+        if (c.umask)
+            launch.withUmask (*c.umask);
+
+        const auto outcome = runProgram (args, fixture.tmp, launch);
         EXPECT_EQ (outcome.killedBy, 0);
         EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
         EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
@@ -1339,7 +1456,7 @@ TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
         for (auto arg : c.args)
             args.push_back (arg.rfind ("{out}/", 0) == 0 ? out + arg.substr (5) : arg);
 
-        const auto outcome = runProgram (args, fixture.tmp, {}, 0, {}, fixture.out);
+        const auto outcome = runProgram (args, fixture.tmp, Launch().in (fixture.out));
         EXPECT_EQ (outcome.killedBy, 0);
         auto expectedNames = before;
         expectedNames.insert (c.newNames.begin(), c.newNames.end());
@@ -1374,9 +1491,9 @@ TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheL
     fs::create_symlink ("elsewhere/deep", fixture.out.getChildFile ("lnk").getFullPathName().toStdString());
     fixture.finish();
 
-    const auto outcome =
-        runProgram ({ "--pattern", "1", "--bars", "1", "--save-state", "lnk/../state.kvstate", "lnk/../song.wav" },
-                    fixture.tmp, {}, 0, {}, fixture.out);
+    const auto outcome = runProgram (
+        Arguments { "--pattern", "1", "--bars", "1", "--save-state", "lnk/../state.kvstate", "lnk/../song.wav" },
+        fixture.tmp, Launch().in (fixture.out));
     EXPECT_EQ (outcome.killedBy, 0);
     ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
 
@@ -1399,28 +1516,38 @@ TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheL
 
 TEST (RenderOutputs, AnOutputWhoseNameStartsWithATildeHasItsBussesFileBesideIt)
 {
-    // A leading "~" is a name like any other, in the output's own name and in the names made from it.
+    // A leading "~" is a name like any other, in the output's own name and in the names made from it: the
+    // temporary files' names too, where the file system has no unnamed files.
     const auto& reference = Reference::get();
 
     const struct
     {
         const char* output; // given from out/, as the files land there
         const char* busses;
+        bool withoutUnnamedFiles = false;
     } cases[] = { { "~t.wav", "~t-busses.wav" },
                   { "sub/~t.wav", "sub/~t-busses.wav" },
                   { "~.wav", "~-busses.wav" },
-                  { "~/t.wav", "~/t-busses.wav" } };
+                  { "~/t.wav", "~/t-busses.wav" },
+                  { "~t.wav", "~t-busses.wav", true } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.output);
+        SCOPED_TRACE (juce::String (c.output) + (c.withoutUnnamedFiles ? ", without unnamed files" : ""));
         Fixture fixture;
         fixture.finish();
         const auto real = juce::File (fs::canonical (fixture.out.getFullPathName().toStdString()).string());
+        const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
+        ASSERT_TRUE (trace.isOpen());
+        auto environment = trace.environment();
+
+        if (c.withoutUnnamedFiles)
+            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+
         auto args = onePass;
         args.add (c.output);
 
-        const auto outcome = runProgram (bytesOf (args), fixture.tmp, {}, 0, {}, fixture.out);
+        const auto outcome = runProgram (bytesOf (args), fixture.tmp, Launch().in (fixture.out).with (environment));
         EXPECT_EQ (outcome.killedBy, 0);
         ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
         EXPECT_TRUE (outcome.output.startsWith ("wrote " + real.getFullPathName() + "/" + c.output + "\nwrote " +
@@ -1428,6 +1555,115 @@ TEST (RenderOutputs, AnOutputWhoseNameStartsWithATildeHasItsBussesFileBesideIt)
             << outcome.output;
         EXPECT_EQ (juce::File (real.getFullPathName() + "/" + c.output).getSize(), reference.mixBytes);
         EXPECT_EQ (juce::File (real.getFullPathName() + "/" + c.busses).getSize(), reference.bussesBytes);
+
+        // Each written first under its own name with "_temp" and a number, beside it.
+        if (c.withoutUnnamedFiles)
+        {
+            for (const juce::String output : { c.output, c.busses })
+            {
+                EXPECT_TRUE (trace.read().contains ("\nopen " + real.getFullPathName() + "/" +
+                                                    output.dropLastCharacters (4) + "_temp"))
+                    << trace.read();
+            }
+        }
+
+        EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
+    }
+}
+
+namespace
+{
+/** The full path of program, found as a shell finds it; empty when it is nowhere on the path. */
+std::string findProgram (const std::string& program)
+{
+    const char* const path = std::getenv ("PATH");
+    std::istringstream folders (path != nullptr ? path : "/usr/bin:/bin");
+
+    for (std::string folder; std::getline (folders, folder, ':');)
+        if (const auto candidate = folder + "/" + program; ! folder.empty() && ::access (candidate.c_str(), X_OK) == 0)
+            return candidate;
+
+    return {};
+}
+} // namespace
+
+TEST (RenderOutputs, WhereAFileCannotBeWrittenUnnamedEveryOutputIsWrittenUnderATemporaryNameAndCommits)
+{
+    // An unnamed file is named at the end through /proc: on a file system without unnamed files, and in a
+    // chroot or a sandbox without /proc, every output (the WAV files, the saved state) is written under a
+    // temporary name beside it from the start, and renamed when done.
+    const struct
+    {
+        const char* what;
+        bool withoutUnnamedFiles, withoutProc;
+    } cases[] = { { "a file system without unnamed files", true, false }, { "no /proc", false, true } };
+
+    const auto& reference = Reference::get();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Arguments wrapper;
+
+        // /proc is hidden from the render alone: an empty file system over it, in a mount namespace of its own.
+        if (c.withoutProc)
+        {
+            const auto unshare = findProgram ("unshare");
+
+            if (unshare.empty() ||
+                std::system ((unshare + " --mount --propagation private sh -c "
+                                        "'mount -t tmpfs none /proc && test ! -e /proc/self' >/dev/null 2>&1")
+                                 .c_str()) != 0)
+            {
+                PermissionOverrides::reportLeftOut (c.what, "no program may run here with /proc hidden (unshare "
+                                                            "--mount and mounting over /proc are refused)");
+                continue;
+            }
+
+            wrapper = { unshare,
+                        "--mount",
+                        "--propagation",
+                        "private",
+                        "sh",
+                        "-c",
+                        "mount -t tmpfs none /proc && exec \"$0\" \"$@\"" };
+        }
+
+        Fixture fixture;
+        fixture.finish();
+        const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
+        ASSERT_TRUE (trace.isOpen());
+        auto environment = trace.environment();
+
+        if (c.withoutUnnamedFiles)
+            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+
+        const auto out = fixture.out.getFullPathName();
+        const auto outcome = runProgram (
+            bytesOf ({ "--pattern", "1", "--bars", "1", "--save-state", out + "/state.kvstate", out + "/song.wav" }),
+            fixture.tmp, Launch().with (environment).through (wrapper));
+        EXPECT_EQ (outcome.killedBy, 0);
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        juce::MemoryBlock state;
+        ASSERT_TRUE (fixture.out.getChildFile ("state.kvstate").loadFileAsData (state));
+        EXPECT_NE (StateBlob::decode (state.getData(), (int) state.getSize()), nullptr);
+        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        // Made under their names: without /proc the trace may tell a name alone, not the folder's path.
+        juce::StringArray made;
+
+        for (const auto& line : juce::StringArray::fromLines (trace.read()))
+            if (line.startsWith ("open "))
+                for (const auto* name : { "/song_temp", "/song-busses_temp", "/state_temp" })
+                    if (("/" + line.substring (5).fromLastOccurrenceOf ("/", false, false)).startsWith (name))
+                        made.addIfNotAlreadyThere (name);
+
+        made.sort (false);
+        EXPECT_EQ (made.joinIntoString (" "), "/song-busses_temp /song_temp /state_temp") << trace.read();
     }
 }
 
@@ -1437,7 +1673,7 @@ TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutp
     Fixture fixture;
     fixture.finish();
     const auto outcome = runProgram ({ "--pattern", "1", "--bars", "100", fixture.out.getFullPathName() + "/song.wav" },
-                                     fixture.tmp, {}, SIGKILL, fixture.out);
+                                     fixture.tmp, Launch().stoppedBy (SIGKILL, fixture.out));
 
     EXPECT_EQ (outcome.killedBy, SIGKILL);
     EXPECT_EQ (fixture.out.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
@@ -1446,23 +1682,87 @@ TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutp
     EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
 }
 
-TEST (RenderOutputs, ARenderThatCannotMakeItsPrivateSettingsFolderFailsBeforeItBegins)
+TEST (RenderOutputs, ThePrivateSettingsFolderIsMadeInAnAbsoluteTemporaryFolderOrTheRenderFailsBeforeItBegins)
 {
-    // Without its own folder the plug-in would read and write the user's settings.
-    Fixture fixture;
-    fixture.finish();
-    const auto missing = fixture.root.getFile().getChildFile ("missing");
-    auto args = onePass;
-    args.add (fixture.out.getFullPathName() + "/song.wav");
+    // Without its own folder the plug-in would read and write the user's settings: a render that cannot make
+    // it fails before it begins. A relative TMPDIR is not taken (it would name another folder wherever the
+    // program is run): the folder is made in /tmp, and nothing in the current folder.
+    const struct
+    {
+        const char* what;
+        const char* tmpdir; // {root}: the fixture's folder, the program's current folder
+        int exitCode;
+        const char* output; // all the program says; nullptr: not asked
+        const char* madeIn; // the folder the private settings folder is made in; nullptr: none is made
+    } cases[] = {
+        { "a temporary folder that is not there", "{root}/missing", 1,
+          "karvelon_render: cannot make a folder for the plug-in's settings in \"{root}/missing\": No such file or "
+          "directory\n",
+          nullptr },
+        { "a relative temporary folder", "tmp", 0, nullptr, "/tmp" },
+    };
 
-    const auto outcome = runProgram (args, missing);
-    EXPECT_EQ (outcome.killedBy, 0);
-    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
-    EXPECT_EQ (outcome.output, "karvelon_render: cannot make a folder for the plug-in's settings in \"" +
-                                   missing.getFullPathName() + "\": No such file or directory\n");
-    EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
-    EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
-    EXPECT_FALSE (missing.exists());
+    const auto& reference = Reference::get();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        fixture.finish();
+        const auto root = fixture.root.getFile();
+        const auto expand = [&root] (const char* text)
+        { return juce::String (text).replace ("{root}", root.getFullPathName()); };
+        const CallTrace trace (root.getChildFile ("trace.txt"));
+        ASSERT_TRUE (trace.isOpen());
+
+        auto environment = trace.environment();
+        environment.push_back ("TMPDIR=" + expand (c.tmpdir).toStdString());
+        auto args = onePass;
+        args.add (fixture.out.getFullPathName() + "/song.wav");
+
+        const auto outcome = runProgram (args, fixture.tmp, Launch().in (root).with (environment));
+        EXPECT_EQ (outcome.killedBy, 0);
+        EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
+
+        if (c.output != nullptr)
+        {
+            EXPECT_EQ (outcome.output, expand (c.output));
+        }
+
+        const auto made =
+            trace.read().fromFirstOccurrenceOf ("mkdtemp ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+
+        if (c.madeIn != nullptr)
+        {
+            EXPECT_TRUE (made.startsWith (juce::String (c.madeIn) + "/karvelon-render-settings-"))
+                << "made \"" << made << "\"";
+            EXPECT_FALSE (juce::File (made).exists());
+        }
+        else
+        {
+            EXPECT_EQ (made, "");
+        }
+
+        if (c.exitCode == 0)
+        {
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        }
+        else
+        {
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+        }
+
+        // The fixture's folders, the trace and the program's log.
+        std::set<std::string> names;
+
+        for (const auto& entry : fs::directory_iterator (root.getFullPathName().toStdString()))
+            names.insert (entry.path().filename().string());
+
+        EXPECT_EQ (names, (std::set<std::string> { "out", "output.txt", "readOnly", "tmp", "trace.txt" }));
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
 }
 
 TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
