@@ -486,7 +486,8 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     for (const auto* name : { "elsewhere/deep", "a", "~" })
         ASSERT_TRUE (juce::File (root.getFullPathName() + "/" + name).createDirectory());
 
-    for (const auto* name : { "song.mid", "s.state", "elsewhere/song.mid", "elsewhere/s.state", "~/s.state" })
+    for (const auto* name :
+         { "song.mid", "s.state", "elsewhere/song.mid", "elsewhere/s.state", "~/s.state", "~live.kvstate" })
         ASSERT_TRUE (juce::File (root.getFullPathName() + "/" + name).replaceWithText (name));
 
     std::filesystem::create_symlink ("elsewhere/deep", root.getChildFile ("lnk").getFullPathName().toStdString());
@@ -558,6 +559,9 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
         { { "~/x.wav" }, mix, "~/x.wav", "" },
         { { "--save-state", "~root/x.state" }, saveState, "~root/x.state", "" },
         { { "~x.wav" }, mix, "~x.wav", "" },
+        // The mix is named after the state it plays, in the output folder.
+        { { "--state", "~live.kvstate" }, mix, "out/~live.wav", "" },
+        { { "--state", "~live.kvstate" }, busses, "out/~live-busses.wav", "" },
         { { "a/./b.wav" }, mix, "a/b.wav", "" },
         { { "a//b.wav" }, busses, "a/b-busses.wav", "" },
         { { "home/x.wav" }, mix, "elsewhere/x.wav", "" },

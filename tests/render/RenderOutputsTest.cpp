@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -133,9 +134,13 @@ void defaultSignals()
     are made. */
 struct ChildCommand
 {
-    /** extraEnvironment's variables ("NAME=value") take the place of this process's of the same names. */
-    ChildCommand (const Arguments& args, const juce::File& tmp, const std::vector<std::string>& extraEnvironment = {})
+    /** extraEnvironment's variables ("NAME=value") take the place of this process's of the same names, TMPDIR
+        among them (else TMPDIR is tmp); wrapper, when given, is a command that runs the program (its full
+        path first), the program's path and args following it. */
+    ChildCommand (const Arguments& args, const juce::File& tmp, const std::vector<std::string>& extraEnvironment = {},
+                  const Arguments& wrapper = {})
     {
+        argStrings = wrapper;
         argStrings.push_back (KARVELON_RENDER_PROGRAM);
         argStrings.insert (argStrings.end(), args.begin(), args.end());
 
@@ -144,7 +149,6 @@ struct ChildCommand
 
         argv.push_back (nullptr);
         envStrings = extraEnvironment;
-        envStrings.push_back ("TMPDIR=" + tmp.getFullPathName().toStdString());
 
         const auto isGiven = [this] (const std::string& variable)
         {
@@ -152,6 +156,9 @@ struct ChildCommand
             return std::any_of (envStrings.begin(), envStrings.end(),
                                 [&name] (const std::string& given) { return given.rfind (name, 0) == 0; });
         };
+
+        if (! isGiven ("TMPDIR="))
+            envStrings.push_back ("TMPDIR=" + tmp.getFullPathName().toStdString());
 
         for (auto** variable = environ; *variable != nullptr; ++variable)
             if (! isGiven (*variable))
@@ -167,17 +174,70 @@ struct ChildCommand
     std::vector<char*> argv, envp;
 };
 
-/** Runs karvelon_render with args, its temporary folder tmp, under a file-size limit when one is given;
-    sends it signalWhileRunning, unless that is 0, once the render writes into outputFolder. It runs in
-    workingFolder when one is given. */
-Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
-                    int signalWhileRunning = 0, const juce::File& outputFolder = {},
-                    const juce::File& workingFolder = {})
+/** How runProgram starts the program, besides its arguments and temporary folder: as the test itself runs,
+    but for what is asked. */
+struct Launch
 {
-    ChildCommand command (args, tmp);
+    /** Under a file-size limit. */
+    Launch& limitedTo (rlim_t bytes)
+    {
+        fileSizeLimit = bytes;
+        return *this;
+    }
+
+    /** Sent signal once the render writes into folder; 0: none. */
+    Launch& stoppedBy (int signal, const juce::File& folder)
+    {
+        signalWhileRunning = signal;
+        outputFolder = folder;
+        return *this;
+    }
+
+    /** With folder as its current folder. */
+    Launch& in (const juce::File& folder)
+    {
+        workingFolder = folder;
+        return *this;
+    }
+
+    /** With mask as its umask. */
+    Launch& withUmask (mode_t mask)
+    {
+        umask = mask;
+        return *this;
+    }
+
+    /** With these variables besides its own, as ChildCommand takes them. */
+    Launch& with (const std::vector<std::string>& variables)
+    {
+        environment = variables;
+        return *this;
+    }
+
+    /** Run by command, as ChildCommand takes it. */
+    Launch& through (const Arguments& command)
+    {
+        wrapper = command;
+        return *this;
+    }
+
+    std::optional<rlim_t> fileSizeLimit;
+    int signalWhileRunning = 0;
+    juce::File outputFolder, workingFolder;
+    std::optional<mode_t> umask;
+    std::vector<std::string> environment;
+    Arguments wrapper;
+};
+
+/** Runs karvelon_render with args and its temporary folder tmp, as launch says. */
+Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& launch = Launch())
+{
+    ChildCommand command (args, tmp, launch.environment, launch.wrapper);
     auto& argv = command.argv;
     auto& envp = command.envp;
-    const auto workingPath = workingFolder.getFullPathName().toStdString();
+    const auto workingPath = launch.workingFolder.getFullPathName().toStdString();
+    const auto fileSizeLimit = launch.fileSizeLimit;
+    const auto mask = launch.umask;
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -195,6 +255,9 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
             const rlimit limit { *fileSizeLimit, *fileSizeLimit };
             ::setrlimit (RLIMIT_FSIZE, &limit);
         }
+
+        if (mask)
+            ::umask (*mask);
 
         // A write past the limit kills the program unless it ignores SIGXFSZ itself.
         defaultSignals();
@@ -224,11 +287,11 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
     if (pid < 0)
         return outcome;
 
-    if (signalWhileRunning != 0)
+    if (launch.signalWhileRunning != 0)
     {
-        const auto running = waitForTheRender (pid, outputFolder);
+        const auto running = waitForTheRender (pid, launch.outputFolder);
         EXPECT_TRUE (running) << "the render never started writing";
-        ::kill (pid, signalWhileRunning);
+        ::kill (pid, launch.signalWhileRunning);
     }
 
     int status = 0;
@@ -243,11 +306,47 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, std::optional<
     return outcome;
 }
 
-Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, std::optional<rlim_t> fileSizeLimit = {},
-                    int signalWhileRunning = 0, const juce::File& outputFolder = {})
+Outcome runProgram (const juce::StringArray& args, const juce::File& tmp, const Launch& launch = Launch())
 {
-    return runProgram (bytesOf (args), tmp, fileSizeLimit, signalWhileRunning, outputFolder);
+    return runProgram (bytesOf (args), tmp, launch);
 }
+
+/** A file that the call hold's library writes into every call the child makes that makes, moves or removes a
+    file, one a line ("rename /path"), as the child runs. */
+class CallTrace
+{
+public:
+    explicit CallTrace (const juce::File& f) : file (f)
+    {
+        // Left open across exec: the child writes into it.
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
+    }
+
+    ~CallTrace()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** The variables that load the library into the child and make it write here. */
+    std::vector<std::string> environment() const
+    {
+        auto variables = CallHold::loading();
+        variables.push_back ("KARVELON_TRACE_FD=" + std::to_string (fd));
+        return variables;
+    }
+
+    bool isOpen() const { return fd >= 0; }
+
+    juce::String read() const { return file.loadFileAsString(); }
+
+private:
+    const juce::File file;
+    int fd = -1;
+
+    CallTrace (const CallTrace&) = delete;
+    CallTrace& operator= (const CallTrace&) = delete;
+};
 
 /** A folder of the test's own: out/ holds the old outputs, readOnly/ old outputs in a folder no one may
     write into, tmp/ the program's temporary folder. */
@@ -347,6 +446,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         int signalWhileRunning; // 0: none
         int exitCode;
         const char* says;
+        std::optional<mode_t> umask = {}; // the program's, when given
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
         { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
@@ -392,6 +492,15 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           0,
           2,
           "inside.wav\": its folder \"{out}/song.wav\" cannot be resolved (Not a directory)" },
+        // newA is made, and the umask leaves no one the right to write into it: newB cannot be made. The
+        // folder made above it goes.
+        { "a deeper output folder that cannot be made",
+          { "{out}/newA/newB/song.wav" },
+          {},
+          0,
+          1,
+          "cannot write \"{out}/newA/newB/song.wav\": its folder cannot be made (Permission denied)",
+          0222 },
         { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
         { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
         // A closed terminal hangs its programs up.
@@ -479,7 +588,16 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         for (const auto& arg : c.args)
             args.add (fixture.expand (arg));
 
-        const auto outcome = runProgram (args, fixture.tmp, c.fileSizeLimit, c.signalWhileRunning, fixture.out);
+        Launch launch;
+        launch.stoppedBy (c.signalWhileRunning, fixture.out);
+
+        if (c.fileSizeLimit)
+            launch.limitedTo (*c.fileSizeLimit);
+
+        if (c.umask)
+            launch.withUmask (*c.umask);
+
+        const auto outcome = runProgram (args, fixture.tmp, launch);
         EXPECT_EQ (outcome.killedBy, 0);
         EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
         EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
@@ -596,16 +714,15 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
     // The program is held where it cannot end on its own, and the second signal is sent once the first has
     // been taken: only that signal can end it. Holding its temporary files, it is stuck on its progress bar
     // in a terminal nobody reads (it is in the write, before the first signal, so the render cannot see
-    // that signal and clean up first); having removed them, on its last message into a full pipe. Both
-    // times the old outputs stay and it ends with 130. Having replaced them, it is stuck on the lines that
-    // say what it wrote: it ends with 0. Each time the private settings folder goes.
-    if (std::istringstream call (readProc (::getpid(), "syscall")); ! (call >> std::ws).good())
-        GTEST_SKIP() << "this machine does not show /proc/PID/syscall, which tells where the program is held";
-
+    // that signal and clean up first); having removed them, on its last message into a full pipe, whether
+    // the render stopped between two cycles or at its last look before the outputs are replaced. Each time
+    // the old outputs stay and it ends with 130. Having replaced them, it is stuck on the lines that say
+    // what it wrote: it ends with 0. Each time the private settings folder goes.
     enum class Stuck
     {
         onTheProgressBar,
         onItsMessage,
+        onItsMessageAfterTheLastCheck,
         onWhatItWrote
     };
 
@@ -614,24 +731,46 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         Stuck stuck;
         int first, second;
     } cases[] = {
-        { Stuck::onTheProgressBar, SIGINT, SIGINT },   { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
-        { Stuck::onTheProgressBar, SIGUSR1, SIGALRM }, { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
-        { Stuck::onItsMessage, SIGHUP, SIGINT },       { Stuck::onItsMessage, SIGQUIT, SIGTERM },
-        { Stuck::onWhatItWrote, SIGINT, SIGINT },      { Stuck::onWhatItWrote, SIGTERM, SIGQUIT },
+        { Stuck::onTheProgressBar, SIGINT, SIGINT },
+        { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
+        { Stuck::onTheProgressBar, SIGUSR1, SIGALRM },
+        { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
+        { Stuck::onItsMessage, SIGHUP, SIGINT },
+        { Stuck::onItsMessage, SIGQUIT, SIGTERM },
+        { Stuck::onItsMessageAfterTheLastCheck, SIGINT, SIGINT },
+        { Stuck::onItsMessageAfterTheLastCheck, SIGTERM, SIGUSR1 },
+        { Stuck::onWhatItWrote, SIGINT, SIGINT },
+        { Stuck::onWhatItWrote, SIGTERM, SIGQUIT },
     };
 
     const auto& reference = Reference::get();
 
     for (const auto& c : cases)
     {
-        const char* const where[] = { "on the progress bar: ", "on its message: ", "on what it wrote: " };
+        const char* const where[] = { "on the progress bar: ", "on its message: ",
+                                      "on its message after the last check: ", "on what it wrote: " };
         SCOPED_TRACE (std::string (where[(int) c.stuck]) + ::strsignal (c.first) + ", then " + ::strsignal (c.second));
         Fixture fixture;
         fixture.finish();
         const auto replaces = c.stuck == Stuck::onWhatItWrote;
-        ChildCommand command (bytesOf ({ "--pattern", "1", "--bars", replaces ? "1" : "100",
-                                         fixture.out.getFullPathName() + "/song.wav" }),
-                              fixture.tmp);
+        const auto lastCheck = c.stuck == Stuck::onItsMessageAfterTheLastCheck;
+        const auto out = fixture.out.getFullPathName();
+
+        // Held at the last look before the outputs are replaced: the state is the last file made before it,
+        // under a name of its own.
+        CallHold hold ("open", CallHold::after, (out + "/state_temp").toStdString());
+        auto environment = lastCheck ? hold.environment() : std::vector<std::string>();
+
+        if (lastCheck)
+            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+
+        juce::StringArray args { "--pattern", "1", "--bars", replaces || lastCheck ? "1" : "100" };
+
+        if (lastCheck)
+            args.addArray ({ "--save-state", out + "/state.kvstate" });
+
+        args.add (out + "/song.wav");
+        ChildCommand command (bytesOf (args), fixture.tmp, environment);
 
         // What the program writes into: the terminal's end it holds, or the pipe's, filled; the test keeps
         // the other end open and never reads it before the end.
@@ -672,17 +811,49 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
             ::_exit (127);
         }
 
+        hold.childStarted();
         ::close (writing);
         ::close (logFd);
         ASSERT_GT (pid, 0);
 
-        const auto held = c.stuck == Stuck::onTheProgressBar
-                              ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
-                          : replaces ? waitUntil ([&] { return isWritingTo (pid, STDOUT_FILENO); })
-                                     : waitForTheRender (pid, fixture.out);
+        // Where the program is held is told by the system call it is in, as /proc shows another process's.
+        if (std::istringstream call (readProc (pid, "syscall")); ! (call >> std::ws).good())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+            ::close (reading);
+            GTEST_SKIP() << "this machine does not show /proc/PID/syscall of a child, which tells where the "
+                            "program is held";
+        }
+
+        // Past its last look, the render stops there on the first signal and says so, into the full pipe.
+        auto held = false;
+
+        if (lastCheck)
+        {
+            held = ! hold.waitUntilHeld().empty();
+            EXPECT_TRUE (held) << "the program never made its state's file";
+
+            if (held)
+            {
+                ::kill (pid, c.first);
+                EXPECT_TRUE (waitUntil ([&] { return ! isPending (pid, c.first); }))
+                    << "the first signal was not taken";
+            }
+
+            hold.release();
+            held = held && waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); });
+        }
+        else
+        {
+            held = c.stuck == Stuck::onTheProgressBar ? waitUntil ([&] { return isWritingTo (pid, STDERR_FILENO); })
+                   : replaces                         ? waitUntil ([&] { return isWritingTo (pid, STDOUT_FILENO); })
+                                                      : waitForTheRender (pid, fixture.out);
+        }
+
         EXPECT_TRUE (held) << "the program never got where it is held";
 
-        if (held)
+        if (held && ! lastCheck)
             ::kill (pid, c.first);
 
         // Taken by the program: then it has either acted on it (on its message, once the temporary files
@@ -719,6 +890,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         {
             EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
             EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+            EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
         }
 
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
@@ -737,9 +909,11 @@ struct HeldOutcome
 };
 
 /** Runs karvelon_render held in the call hold asks for, sends its main thread signal numSignals times once it
-    waits there (each after the one before has been taken), and lets it go on. */
+    waits there (each after the one before has been taken), calls whileHeld with the path it is held at, and
+    lets it go on. */
 HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hold,
-                     const std::vector<std::string>& extraEnvironment, int signal, int numSignals)
+                     const std::vector<std::string>& extraEnvironment, int signal, int numSignals,
+                     const std::function<void (const juce::String&)>& whileHeld = {})
 {
     HeldOutcome held;
     const auto traceFile = tmp.getSiblingFile ("trace.txt");
@@ -784,6 +958,9 @@ HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hol
         EXPECT_TRUE (waitUntil ([&] { return ! isPending (pid, signal); })) << "the program did not take a signal";
     }
 
+    if (whileHeld && held.heldAt.isNotEmpty())
+        whileHeld (held.heldAt);
+
     hold.release();
     int status = 0;
     ::waitpid (pid, &status, 0);
@@ -802,7 +979,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
     // Until the outputs begin to replace the old ones, a stop keeps every old output and ends with 130; from
     // then on none stops the replacement, and the program ends with 0 and every new output. Whatever was
     // made when the signals came is gone: a file made under a name before it is registered, folders made for
-    // the outputs, the private settings folder while the plug-in writes its settings into it.
+    // the outputs, the private settings folder while the plug-in writes its settings into it; and what the
+    // program removes itself, when a second signal comes while it does. A second signal in a Critical span
+    // ends the program as the span ends, even where the render would go on to end otherwise (a failure). A
+    // temporary name someone takes while an output is named is passed over.
     const auto& reference = Reference::get();
     const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
 
@@ -823,8 +1003,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         int numSignals;
         int exitCode;
         Outputs outputs;
-        const char* says;   // in what the program printed; nullptr: nothing asked
-        const char* traced; // the end of a line of the trace: a call that was made whole; nullptr: nothing asked
+        const char* says; // in what the program printed; nullptr: nothing asked
+        // Parts of the trace's lines, calls that were made whole, each found after the one before.
+        std::vector<const char*> traced;
+        bool plants = false; // a file is put at the path held at while the program waits there
     } cases[] = {
         { "a second signal while the mix is made under a name",
           { "{out}/song.wav" },
@@ -836,7 +1018,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         { "a second signal while the state is made under a name",
           { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
           true,
@@ -847,7 +1029,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         { "a second signal while the folders of the outputs are made",
           { "{out}/newA/newB/song.wav" },
           false,
@@ -858,7 +1040,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         // The plug-in writes its settings once the outputs are new: all of them are written before the
         // folder goes.
         { "a second signal while the plug-in writes its settings",
@@ -871,29 +1053,29 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           nullptr,
-          "/Quolmar/Karvelon/Karvelon.ini" },
+          { "/Quolmar/Karvelon/Karvelon.ini\n" } },
         { "a stop after the last cycle, before the outputs are replaced",
           { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
           false,
           "open",
           CallHold::after,
-          "/states",
+          "/states/.",
           1,
           130,
           Outputs::old,
           "interrupted",
-          nullptr },
+          {} },
         { "a second signal after the last cycle, before the outputs are replaced",
           { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
           false,
           "open",
           CallHold::after,
-          "/states",
+          "/states/.",
           2,
           130,
           Outputs::old,
           nullptr,
-          nullptr },
+          {} },
         { "a stop once the first output is replaced",
           { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
           false,
@@ -904,7 +1086,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          nullptr },
+          {} },
         { "a second signal once the first output is replaced",
           { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
           false,
@@ -915,7 +1097,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           "wrote {out}/state.kvstate\nwrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          nullptr },
+          {} },
         { "a second signal once the mix is replaced",
           { "{out}/song.wav" },
           false,
@@ -926,7 +1108,90 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           0,
           Outputs::allNew,
           "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          nullptr },
+          {} },
+        // What the program removes itself goes whole before a second signal ends it.
+        { "a second signal while the private settings are removed",
+          { "{out}/song.wav" },
+          false,
+          "unlink",
+          CallHold::before,
+          "/Quolmar/Karvelon/Karvelon.ini",
+          2,
+          0,
+          Outputs::allNew,
+          "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          {} },
+        // The saved state's link is refused once the folders are made: they are removed again.
+        { "a second signal while the deepest folder made for the outputs is removed",
+          { "--save-state", "{out}/pipe.kvstate", "{out}/newA/newB/song.wav" },
+          false,
+          "rmdir",
+          CallHold::before,
+          "{out}/newA/newB",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          {} },
+        { "a stop while named temporaries are made in folders made for them",
+          { "{out}/newA/newB/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/newA/newB/song-busses_temp",
+          1,
+          130,
+          Outputs::old,
+          "interrupted",
+          { "unlink {out}/newA/newB/song_temp", "unlink {out}/newA/newB/song-busses_temp", "rmdir {out}/newA/newB\n",
+            "rmdir {out}/newA\n" } },
+        { "a second signal while named temporaries are made in folders made for them",
+          { "{out}/newA/newB/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/newA/newB/song-busses_temp",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          { "unlink {out}/newA/newB/song_temp", "unlink {out}/newA/newB/song-busses_temp", "rmdir {out}/newA/newB\n",
+            "rmdir {out}/newA\n" } },
+        // Without the second signal the failed render would go on to say why it failed, and end with 1.
+        { "a second signal while the plug-in writes its settings after a failed render",
+          { "--save-state", "{out}/pipe.kvstate", "{out}/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "/Quolmar/Karvelon",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          {} },
+        { "a second signal as soon as the private settings folder is made",
+          { "{out}/song.wav" },
+          false,
+          "mkdtemp",
+          CallHold::after,
+          "/karvelon-render-settings-",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          {} },
+        { "a temporary name taken as an output is named",
+          { "{out}/song.wav" },
+          false,
+          "linkat",
+          CallHold::before,
+          "{out}/song_temp",
+          0,
+          0,
+          Outputs::allNew,
+          "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
+          {},
+          true },
     };
 
     for (const auto& c : cases)
@@ -936,6 +1201,8 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         const auto states = fixture.out.getChildFile ("states");
         ASSERT_TRUE (states.createDirectory());
         ASSERT_TRUE (states.getChildFile ("state.kvstate").replaceWithText (oldState));
+        // An output the render refuses once it has made the folders for the others and opened the plug-in.
+        ASSERT_EQ (::mkfifo (fixture.out.getChildFile ("pipe.kvstate").getFullPathName().toRawUTF8(), 0666), 0);
         fixture.finish();
 
         auto args = onePass;
@@ -943,11 +1210,24 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         for (const auto& arg : c.args)
             args.add (fixture.expand (arg));
 
+        std::cerr << "ROW " << c.situation << std::endl;
         CallHold hold (c.call, c.moment, fixture.expand (c.pathPart).toStdString());
+        juce::File planted;
         const auto held =
             runHeld (bytesOf (args), fixture.tmp, hold,
                      c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
-                     SIGINT, c.numSignals);
+                     SIGINT, c.numSignals,
+                     [&planted, &c] (const juce::String& path)
+                     {
+                         if (! c.plants)
+                             return;
+
+                         const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                         EXPECT_GE (fd, 0) << std::strerror (errno);
+                         EXPECT_EQ (::write (fd, "theirs", 6), 6);
+                         ::close (fd);
+                         planted = juce::File (path);
+                     });
         const auto& outcome = held.outcome;
 
         EXPECT_TRUE (held.heldAt.contains (fixture.expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
@@ -959,9 +1239,19 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
             EXPECT_TRUE (outcome.output.contains (fixture.expand (c.says))) << outcome.output;
         }
 
-        if (c.traced != nullptr)
+        int from = 0;
+
+        for (const auto* part : c.traced)
         {
-            EXPECT_TRUE (held.trace.contains (juce::String (c.traced) + "\n")) << held.trace;
+            const auto at = held.trace.indexOf (from, fixture.expand (part));
+            EXPECT_GE (at, 0) << "\"" << part << "\" after the first " << from << " characters of\n" << held.trace;
+            from = juce::jmax (from, at + 1);
+        }
+
+        if (c.plants)
+        {
+            EXPECT_EQ (planted.loadFileAsString(), "theirs") << "the file put at " << planted.getFullPathName();
+            EXPECT_TRUE (planted.deleteFile());
         }
 
         const auto saved = fixture.out.getChildFile ("state.kvstate");
@@ -993,6 +1283,85 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         EXPECT_EQ (states.getChildFile ("state.kvstate").loadFileAsString(), oldState);
         EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
         EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+            << "the private settings folder was left in the temporary folder";
+    }
+}
+
+TEST (RenderOutputs, TwoSignalsAsTheRenderSaysItsLastLineLeaveNothingBehind)
+{
+    // Once the render has said how fast it was it removes its private settings folder: two signals sent as
+    // soon as it says so, one right after the other, find the folder either whole and registered or gone,
+    // never half removed. The runs land them at different moments of that removal. The outputs are new by
+    // then: the program ends with 0.
+    const auto& reference = Reference::get();
+    constexpr int runs = 20;
+    const juce::String lastLine = "times faster than real time\n";
+
+    for (int run = 1; run <= runs; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        Fixture fixture;
+        fixture.finish();
+        auto args = onePass;
+        args.add (fixture.out.getFullPathName() + "/song.wav");
+        ChildCommand command (bytesOf (args), fixture.tmp);
+
+        int ends[2];
+        ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+        const auto log = fixture.root.getFile().getChildFile ("log.txt");
+        const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        ASSERT_GE (logFd, 0);
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            defaultSignals();
+            ::dup2 (ends[1], STDOUT_FILENO);
+            ::dup2 (logFd, STDERR_FILENO);
+            ::execve (command.argv[0], command.argv.data(), command.envp.data());
+            ::_exit (127);
+        }
+
+        ::close (ends[1]);
+        ::close (logFd);
+        ASSERT_GT (pid, 0);
+
+        std::string said;
+        auto signalled = false;
+
+        for (char buffer[4096];;)
+        {
+            const auto got = ::read (ends[0], buffer, sizeof (buffer));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                break;
+
+            said.append (buffer, (size_t) got);
+
+            if (! signalled && juce::String (said).contains (lastLine))
+            {
+                ::kill (pid, SIGTERM);
+                ::kill (pid, SIGINT);
+                signalled = true;
+            }
+        }
+
+        ::close (ends[0]);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+
+        EXPECT_TRUE (signalled) << said;
+        EXPECT_TRUE (WIFEXITED (status)) << "ended by "
+                                         << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0) << log.loadFileAsString();
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
             << "the private settings folder was left in the temporary folder";
     }
@@ -1132,7 +1501,7 @@ TEST (RenderOutputs, APathThatIsNotUtf8IsRefusedAndNoFileIsWrittenUnderAnyName)
         for (auto arg : c.args)
             args.push_back (arg.rfind ("{out}/", 0) == 0 ? out + arg.substr (5) : arg);
 
-        const auto outcome = runProgram (args, fixture.tmp, {}, 0, {}, fixture.out);
+        const auto outcome = runProgram (args, fixture.tmp, Launch().in (fixture.out));
         EXPECT_EQ (outcome.killedBy, 0);
         auto expectedNames = before;
         expectedNames.insert (c.newNames.begin(), c.newNames.end());
@@ -1167,9 +1536,9 @@ TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheL
     fs::create_symlink ("elsewhere/deep", fixture.out.getChildFile ("lnk").getFullPathName().toStdString());
     fixture.finish();
 
-    const auto outcome =
-        runProgram ({ "--pattern", "1", "--bars", "1", "--save-state", "lnk/../state.kvstate", "lnk/../song.wav" },
-                    fixture.tmp, {}, 0, {}, fixture.out);
+    const auto outcome = runProgram (
+        Arguments { "--pattern", "1", "--bars", "1", "--save-state", "lnk/../state.kvstate", "lnk/../song.wav" },
+        fixture.tmp, Launch().in (fixture.out));
     EXPECT_EQ (outcome.killedBy, 0);
     ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
 
@@ -1192,28 +1561,38 @@ TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheL
 
 TEST (RenderOutputs, AnOutputWhoseNameStartsWithATildeHasItsBussesFileBesideIt)
 {
-    // A leading "~" is a name like any other, in the output's own name and in the names made from it.
+    // A leading "~" is a name like any other, in the output's own name and in the names made from it: the
+    // temporary files' names too, where the file system has no unnamed files.
     const auto& reference = Reference::get();
 
     const struct
     {
         const char* output; // given from out/, as the files land there
         const char* busses;
+        bool withoutUnnamedFiles = false;
     } cases[] = { { "~t.wav", "~t-busses.wav" },
                   { "sub/~t.wav", "sub/~t-busses.wav" },
                   { "~.wav", "~-busses.wav" },
-                  { "~/t.wav", "~/t-busses.wav" } };
+                  { "~/t.wav", "~/t-busses.wav" },
+                  { "~t.wav", "~t-busses.wav", true } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.output);
+        SCOPED_TRACE (juce::String (c.output) + (c.withoutUnnamedFiles ? ", without unnamed files" : ""));
         Fixture fixture;
         fixture.finish();
         const auto real = juce::File (fs::canonical (fixture.out.getFullPathName().toStdString()).string());
+        const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
+        ASSERT_TRUE (trace.isOpen());
+        auto environment = trace.environment();
+
+        if (c.withoutUnnamedFiles)
+            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+
         auto args = onePass;
         args.add (c.output);
 
-        const auto outcome = runProgram (bytesOf (args), fixture.tmp, {}, 0, {}, fixture.out);
+        const auto outcome = runProgram (bytesOf (args), fixture.tmp, Launch().in (fixture.out).with (environment));
         EXPECT_EQ (outcome.killedBy, 0);
         ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
         EXPECT_TRUE (outcome.output.startsWith ("wrote " + real.getFullPathName() + "/" + c.output + "\nwrote " +
@@ -1221,6 +1600,115 @@ TEST (RenderOutputs, AnOutputWhoseNameStartsWithATildeHasItsBussesFileBesideIt)
             << outcome.output;
         EXPECT_EQ (juce::File (real.getFullPathName() + "/" + c.output).getSize(), reference.mixBytes);
         EXPECT_EQ (juce::File (real.getFullPathName() + "/" + c.busses).getSize(), reference.bussesBytes);
+
+        // Each written first under its own name with "_temp" and a number, beside it.
+        if (c.withoutUnnamedFiles)
+        {
+            for (const juce::String output : { c.output, c.busses })
+            {
+                EXPECT_TRUE (trace.read().contains ("\nopen " + real.getFullPathName() + "/" +
+                                                    output.dropLastCharacters (4) + "_temp"))
+                    << trace.read();
+            }
+        }
+
+        EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
+    }
+}
+
+namespace
+{
+/** The full path of program, found as a shell finds it; empty when it is nowhere on the path. */
+std::string findProgram (const std::string& program)
+{
+    const char* const path = std::getenv ("PATH");
+    std::istringstream folders (path != nullptr ? path : "/usr/bin:/bin");
+
+    for (std::string folder; std::getline (folders, folder, ':');)
+        if (const auto candidate = folder + "/" + program; ! folder.empty() && ::access (candidate.c_str(), X_OK) == 0)
+            return candidate;
+
+    return {};
+}
+} // namespace
+
+TEST (RenderOutputs, WhereAFileCannotBeWrittenUnnamedEveryOutputIsWrittenUnderATemporaryNameAndCommits)
+{
+    // An unnamed file is named at the end through /proc: on a file system without unnamed files, and in a
+    // chroot or a sandbox without /proc, every output (the WAV files, the saved state) is written under a
+    // temporary name beside it from the start, and renamed when done.
+    const struct
+    {
+        const char* what;
+        bool withoutUnnamedFiles, withoutProc;
+    } cases[] = { { "a file system without unnamed files", true, false }, { "no /proc", false, true } };
+
+    const auto& reference = Reference::get();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Arguments wrapper;
+
+        // /proc is hidden from the render alone: an empty file system over it, in a mount namespace of its own.
+        if (c.withoutProc)
+        {
+            const auto unshare = findProgram ("unshare");
+
+            if (unshare.empty() ||
+                std::system ((unshare + " --mount --propagation private sh -c "
+                                        "'mount -t tmpfs none /proc && test ! -e /proc/self' >/dev/null 2>&1")
+                                 .c_str()) != 0)
+            {
+                PermissionOverrides::reportLeftOut (c.what, "no program may run here with /proc hidden (unshare "
+                                                            "--mount and mounting over /proc are refused)");
+                continue;
+            }
+
+            wrapper = { unshare,
+                        "--mount",
+                        "--propagation",
+                        "private",
+                        "sh",
+                        "-c",
+                        "mount -t tmpfs none /proc && exec \"$0\" \"$@\"" };
+        }
+
+        Fixture fixture;
+        fixture.finish();
+        const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
+        ASSERT_TRUE (trace.isOpen());
+        auto environment = trace.environment();
+
+        if (c.withoutUnnamedFiles)
+            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+
+        const auto out = fixture.out.getFullPathName();
+        const auto outcome = runProgram (
+            bytesOf ({ "--pattern", "1", "--bars", "1", "--save-state", out + "/state.kvstate", out + "/song.wav" }),
+            fixture.tmp, Launch().with (environment).through (wrapper));
+        EXPECT_EQ (outcome.killedBy, 0);
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+        EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        juce::MemoryBlock state;
+        ASSERT_TRUE (fixture.out.getChildFile ("state.kvstate").loadFileAsData (state));
+        EXPECT_NE (StateBlob::decode (state.getData(), (int) state.getSize()), nullptr);
+        EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        // Made under their names: without /proc the trace may tell a name alone, not the folder's path.
+        juce::StringArray made;
+
+        for (const auto& line : juce::StringArray::fromLines (trace.read()))
+            if (line.startsWith ("open "))
+                for (const auto* name : { "/song_temp", "/song-busses_temp", "/state_temp" })
+                    if (("/" + line.substring (5).fromLastOccurrenceOf ("/", false, false)).startsWith (name))
+                        made.addIfNotAlreadyThere (name);
+
+        made.sort (false);
+        EXPECT_EQ (made.joinIntoString (" "), "/song-busses_temp /song_temp /state_temp") << trace.read();
     }
 }
 
@@ -1230,7 +1718,7 @@ TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutp
     Fixture fixture;
     fixture.finish();
     const auto outcome = runProgram ({ "--pattern", "1", "--bars", "100", fixture.out.getFullPathName() + "/song.wav" },
-                                     fixture.tmp, {}, SIGKILL, fixture.out);
+                                     fixture.tmp, Launch().stoppedBy (SIGKILL, fixture.out));
 
     EXPECT_EQ (outcome.killedBy, SIGKILL);
     EXPECT_EQ (fixture.out.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
@@ -1239,23 +1727,87 @@ TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutp
     EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
 }
 
-TEST (RenderOutputs, ARenderThatCannotMakeItsPrivateSettingsFolderFailsBeforeItBegins)
+TEST (RenderOutputs, ThePrivateSettingsFolderIsMadeInAnAbsoluteTemporaryFolderOrTheRenderFailsBeforeItBegins)
 {
-    // Without its own folder the plug-in would read and write the user's settings.
-    Fixture fixture;
-    fixture.finish();
-    const auto missing = fixture.root.getFile().getChildFile ("missing");
-    auto args = onePass;
-    args.add (fixture.out.getFullPathName() + "/song.wav");
+    // Without its own folder the plug-in would read and write the user's settings: a render that cannot make
+    // it fails before it begins. A relative TMPDIR is not taken (it would name another folder wherever the
+    // program is run): the folder is made in /tmp, and nothing in the current folder.
+    const struct
+    {
+        const char* what;
+        const char* tmpdir; // {root}: the fixture's folder, the program's current folder
+        int exitCode;
+        const char* output; // all the program says; nullptr: not asked
+        const char* madeIn; // the folder the private settings folder is made in; nullptr: none is made
+    } cases[] = {
+        { "a temporary folder that is not there", "{root}/missing", 1,
+          "karvelon_render: cannot make a folder for the plug-in's settings in \"{root}/missing\": No such file or "
+          "directory\n",
+          nullptr },
+        { "a relative temporary folder", "tmp", 0, nullptr, "/tmp" },
+    };
 
-    const auto outcome = runProgram (args, missing);
-    EXPECT_EQ (outcome.killedBy, 0);
-    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
-    EXPECT_EQ (outcome.output, "karvelon_render: cannot make a folder for the plug-in's settings in \"" +
-                                   missing.getFullPathName() + "\": No such file or directory\n");
-    EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
-    EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
-    EXPECT_FALSE (missing.exists());
+    const auto& reference = Reference::get();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        fixture.finish();
+        const auto root = fixture.root.getFile();
+        const auto expand = [&root] (const char* text)
+        { return juce::String (text).replace ("{root}", root.getFullPathName()); };
+        const CallTrace trace (root.getChildFile ("trace.txt"));
+        ASSERT_TRUE (trace.isOpen());
+
+        auto environment = trace.environment();
+        environment.push_back ("TMPDIR=" + expand (c.tmpdir).toStdString());
+        auto args = onePass;
+        args.add (fixture.out.getFullPathName() + "/song.wav");
+
+        const auto outcome = runProgram (args, fixture.tmp, Launch().in (root).with (environment));
+        EXPECT_EQ (outcome.killedBy, 0);
+        EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
+
+        if (c.output != nullptr)
+        {
+            EXPECT_EQ (outcome.output, expand (c.output));
+        }
+
+        const auto made =
+            trace.read().fromFirstOccurrenceOf ("mkdtemp ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+
+        if (c.madeIn != nullptr)
+        {
+            EXPECT_TRUE (made.startsWith (juce::String (c.madeIn) + "/karvelon-render-settings-"))
+                << "made \"" << made << "\"";
+            EXPECT_FALSE (juce::File (made).exists());
+        }
+        else
+        {
+            EXPECT_EQ (made, "");
+        }
+
+        if (c.exitCode == 0)
+        {
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+        }
+        else
+        {
+            EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+        }
+
+        // The fixture's folders, the trace and the program's log.
+        std::set<std::string> names;
+
+        for (const auto& entry : fs::directory_iterator (root.getFullPathName().toStdString()))
+            names.insert (entry.path().filename().string());
+
+        EXPECT_EQ (names, (std::set<std::string> { "out", "output.txt", "readOnly", "tmp", "trace.txt" }));
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
 }
 
 TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)

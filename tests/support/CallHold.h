@@ -15,6 +15,10 @@
     after the call is made, until release. A test sends its signals meanwhile, so that they arrive at that
     very moment whatever the machine's speed.
 
+    Calls are named by what they do, whichever function makes them: "open", "mkdir", "mkdtemp", "rename",
+    "linkat", "unlink" and "rmdir" (an unlinkat that removes a folder). Paths are full ones, a name given
+    relative to a folder descriptor joined to the folder's path; a rename's or a link's is the new one.
+
         CallHold hold ("rename", CallHold::after, "/song.wav");
         // start the child with hold.environment() added to its own
         hold.waitUntilHeld();   // the path, once the child waits

@@ -292,8 +292,7 @@ RenderJob::RenderJob (RenderOptions o, FreeSpace f) : options (std::move (o)), f
 
 int RenderJob::Result::getExitCode() const
 {
-    constexpr int interruptedStatus = 130; // as a shell reports a program stopped by SIGINT
-    return interrupted ? interruptedStatus : error.isNotEmpty() ? 1 : 0;
+    return interrupted ? StopSignals::interruptedStatus : error.isNotEmpty() ? 1 : 0;
 }
 
 juce::int64 RenderJob::getFreeSpace (const juce::File& folder)
@@ -379,8 +378,8 @@ struct RenderJob::Play
     std::optional<OfflineHost> host;
     Chain requestedChain;
 
-    std::int64_t playEnd = 0; // where the transport stops
-    std::int64_t length = 0;  // the play and its tail: the frames written
+    std::int64_t playEnd = 0;                                         // where the transport stops
+    std::int64_t length = 0;                                          // the play and its tail: the frames written
     std::vector<std::unique_ptr<StopSignals::Temporary>> madeFolders; // for the outputs, each the deepest of its own
     std::optional<WavOutput> mixOut, bussesOut;
     std::optional<OutputFile> stateOut;

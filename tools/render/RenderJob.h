@@ -29,7 +29,8 @@ public:
         float peak = 0.0f;        // of the mix
         bool interrupted = false; // stopped on request: nothing written, the old files kept
 
-        /** The program's exit status: 0 when the render succeeded, 130 when it was interrupted, else 1. */
+        /** The program's exit status: 0 when the render succeeded, StopSignals::interruptedStatus (130) when
+            it was interrupted, else 1. */
         int getExitCode() const;
     };
 

@@ -233,8 +233,11 @@ void StopSignals::Temporary::remove()
     if (slot < 0)
         return;
 
-    // Taken back from the handler first, so that the two never remove at once; a handler that took it
-    // removes it itself.
+    // In a Critical span: a second signal that arrives while the file goes waits for the span's end, when
+    // the file is gone and withdrawn. Taken back from the handler first, so that the two never remove at
+    // once; a handler that took it removes it itself.
+    const Critical critical;
+
     if (auto expected = (int) published; slots[slot].state.compare_exchange_strong (expected, reserved))
         removeSlot (slots[slot]);
 

@@ -19,8 +19,9 @@
     after the replacement ends the program at once with 0.
 
     A second signal never ends the program in the middle of a Critical span, where the program makes
-    something that it must remove again and then registers it: it ends the program as the span ends. So
-    whenever it removes the registered files, everything made is registered.
+    something that it must remove again and then registers it, or removes something registered: it ends the
+    program as the span ends. So whenever it removes the registered files, everything made and not yet
+    removed is registered.
 
     SIGXFSZ is ignored: a write past the file-size limit then fails as a write, and the render that failed
     is cleaned up as any other. SIGPIPE is ignored: a render whose output goes into a pipe that nobody reads
@@ -72,7 +73,8 @@ struct StopSignals
         /** The handler no longer removes the file: it has been moved into place, or removed. */
         void withdraw();
 
-        /** Removes the file now, as a second signal would, and withdraws it. */
+        /** Removes the file now, as a second signal would, and withdraws it, in a Critical span: a second
+            signal meanwhile ends the program once it is done, never with the file half removed. */
         void remove();
 
         /** Whether the path found room. */
