@@ -908,6 +908,9 @@ struct HeldOutcome
     juce::String heldAt, trace;
 };
 
+/** The variable that takes the unnamed files from the program's file system (see CallHold). */
+const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
+
 /** Runs karvelon_render held in the call hold asks for, sends its main thread signal numSignals times once it
     waits there (each after the one before has been taken), calls whileHeld with the path it is held at, and
     lets it go on. */
@@ -984,7 +987,6 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
     // ends the program as the span ends, even where the render would go on to end otherwise (a failure). A
     // temporary name someone takes while an output is named is passed over.
     const auto& reference = Reference::get();
-    const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
 
     enum class Outputs
     {
@@ -1285,6 +1287,176 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
             << "the private settings folder was left in the temporary folder";
+    }
+}
+
+// What someone does to the outputs' folders and files while a render runs: a folder moved away and a link to
+// another folder put in its place (anyone may do that with a folder of theirs in /tmp), a link planted where a
+// temporary file is to be made, the old output's permissions, list and attribute changed by its owner. The render
+// writes into the folder it checked, makes nothing through a planted name, and gives each output the identity of
+// the file it replaces as that file is when it is replaced.
+TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAndIsKept)
+{
+    namespace Acl = AccessControlLists;
+    const auto list = Acl::encode ({ { Acl::userObject, 6 },
+                                     { Acl::user, 4, 4201 },
+                                     { Acl::groupObject, 0 },
+                                     { Acl::mask, 4 },
+                                     { Acl::other, 0 } });
+
+    struct Folders
+    {
+        juce::File out, shared, other;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray args; // after one pass of pattern 1; {out} and {shared} are folders of the test's
+        bool withoutUnnamedFiles;
+        const char* call;
+        CallHold::Moment moment;
+        const char* pathPart;
+        std::function<void (const Folders&, const juce::String& heldAt)> whileHeld;
+        int exitCode;
+        const char* says;
+        std::function<void (const Folders&, const juce::String& heldAt)> check;
+    } cases[] = {
+        { "a folder of the outputs moved away and a link to another folder put in its place",
+          { "{shared}/drop/x.wav" },
+          false,
+          "linkat",
+          CallHold::before,
+          "{shared}/drop/x_temp",
+          [] (const Folders& f, const juce::String&)
+          {
+              const auto drop = f.shared.getChildFile ("drop").getFullPathName();
+              ASSERT_EQ (::rename (drop.toRawUTF8(), f.shared.getChildFile ("moved").getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (::symlink (f.other.getFullPathName().toRawUTF8(), drop.toRawUTF8()), 0);
+
+              if (PermissionOverrides::runsAsRoot())
+              {
+                  ASSERT_EQ (::lchown (drop.toRawUTF8(), 65534, 65534), 0);
+              }
+          },
+          0,
+          "wrote {shared}/drop/x-busses.wav",
+          [] (const Folders& f, const juce::String&)
+          {
+              EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
+              EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+              EXPECT_TRUE (isSymbolicLink (f.shared.getChildFile ("drop")));
+
+              for (const auto* name : { "x.wav", "x-busses.wav" })
+                  EXPECT_TRUE (
+                      f.shared.getChildFile ("moved").getChildFile (name).loadFileAsString().startsWith ("RIFF"))
+                      << name;
+
+              EXPECT_EQ (f.shared.getChildFile ("moved").getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+                         2);
+          } },
+        { "a link planted where a temporary file is to be made",
+          { "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::before,
+          "{out}/song_temp",
+          [] (const Folders& f, const juce::String& heldAt) {
+              ASSERT_EQ (
+                  ::symlink (f.out.getChildFile ("elsewhere.wav").getFullPathName().toRawUTF8(), heldAt.toRawUTF8()),
+                  0);
+          },
+          1,
+          "cannot write \"{out}/song.wav\": File exists",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              EXPECT_TRUE (isSymbolicLink (juce::File (heldAt)));
+              EXPECT_FALSE (f.out.getChildFile ("elsewhere.wav").exists());
+              ::unlink (heldAt.toRawUTF8()); // the planter's, not one the render left
+              EXPECT_EQ (f.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+          } },
+        // Changed once the render is done, as the state's file is made just before the outputs are replaced.
+        { "the old output's permissions, list and attribute changed while the render runs",
+          { "--save-state", "{out}/states/s.kvstate", "{out}/song.wav" },
+          false,
+          "open",
+          CallHold::after,
+          "{out}/states/.",
+          [&list] (const Folders& f, const juce::String&)
+          {
+              const auto song = f.out.getChildFile ("song.wav");
+              ASSERT_EQ (::chmod (song.getFullPathName().toRawUTF8(), 0600), 0);
+              ASSERT_EQ (Acl::setAttribute (song, "user.karvelon.origin", "changed"), 0);
+              ASSERT_EQ (Acl::setAttribute (song, Acl::accessName, list), 0);
+          },
+          0,
+          "wrote {out}/song.wav",
+          [&list] (const Folders& f, const juce::String&)
+          {
+              const auto song = f.out.getChildFile ("song.wav");
+
+              struct stat info
+              {
+              };
+
+              ASSERT_EQ (::stat (song.getFullPathName().toRawUTF8(), &info), 0);
+              EXPECT_EQ (info.st_mode & 07777, 0640u);
+              EXPECT_EQ (Acl::attributeAt (song, "user.karvelon.origin"), "changed");
+              EXPECT_EQ (Acl::attributeAt (song, Acl::accessName), list);
+              EXPECT_TRUE (song.loadFileAsString().startsWith ("RIFF"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const Folders folders { fixture.out, fixture.out.getChildFile ("shared"),
+                                fixture.root.getFile().getChildFile ("other") };
+
+        // shared/ is sticky and all may write into it, as /tmp; drop/ in it is another user's where the test may
+        // give it away.
+        ASSERT_TRUE (folders.shared.getChildFile ("drop").createDirectory());
+        ASSERT_TRUE (folders.other.createDirectory());
+        ASSERT_TRUE (folders.other.getChildFile ("x.wav").replaceWithText ("other"));
+        ASSERT_EQ (::chmod (folders.shared.getFullPathName().toRawUTF8(), 01777), 0);
+
+        if (PermissionOverrides::runsAsRoot())
+        {
+            ASSERT_EQ (::chown (folders.shared.getChildFile ("drop").getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        }
+
+        const auto song = fixture.out.getChildFile ("song.wav");
+
+        if (const auto refused = Acl::setAttribute (song, "user.karvelon.origin", "first"); refused != 0)
+        {
+            PermissionOverrides::reportLeftOut (c.what, "the file system here keeps no user attributes (" +
+                                                            juce::String (std::strerror (refused)) + ")");
+            continue;
+        }
+
+        const auto expand = [&folders] (const juce::String& text)
+        {
+            return text.replace ("{out}", folders.out.getFullPathName())
+                .replace ("{shared}", folders.shared.getFullPathName());
+        };
+
+        auto args = onePass;
+
+        for (const auto& arg : c.args)
+            args.add (expand (arg));
+
+        CallHold hold (c.call, c.moment, expand (c.pathPart).toStdString());
+        const auto held =
+            runHeld (bytesOf (args), fixture.tmp, hold,
+                     c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
+                     SIGINT, 0, [&] (const juce::String& heldAt) { c.whileHeld (folders, heldAt); });
+
+        ASSERT_TRUE (held.heldAt.contains (expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
+        EXPECT_EQ (held.outcome.exitCode, c.exitCode) << held.outcome.output;
+        EXPECT_TRUE (held.outcome.output.contains (expand (c.says))) << held.outcome.output;
+        c.check (folders, held.heldAt);
+        EXPECT_EQ (numTemporaryFiles (fixture.root.getFile(), true), 0);
     }
 }
 
