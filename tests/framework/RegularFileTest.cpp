@@ -689,11 +689,7 @@ TEST (RegularFile, AReplacementWritesIntoTheFolderItCheckedWhateverIsPutInItsPla
 TEST (RegularFile, AReplacementTakesTheReplacedFilesIdentityAsItIsWhenItIsReplaced)
 {
     namespace Acl = AccessControlLists;
-    const auto list = Acl::encode ({ { Acl::userObject, 6 },
-                                     { Acl::user, 4, 4201 },
-                                     { Acl::groupObject, 0 },
-                                     { Acl::mask, 4 },
-                                     { Acl::other, 0 } });
+    const auto list = Acl::OneNamedReader().list;
 
     const Folder folder;
     const auto target = folder / "kit.kvprs";

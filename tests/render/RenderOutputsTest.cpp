@@ -1298,11 +1298,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
 TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAndIsKept)
 {
     namespace Acl = AccessControlLists;
-    const auto list = Acl::encode ({ { Acl::userObject, 6 },
-                                     { Acl::user, 4, 4201 },
-                                     { Acl::groupObject, 0 },
-                                     { Acl::mask, 4 },
-                                     { Acl::other, 0 } });
+    const auto list = Acl::OneNamedReader().list;
 
     struct Folders
     {

@@ -127,7 +127,16 @@ struct GroupKeptOut
     static constexpr uid_t namedUser = 4201, member = 4203; // member: of the owning group alone
     static constexpr gid_t group = 4202;
 
-    const std::string list = encode (
-        { { userObject, 6 }, { user, 6, namedUser }, { groupObject, 0 }, { mask, 6 }, { other, 0 } });
+    const std::string list =
+        encode ({ { userObject, 6 }, { user, 6, namedUser }, { groupObject, 0 }, { mask, 6 }, { other, 0 } });
+};
+
+/** A list that lets the owner write, one named user read and no one else in: a file with it shows 0640, the
+    list's mask as its group bits. */
+struct OneNamedReader
+{
+    static constexpr uid_t reader = 4201;
+    const std::string list =
+        encode ({ { userObject, 6 }, { user, 4, reader }, { groupObject, 0 }, { mask, 4 }, { other, 0 } });
 };
 } // namespace AccessControlLists
