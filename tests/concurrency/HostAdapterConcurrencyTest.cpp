@@ -156,8 +156,8 @@ TEST (HostAdapterConcurrency, RenderingMidiParametersAndGesturesOnTheirOwnThread
     const auto goOn = [&]
     {
         const auto elapsedMs = juce::Time::getMillisecondCounter() - startMs;
-        return elapsedMs < (juce::uint32) runMs
-               || ((plugin->blocks.load() < minBlocks || events.load() == 0) && elapsedMs < (juce::uint32) giveUpMs);
+        return elapsedMs < (juce::uint32) runMs ||
+               ((plugin->blocks.load() < minBlocks || events.load() == 0) && elapsedMs < (juce::uint32) giveUpMs);
     };
 
     while (goOn())

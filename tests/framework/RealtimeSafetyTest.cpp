@@ -108,8 +108,8 @@ TEST (RealtimeSafety, TheRenderThreadNeverWaitsOrAllocatesWhileTheMessageThreadT
             const auto goOn = [&] (int block)
             {
                 const auto elapsedMs = juce::Time::getMillisecondCounter() - startMs;
-                return elapsedMs < (juce::uint32) giveUpMs
-                       && (elapsedMs < (juce::uint32) runMs || block < minBlocks || trap.getContendedTryLocks() == 0);
+                return elapsedMs < (juce::uint32) giveUpMs &&
+                       (elapsedMs < (juce::uint32) runMs || block < minBlocks || trap.getContendedTryLocks() == 0);
             };
 
             for (int block = 0; goOn (block); ++block)

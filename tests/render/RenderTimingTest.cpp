@@ -360,8 +360,8 @@ TEST_P (RenderBlocks, EveryRenderIsTheSameSampleForSampleWhateverTheBlockSize)
             const auto& a = busses.channels[ch];
             const auto& b = reference.channels[ch];
             const auto differ = std::mismatch (a.begin(), a.end(), b.begin());
-            EXPECT_TRUE (differ.first == a.end())
-                << "block " << block << ", channel " << ch << ": first difference at sample " << (differ.first - a.begin());
+            EXPECT_TRUE (differ.first == a.end()) << "block " << block << ", channel " << ch
+                                                  << ": first difference at sample " << (differ.first - a.begin());
         }
     }
 }

@@ -277,8 +277,8 @@ TEST (StopSignals, FoldersTheProgramMadeGoOnlyWhileEmptyTheDeepestFirst)
         for (const auto* folder : { "a", "a/b" })
             EXPECT_EQ (root.getChildFile (folder).isDirectory(),
                        std::find_if (c.left.begin(), c.left.end(),
-                                     [folder] (const char* left) { return std::strcmp (left, folder) == 0; })
-                           != c.left.end())
+                                     [folder] (const char* left)
+                                     { return std::strcmp (left, folder) == 0; }) != c.left.end())
                 << folder;
 
         root.deleteRecursively();

@@ -46,8 +46,8 @@ public:
 
         if (::mkdtemp (path.data()) == nullptr)
         {
-            error = "cannot make a folder for the plug-in's settings in \"" + temporaryFolder + "\": " +
-                    std::strerror (errno);
+            error = "cannot make a folder for the plug-in's settings in \"" + temporaryFolder +
+                    "\": " + std::strerror (errno);
             return;
         }
 

@@ -20,6 +20,7 @@ public:
     explicit OutputFile (const juce::File& target);
 
     RegularFile::Replacement* operator->() { return &*file; }
+
     const RegularFile::Replacement* operator->() const { return &*file; }
 
     /** Moves the finished file onto the target (RegularFile::Replacement::commit). */

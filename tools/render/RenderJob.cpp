@@ -643,8 +643,8 @@ bool makeMissingFolders (const juce::File& file, std::vector<std::unique_ptr<Sto
         return true;
 
     const auto deepest = walk.fullPath().substr (0, walk.fullPath().size() - walk.name.size() - 1);
-    auto& folders = *made.emplace_back (
-        std::make_unique<StopSignals::Temporary> (deepest.c_str(), (int) walk.missing.size()));
+    auto& folders =
+        *made.emplace_back (std::make_unique<StopSignals::Temporary> (deepest.c_str(), (int) walk.missing.size()));
     const StopSignals::Critical critical;
 
     if (const auto failed = walk.makeMissingFolders ([&folders] { folders.publish(); }); failed != 0)
