@@ -1821,6 +1821,14 @@ TEST (RenderOutputs, WhereAFileCannotBeWrittenUnnamedEveryOutputIsWrittenUnderAT
         // /proc is hidden from the render alone: an empty file system over it, in a mount namespace of its own.
         if (c.withoutProc)
         {
+#ifdef KARVELON_SANITIZED
+            // The sanitizers read their options through /proc: without it, they refuse to run behind the
+            // preloaded call trace.
+            PermissionOverrides::reportLeftOut (c.what, "a sanitized program cannot run with the call trace "
+                                                        "loaded and /proc hidden");
+            continue;
+#endif
+
             const auto unshare = findProgram ("unshare");
 
             if (unshare.empty() ||
