@@ -241,24 +241,27 @@ juce::Result RegularFile::checkReplaceable (const juce::File& file)
     return juce::Result::ok();
 }
 
-juce::Result RegularFile::replace (const juce::File& file, const void* data, size_t numBytes)
+namespace
 {
-    Replacement replacement (file);
+juce::Result replaceWhole (const juce::File& file, bool throughLinks, const void* data, size_t numBytes)
+{
+    RegularFile::Replacement replacement (file, throughLinks);
 
     if (replacement.append (data, numBytes) && replacement.commit())
         return juce::Result::ok();
 
     return juce::Result::fail (replacement.getError());
 }
+} // namespace
+
+juce::Result RegularFile::replace (const juce::File& file, const void* data, size_t numBytes)
+{
+    return replaceWhole (file, false, data, numBytes);
+}
 
 juce::Result RegularFile::replaceThroughLinks (const juce::File& file, const void* data, size_t numBytes)
 {
-    Replacement replacement (file, true);
-
-    if (replacement.append (data, numBytes) && replacement.commit())
-        return juce::Result::ok();
-
-    return juce::Result::fail (replacement.getError());
+    return replaceWhole (file, true, data, numBytes);
 }
 
 juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& resolved)
