@@ -347,7 +347,7 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         const auto chosen = at (c.chosen);
         const auto reached = at (c.reaches);
         auto saved = juce::Result::ok(), resolvedPath = juce::Result::ok(), read = juce::Result::ok();
-        juce::File resolved;
+        ResolvedFile resolved;
         juce::MemoryBlock bytes;
 
         // The render's paths: their last name is kept as given, their folders walked by the same rule. A reader

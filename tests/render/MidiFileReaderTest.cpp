@@ -422,8 +422,8 @@ TEST (MidiFileReader, ARenderAskedToStopWhileItReadsTheMidiFileEndsThereAsInterr
     EXPECT_EQ (stopped.getExitCode(), 130);
     EXPECT_EQ (stopped.error, "interrupted: nothing was written, the old files are kept");
     EXPECT_EQ (pluginsMade, 0);
-    EXPECT_FALSE (options.mixFile.exists());
-    EXPECT_FALSE (options.bussesFile.exists());
+    EXPECT_FALSE (options.mixFile.getFile().exists());
+    EXPECT_FALSE (options.bussesFile.getFile().exists());
 }
 
 TEST (MidiFileReader, RefusesASampleThatHoldsMoreThanARenderCycleTakes)
@@ -692,7 +692,7 @@ TEST (MidiFileReader, TheRenderSaysWhichNotesTheDrumMapDoesNotPlay)
                                  "\" is not a usable MIDI file: its last event lies 90000.000 s in, beyond the 24 "
                                  "hours a render may last");
     EXPECT_TRUE (result.written.isEmpty());
-    EXPECT_FALSE (options.mixFile.exists());
+    EXPECT_FALSE (options.mixFile.getFile().exists());
 }
 
 TEST (MidiFileReader, RefusesASystemExclusiveMessageLongerThanThePluginQueues)

@@ -536,7 +536,7 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
             strangersLinks = ::lchown (path.toRawUTF8(), stranger, stranger) == 0;
     }
 
-    using File = juce::File RenderOptions::*;
+    using File = ResolvedFile RenderOptions::*;
     const File midi = &RenderOptions::midiFile, state = &RenderOptions::stateFile,
                saveState = &RenderOptions::saveStateFile, mix = &RenderOptions::mixFile,
                busses = &RenderOptions::bussesFile;

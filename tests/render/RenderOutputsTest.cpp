@@ -756,13 +756,10 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         const auto lastCheck = c.stuck == Stuck::onItsMessageAfterTheLastCheck;
         const auto out = fixture.out.getFullPathName();
 
-        // Held at the last look before the outputs are replaced: the state is the last file made before it,
-        // under a name of its own.
-        CallHold hold ("open", CallHold::after, (out + "/state_temp").toStdString());
-        auto environment = lastCheck ? hold.environment() : std::vector<std::string>();
-
-        if (lastCheck)
-            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+        // Held at the last look before the outputs are replaced: the busses file is the last to be named beside
+        // its old one, after the state and the mix.
+        CallHold hold ("linkat", CallHold::after, (out + "/song-busses_temp").toStdString());
+        const auto environment = lastCheck ? hold.environment() : std::vector<std::string>();
 
         juce::StringArray args { "--pattern", "1", "--bars", replaces || lastCheck ? "1" : "100" };
 
@@ -1056,12 +1053,13 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           Outputs::allNew,
           nullptr,
           { "/Quolmar/Karvelon/Karvelon.ini\n" } },
+        // After the last cycle every output is named beside the old one before any replaces it, the state first.
         { "a stop after the last cycle, before the outputs are replaced",
           { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
           false,
-          "open",
-          CallHold::after,
-          "/states/.",
+          "linkat",
+          CallHold::before,
+          "/states/state_temp",
           1,
           130,
           Outputs::old,
@@ -1070,9 +1068,9 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         { "a second signal after the last cycle, before the outputs are replaced",
           { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
           false,
-          "open",
+          "linkat",
           CallHold::after,
-          "/states/.",
+          "/states/state_temp",
           2,
           130,
           Outputs::old,
@@ -1174,7 +1172,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         { "a second signal as soon as the private settings folder is made",
           { "{out}/song.wav" },
           false,
-          "mkdtemp",
+          "mkdir",
           CallHold::after,
           "/karvelon-render-settings-",
           2,
@@ -1212,7 +1210,6 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         for (const auto& arg : c.args)
             args.add (fixture.expand (arg));
 
-        std::cerr << "ROW " << c.situation << std::endl;
         CallHold hold (c.call, c.moment, fixture.expand (c.pathPart).toStdString());
         juce::File planted;
         const auto held =
@@ -1336,7 +1333,7 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
               }
           },
           0,
-          "wrote {shared}/drop/x-busses.wav",
+          "wrote {shared}/moved/x.wav\nwrote {shared}/moved/x-busses.wav\n",
           [] (const Folders& f, const juce::String&)
           {
               EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
@@ -1371,13 +1368,13 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
               ::unlink (heldAt.toRawUTF8()); // the planter's, not one the render left
               EXPECT_EQ (f.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
           } },
-        // Changed once the render is done, as the state's file is made just before the outputs are replaced.
+        // Changed once the render is done, as the state is named beside its file, before the mix is.
         { "the old output's permissions, list and attribute changed while the render runs",
           { "--save-state", "{out}/states/s.kvstate", "{out}/song.wav" },
           false,
-          "open",
-          CallHold::after,
-          "{out}/states/.",
+          "linkat",
+          CallHold::before,
+          "{out}/states/s_temp",
           [&list] (const Folders& f, const juce::String&)
           {
               const auto song = f.out.getChildFile ("song.wav");
@@ -1950,8 +1947,11 @@ TEST (RenderOutputs, ThePrivateSettingsFolderIsMadeInAnAbsoluteTemporaryFolderOr
             EXPECT_EQ (outcome.output, expand (c.output));
         }
 
-        const auto made =
-            trace.read().fromFirstOccurrenceOf ("mkdtemp ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        juce::String made;
+
+        for (const auto& line : juce::StringArray::fromLines (trace.read()))
+            if (line.startsWith ("mkdir ") && line.contains ("/karvelon-render-settings-"))
+                made = line.fromFirstOccurrenceOf ("mkdir ", false, false);
 
         if (c.madeIn != nullptr)
         {

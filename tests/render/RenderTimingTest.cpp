@@ -47,7 +47,7 @@ Busses render (juce::StringArray args, const juce::File& folder, const juce::Str
         return busses;
     }
 
-    EXPECT_TRUE (options.mixFile.loadFileAsData (busses.mixFile));
+    EXPECT_TRUE (options.mixFile.getFile().loadFileAsData (busses.mixFile));
     busses.frames = buffer.getNumSamples();
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)

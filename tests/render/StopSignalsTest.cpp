@@ -2,6 +2,7 @@
 // child of this process, what a second stopping signal does with the temporary files.
 
 #include "StopSignals.h"
+#include "files/FileDescriptor.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -57,40 +58,80 @@ TEST (StopSignals, ASignalIgnoredWhenTheProgramStartsStaysIgnoredAndTheOthersAsk
         ::sigaction (touched[i], &saved[i], nullptr);
 }
 
-TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesAndEndsTheProgramAsInterrupted)
+namespace
 {
-    // A child of this process registers its files as the render does, tells it is ready, waits for the first
-    // signal and says it saw it, and then never ends on its own: only the second signal's handler ends it.
-    // Only the published files are the handler's to remove, a folder with all it holds (not what a link in it
-    // leads to): one withdrawn (moved into place) stays, and so does one only prepared (a name is published
-    // once the program has made the file: what stood at it before is someone else's).
+using Kind = StopSignals::Temporary::Kind;
+
+/** A folder held open as a path, as the render holds the folders it writes into. */
+FileDescriptor openFolder (const juce::File& folder)
+{
+    return FileDescriptor (::open (folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool exists (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+} // namespace
+
+TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeAndEndsTheProgramAsInterrupted)
+{
+    // A child of this process registers its files as the render does, in work/, held open, tells it is ready,
+    // waits for the first signal and says it saw it, and then never ends on its own: only the second signal's
+    // handler ends it. Only the published entries are the handler's to remove: a file, a folder with all it
+    // holds (not what a link in it leads to), and the folders made for the outputs, the deepest first, each
+    // while empty. One withdrawn (moved into place) stays, and so does one only prepared (a name is published
+    // once the program has made the file: what stood at it before is someone else's). They are removed in the
+    // folder they were made in: work/ moved away and a link to another folder put in its place, with entries
+    // of the same names there, changes nothing of what goes, and nothing at the link's end goes. A folder
+    // found at a file's name is not the program's: it stays with what it holds.
     const struct
     {
         int first, second;
-    } cases[] = { { SIGINT, SIGINT },   { SIGTERM, SIGTERM }, { SIGHUP, SIGQUIT },
-                  { SIGUSR1, SIGUSR2 }, { SIGALRM, SIGINT },  { SIGINT, SIGALRM } };
+        bool swapped; // work/ moved to moved/, and a link to victim/ put in its place, before the first signal
+    } cases[] = { { SIGINT, SIGINT, false },   { SIGTERM, SIGTERM, false }, { SIGHUP, SIGQUIT, false },
+                  { SIGUSR1, SIGUSR2, false }, { SIGALRM, SIGINT, false },  { SIGINT, SIGALRM, false },
+                  { SIGINT, SIGTERM, true },   { SIGQUIT, SIGHUP, true } };
+
+    // The names are short enough that a string of them takes no memory of its own: the child of a process
+    // with threads may not allocate.
+    const char* const entries[] = { "mix_t1.wav", "busses_t2.wav", "state_t3.wav", "settings", "newA", "folder_t4" };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second));
-        const juce::TemporaryFile folderHolder ("stop-signals");
-        const auto folder = folderHolder.getFile();
-        ASSERT_TRUE (folder.createDirectory());
+        SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second) +
+                      (c.swapped ? ", its folder swapped for a link" : ""));
+        const juce::TemporaryFile rootHolder ("stop-signals");
+        const auto root = rootHolder.getFile();
+        const auto work = root.getChildFile ("work"), moved = root.getChildFile ("moved"),
+                   victim = root.getChildFile ("victim");
 
-        const auto path = [&folder] (const char* name)
-        { return folder.getChildFile (name).getFullPathName().toStdString(); };
-        const auto published = path ("mix_temp1.wav"), withdrawn = path ("busses_temp2.wav"),
-                   prepared = path ("state_temp3.wav"), publishedFolder = path ("settings");
+        // In work/ and in victim/ alike: three files, the private settings with what they hold, two empty
+        // folders one in the other, and a folder at a temporary file's name, not empty.
+        for (const auto& folder : { work, victim })
+        {
+            ASSERT_TRUE (folder.createDirectory());
 
-        for (const auto& file : { published, withdrawn, prepared })
-            ASSERT_TRUE (juce::File (file).create());
+            for (const auto* file : { "mix_t1.wav", "busses_t2.wav", "state_t3.wav" })
+                ASSERT_TRUE (folder.getChildFile (file).create());
 
-        const auto outside = folder.getChildFile ("outside");
-        const auto deepest = folder.getChildFile ("settings/Quolmar/Karvelon");
+            ASSERT_TRUE (folder.getChildFile ("settings/Quolmar/Karvelon/empty").createDirectory());
+            ASSERT_TRUE (folder.getChildFile ("settings/Quolmar/Karvelon/Karvelon.ini").replaceWithText ("s"));
+            ASSERT_TRUE (folder.getChildFile ("newA/newB").createDirectory());
+            ASSERT_TRUE (folder.getChildFile ("folder_t4").createDirectory());
+            ASSERT_TRUE (folder.getChildFile ("folder_t4/theirs").replaceWithText ("theirs"));
+        }
+
+        const auto outside = root.getChildFile ("outside");
         ASSERT_TRUE (outside.replaceWithText ("kept"));
-        ASSERT_TRUE (deepest.getChildFile ("empty").createDirectory());
-        ASSERT_TRUE (deepest.getChildFile ("Karvelon.ini").replaceWithText ("settings"));
-        ASSERT_TRUE (outside.createSymbolicLink (deepest.getChildFile ("link"), false));
+        ASSERT_TRUE (outside.createSymbolicLink (work.getChildFile ("settings/Quolmar/Karvelon/link"), false));
+
+        const auto workFolder = openFolder (work), newA = openFolder (work.getChildFile ("newA"));
+        ASSERT_TRUE (workFolder.isOpen() && newA.isOpen());
 
         int pipeEnds[2];
         ASSERT_EQ (::pipe2 (pipeEnds, O_CLOEXEC), 0);
@@ -112,14 +153,19 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesAndEndsTheProgramA
             if (stopAsked.load())
                 ::_exit (3);
 
-            StopSignals::Temporary publishedFile (published.c_str());
-            StopSignals::Temporary withdrawnFile (withdrawn.c_str());
-            StopSignals::Temporary preparedFile (prepared.c_str());
-            StopSignals::Temporary settings (publishedFolder.c_str());
-            publishedFile.publish();
-            settings.publish();
-            withdrawnFile.publish();
-            withdrawnFile.withdraw();
+            const auto folder = workFolder.get();
+            StopSignals::Temporary mix (folder, "mix_t1.wav", Kind::file);
+            StopSignals::Temporary busses (folder, "busses_t2.wav", Kind::file);
+            StopSignals::Temporary state (folder, "state_t3.wav", Kind::file);
+            StopSignals::Temporary settings (folder, "settings", Kind::folderWithAllItHolds);
+            StopSignals::Temporary madeA (folder, "newA", Kind::madeFolder);
+            StopSignals::Temporary madeB (newA.get(), "newB", Kind::madeFolder);
+            StopSignals::Temporary notAFile (folder, "folder_t4", Kind::file);
+
+            for (auto* published : { &mix, &settings, &madeA, &madeB, &notAFile, &busses })
+                published->publish();
+
+            busses.withdraw();
 
             if (::write (pipeEnds[1], "r", 1) != 1)
                 ::_exit (5);
@@ -147,6 +193,12 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesAndEndsTheProgramA
         const auto ready = next() == 'r';
         EXPECT_TRUE (ready) << "the child did not get ready";
 
+        if (ready && c.swapped)
+        {
+            EXPECT_EQ (::rename (work.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
+            EXPECT_TRUE (victim.createSymbolicLink (work, true));
+        }
+
         if (ready)
             ::kill (pid, c.first);
 
@@ -163,105 +215,111 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesAndEndsTheProgramA
         EXPECT_TRUE (WIFEXITED (status)) << "ended by "
                                          << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
         EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
-        EXPECT_FALSE (juce::File (published).exists());
-        EXPECT_FALSE (juce::File (publishedFolder).exists());
-        EXPECT_TRUE (juce::File (withdrawn).exists());
-        EXPECT_TRUE (juce::File (prepared).exists());
+
+        const auto made = c.swapped ? moved : work;
+        const std::vector<std::string> left { "busses_t2.wav", "state_t3.wav", "folder_t4" };
+
+        for (const auto* name : entries)
+        {
+            EXPECT_EQ (exists (made.getChildFile (name)), std::find (left.begin(), left.end(), name) != left.end())
+                << name << " where it was made";
+
+            if (c.swapped)
+            {
+                EXPECT_TRUE (exists (victim.getChildFile (name))) << name << " at the link's end";
+            }
+        }
+
+        EXPECT_EQ (made.getChildFile ("folder_t4/theirs").loadFileAsString(), "theirs");
         EXPECT_EQ (outside.loadFileAsString(), "kept");
-        folder.deleteRecursively();
+
+        if (c.swapped)
+        {
+            EXPECT_TRUE (exists (victim.getChildFile ("newA/newB")));
+            EXPECT_TRUE (exists (victim.getChildFile ("settings/Quolmar/Karvelon/Karvelon.ini")));
+        }
+
+        root.deleteRecursively();
     }
 }
 
-TEST (StopSignals, APathAsLongAsASlotTakesIsRegisteredWholeAndALongerOneIsNot)
+TEST (StopSignals, OnePastTheLastSlotIsNotRegisteredAndTheProgramStillRemovesIt)
 {
-    // A file at the end of a path of exactly so many bytes, in folders of long names: removed through its
-    // registration (as a second signal's handler removes it) only when the path was kept whole.
-    const juce::TemporaryFile rootHolder ("long-paths");
+    // Every slot taken, one more finds none: a second signal would leave its file, the program's own clean-up
+    // removes it all the same. Once the others are withdrawn, every slot takes one again.
+    const juce::TemporaryFile rootHolder ("slots");
     const auto root = rootHolder.getFile();
     ASSERT_TRUE (root.createDirectory());
+    const auto folder = openFolder (root);
+    ASSERT_TRUE (folder.isOpen());
 
-    const auto pathOfLength = [&root] (size_t length)
     {
-        auto path = root.getFullPathName().toStdString();
-
-        while (path.size() + 1 + 200 < length)
-            path += "/" + std::string (199, 'f');
-
-        return path + "/" + std::string (length - path.size() - 1, 'x');
-    };
-
-    const struct
-    {
-        size_t length;
-        bool registered;
-    } cases[] = { { StopSignals::maxPathBytes - 1, true },
-                  { StopSignals::maxPathBytes, false },
-                  { StopSignals::maxPathBytes + 1000, false } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (std::to_string (c.length) + " bytes");
-        const auto path = pathOfLength (c.length);
-        ASSERT_EQ (path.size(), c.length);
-
-        if (c.registered)
-        {
-            for (auto slash = path.find ('/', root.getFullPathName().length() + 1); slash != std::string::npos;
-                 slash = path.find ('/', slash + 1))
-                ASSERT_TRUE (::mkdir (path.substr (0, slash).c_str(), 0700) == 0 || errno == EEXIST);
-
-            const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            ASSERT_GE (fd, 0) << std::strerror (errno);
-            ::close (fd);
-        }
-
-        StopSignals::Temporary registration (path.c_str());
-        EXPECT_EQ (registration.isRegistered(), c.registered);
-        registration.publish();
-        registration.remove();
-
-        if (c.registered)
-        {
-            EXPECT_NE (::access (path.c_str(), F_OK), 0) << "the file at the longest path was not removed";
-        }
-
-        // The slots are free again: every one of them takes a path.
-        std::vector<std::unique_ptr<StopSignals::Temporary>> others;
+        std::vector<std::unique_ptr<StopSignals::Temporary>> taken;
 
         for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-            EXPECT_TRUE (others.emplace_back (std::make_unique<StopSignals::Temporary> ("/nowhere"))->isRegistered());
+            EXPECT_TRUE (
+                taken.emplace_back (std::make_unique<StopSignals::Temporary> (folder.get(), "nowhere", Kind::file))
+                    ->isRegistered());
+
+        ASSERT_TRUE (root.getChildFile ("extra").create());
+        StopSignals::Temporary extra (folder.get(), "extra", Kind::file);
+        EXPECT_FALSE (extra.isRegistered());
+        extra.publish();
+        extra.remove();
+        EXPECT_FALSE (exists (root.getChildFile ("extra")));
     }
+
+    std::vector<std::unique_ptr<StopSignals::Temporary>> again;
+
+    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
+        EXPECT_TRUE (
+            again.emplace_back (std::make_unique<StopSignals::Temporary> (folder.get(), "nowhere", Kind::file))
+                ->isRegistered());
 
     root.deleteRecursively();
 }
 
-TEST (StopSignals, FoldersTheProgramMadeGoOnlyWhileEmptyTheDeepestFirst)
+TEST (StopSignals, WhatTheProgramRemovesItselfIsOnlyWhatItMadeAndPublished)
 {
-    // Registered as the program makes a/b for an output: removed through the registration (as a second
-    // signal's handler removes them), each folder goes only while empty, and one that was never made (making
-    // it failed) does not keep the one above it.
+    // Removed through its registration, in the folder it was registered in: a made folder only while empty
+    // (one that was never made does not keep the one above it), a file only as a file (a folder found at its
+    // name stays with what it holds), and nothing that was withdrawn or never published.
     const struct
     {
         const char* what;
-        std::vector<const char*> made; // under the test's folder, in order
-        const char* otherFile;         // someone else's file put in one of them, or nullptr
+        std::vector<const char*> made; // under the test's folder, in order; the last is the one registered
+        const char* otherFile;         // someone else's file put under the test's folder, or nullptr
+        Kind kind;
+        bool publish, withdraw;
         std::vector<const char*> left;
     } cases[] = {
-        { "both made", { "a", "a/b" }, nullptr, {} },
-        { "the deeper one never made", { "a" }, nullptr, {} },
-        { "a file in the deeper one", { "a", "a/b" }, "a/b/theirs", { "a", "a/b" } },
-        { "a file beside the deeper one", { "a", "a/b" }, "a/theirs", { "a" } },
+        { "an empty made folder", { "a", "a/b" }, nullptr, Kind::madeFolder, true, false, { "a" } },
+        { "a made folder never made", { "a" }, nullptr, Kind::madeFolder, true, false, { "a" } },
+        { "a made folder that holds another's file",
+          { "a", "a/b" },
+          "a/b/theirs",
+          Kind::madeFolder,
+          true,
+          false,
+          { "a", "a/b", "a/b/theirs" } },
+        { "a folder at a file's name",
+          { "a", "a/b" },
+          "a/b/theirs",
+          Kind::file,
+          true,
+          false,
+          { "a", "a/b", "a/b/theirs" } },
+        { "a file", { "a" }, "a/b", Kind::file, true, false, { "a" } },
+        { "a file never published", { "a" }, "a/b", Kind::file, false, false, { "a", "a/b" } },
+        { "a file withdrawn", { "a" }, "a/b", Kind::file, true, true, { "a", "a/b" } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const juce::TemporaryFile rootHolder ("made-folders");
+        const juce::TemporaryFile rootHolder ("removed");
         const auto root = rootHolder.getFile();
         ASSERT_TRUE (root.createDirectory());
-
-        StopSignals::Temporary registration (root.getChildFile ("a/b").getFullPathName().toRawUTF8(), 2);
-        ASSERT_TRUE (registration.isRegistered());
 
         for (const auto* folder : c.made)
             ASSERT_EQ (::mkdir (root.getChildFile (folder).getFullPathName().toRawUTF8(), 0700), 0);
@@ -271,15 +329,25 @@ TEST (StopSignals, FoldersTheProgramMadeGoOnlyWhileEmptyTheDeepestFirst)
             ASSERT_TRUE (root.getChildFile (c.otherFile).replaceWithText ("theirs"));
         }
 
-        registration.publish();
+        const auto folder = openFolder (root.getChildFile ("a"));
+        ASSERT_TRUE (folder.isOpen());
+        StopSignals::Temporary registration (folder.get(), "b", c.kind);
+        ASSERT_TRUE (registration.isRegistered());
+
+        if (c.publish)
+            registration.publish();
+
+        if (c.withdraw)
+            registration.withdraw();
+
         registration.remove();
 
-        for (const auto* folder : { "a", "a/b" })
-            EXPECT_EQ (root.getChildFile (folder).isDirectory(),
-                       std::find_if (c.left.begin(), c.left.end(),
-                                     [folder] (const char* left)
-                                     { return std::strcmp (left, folder) == 0; }) != c.left.end())
-                << folder;
+        for (const auto* path : { "a", "a/b", "a/b/theirs" })
+            EXPECT_EQ (exists (root.getChildFile (path)), std::find_if (c.left.begin(), c.left.end(),
+                                                                        [path] (const char* left) {
+                                                                            return std::strcmp (left, path) == 0;
+                                                                        }) != c.left.end())
+                << path;
 
         root.deleteRecursively();
     }

@@ -5,6 +5,7 @@
 //     KARVELON_HOLD="<call> <before|after> <part of the path>"   the first such call in any thread waits
 //     KARVELON_HOLD_FDS="<told>,<resume>"                        writes the path and a newline to told, then
 //                                                                reads one byte from resume before going on
+//     KARVELON_HOLD_PASSING=<n>                                  the first n such calls go on: the next waits
 //     KARVELON_NO_UNNAMED_FILES=1                                an open with O_TMPFILE fails (EOPNOTSUPP), as
 //                                                                on a file system without unnamed files
 //     KARVELON_TRACE_FD=<fd>                                     every such call that succeeds is written to
@@ -43,11 +44,13 @@ struct Asked
     int told = -1;        // the hold's descriptors
     int resume = -1;
     int traceFd = -1; // -1: no trace
+    int passing = 0;  // the calls asked for that go on before the one that waits
     bool noUnnamedFiles = false;
 };
 
 Asked asked;
 std::atomic<bool> held { false };
+std::atomic<int> matched { 0 };
 
 /** A decimal number of text, not negative, up to the first byte that is not a digit; -1 when there is none. */
 int parseNumber (const char*& text)
@@ -124,6 +127,9 @@ void readEnvironment()
     if (const char* trace = std::getenv ("KARVELON_TRACE_FD"))
         asked.traceFd = parseNumber (trace);
 
+    if (const char* passing = std::getenv ("KARVELON_HOLD_PASSING"))
+        asked.passing = parseNumber (passing);
+
     asked.noUnnamedFiles = std::getenv ("KARVELON_NO_UNNAMED_FILES") != nullptr;
 }
 
@@ -131,7 +137,7 @@ void readEnvironment()
 void holdIf (const char* call, bool after, const char* path)
 {
     if (asked.call[0] == 0 || asked.after != after || std::strcmp (asked.call, call) != 0 ||
-        std::strstr (path, asked.part) == nullptr || held.exchange (true))
+        std::strstr (path, asked.part) == nullptr || matched++ < asked.passing || held.exchange (true))
         return;
 
     const auto savedErrno = errno;

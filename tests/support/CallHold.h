@@ -15,6 +15,8 @@
     after the call is made, until release. A test sends its signals meanwhile, so that they arrive at that
     very moment whatever the machine's speed.
 
+    The calls asked for before that one may be let through: passing of them go on, and the next waits.
+
     Calls are named by what they do, whichever function makes them: "open", "mkdir", "mkdtemp", "rename",
     "linkat", "unlink" and "rmdir" (an unlinkat that removes a folder). Paths are full ones, a name given
     relative to a folder descriptor joined to the folder's path; a rename's or a link's is the new one.
@@ -34,8 +36,8 @@ public:
         after
     };
 
-    CallHold (const std::string& call, Moment moment, const std::string& pathPart)
-        : asked (call + (moment == before ? " before " : " after ") + pathPart)
+    CallHold (const std::string& call, Moment moment, const std::string& pathPart, int passing = 0)
+        : asked (call + (moment == before ? " before " : " after ") + pathPart), passed (passing)
     {
         // The child's ends stay open across its exec; this process's own close there.
         if (::pipe (told) != 0 || ::pipe (resume) != 0)
@@ -69,6 +71,7 @@ public:
         auto variables = loading();
         variables.push_back ("KARVELON_HOLD=" + asked);
         variables.push_back ("KARVELON_HOLD_FDS=" + std::to_string (told[1]) + "," + std::to_string (resume[0]));
+        variables.push_back ("KARVELON_HOLD_PASSING=" + std::to_string (passed));
         return variables;
     }
 
@@ -117,6 +120,7 @@ public:
 
 private:
     const std::string asked;
+    const int passed;
     int told[2] = { -1, -1 }, resume[2] = { -1, -1 };
 
     CallHold (const CallHold&) = delete;

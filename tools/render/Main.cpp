@@ -2,14 +2,17 @@
 
 #include "RenderJob.h"
 #include "StopSignals.h"
+#include "files/PathWalk.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace
@@ -37,22 +40,32 @@ class ScopedPrivateSettings
 public:
     ScopedPrivateSettings()
     {
-        // Joined as text: the temporary folder is the system's, the name is chosen and the folder made in one
-        // step, and it is registered in the same span.
+        // The temporary folder is the system's, or an absolute one the user chose. The folder is made in it,
+        // held open, under a name chosen at random that no one else has taken, and registered in the same span:
+        // it is removed where it was made.
         const char* const given = std::getenv ("TMPDIR");
-        const std::string temporaryFolder = given != nullptr && given[0] == '/' ? given : "/tmp";
-        path = temporaryFolder + "/karvelon-render-settings-XXXXXX";
+        const std::string temporaryPath = given != nullptr && given[0] == '/' ? given : "/tmp";
+        const FileDescriptor temporaryFolder (::open (temporaryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        auto made = temporaryFolder.isOpen() ? EEXIST : errno;
+        std::string name;
         const StopSignals::Critical critical;
 
-        if (::mkdtemp (path.data()) == nullptr)
+        for (int attempt = 0; attempt < maxAttempts && made == EEXIST; ++attempt)
         {
-            error = "cannot make a folder for the plug-in's settings in \"" + temporaryFolder +
-                    "\": " + std::strerror (errno);
+            name = "karvelon-render-settings-" + randomSuffix();
+            made = ::mkdirat (temporaryFolder.get(), name.c_str(), 0700) == 0 ? 0 : errno;
+        }
+
+        if (made != 0)
+        {
+            error =
+                "cannot make a folder for the plug-in's settings in \"" + temporaryPath + "\": " + systemReason (made);
             return;
         }
 
-        registration.emplace (path.c_str()).publish();
-        ::setenv ("XDG_CONFIG_HOME", path.c_str(), 1);
+        registration.emplace (temporaryFolder.get(), name, StopSignals::Temporary::Kind::folderWithAllItHolds)
+            .publish();
+        ::setenv ("XDG_CONFIG_HOME", PathWalk::joined (temporaryPath, name).c_str(), 1);
     }
 
     ~ScopedPrivateSettings()
@@ -65,7 +78,26 @@ public:
     std::string error;
 
 private:
-    std::string path;
+    static constexpr int maxAttempts = 100;
+
+    /** Six letters or digits from the system's random source. */
+    static std::string randomSuffix()
+    {
+        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        unsigned char bytes[6] = {};
+
+        if (::getrandom (bytes, sizeof (bytes), 0) != (ssize_t) sizeof (bytes))
+            for (auto& byte : bytes)
+                byte = (unsigned char) juce::Random::getSystemRandom().nextInt (256);
+
+        std::string suffix;
+
+        for (const auto byte : bytes)
+            suffix += letters[byte % (sizeof (letters) - 1)];
+
+        return suffix;
+    }
+
     std::optional<StopSignals::Temporary> registration;
 };
 } // namespace

@@ -1034,12 +1034,12 @@ MidiFileReader::Result MidiFileReader::read (const void* bytes, size_t numBytes,
     return result;
 }
 
-MidiFileReader::Result MidiFileReader::read (const juce::File& file, double sampleRate)
+MidiFileReader::Result MidiFileReader::read (const ResolvedFile& file, double sampleRate)
 {
     return read (file, sampleRate, getDefaultSettings());
 }
 
-MidiFileReader::Result MidiFileReader::read (const juce::File& file, double sampleRate, const Settings& settings)
+MidiFileReader::Result MidiFileReader::read (const ResolvedFile& file, double sampleRate, const Settings& settings)
 {
     juce::MemoryBlock bytes;
 

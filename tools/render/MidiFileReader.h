@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/RegularFile.h"
 #include "midi/MidiIntake.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -98,8 +99,8 @@ public:
     static Result read (const void* data, size_t numBytes, double sampleRate, const Settings& settings);
 
     /** Reads a regular file of at most RegularFile::maxDocumentBytes; an error names the file. */
-    static Result read (const juce::File& file, double sampleRate);
-    static Result read (const juce::File& file, double sampleRate, const Settings& settings);
+    static Result read (const ResolvedFile& file, double sampleRate);
+    static Result read (const ResolvedFile& file, double sampleRate, const Settings& settings);
 
     /** A line saying how many of the notes fell on keys with no instrument and how many on each such key
         ("12 notes on keys with no instrument: 35 (4), 57 (8)"); empty when every note had an instrument. */

@@ -1,12 +1,25 @@
 #include "OutputFile.h"
 
-OutputFile::OutputFile (const juce::File& target)
+OutputFile::OutputFile (const ResolvedFile& target)
 {
     const StopSignals::Critical critical;
     file.emplace (target);
+    registerName();
+}
 
-    if (const auto named = file->getTemporary(); named != juce::File())
-        registration.emplace (named.getFullPathName().toRawUTF8()).publish();
+void OutputFile::registerName()
+{
+    if (! registration && ! file->getTemporaryName().empty())
+        registration.emplace (file->getFolder(), file->getTemporaryName(), StopSignals::Temporary::Kind::file)
+            .publish();
+}
+
+bool OutputFile::prepare()
+{
+    const StopSignals::Critical critical;
+    const auto prepared = file->prepare();
+    registerName();
+    return prepared;
 }
 
 bool OutputFile::replaceTarget()

@@ -3,11 +3,11 @@
 #include "MidiFileReader.h"
 #include "OfflineHost.h"
 #include "OutputFile.h"
+#include "OutputFolders.h"
 #include "StopSignals.h"
 #include "WavOutput.h"
 #include "bundle/PluginBundle.h"
 #include "dsp/SampleRate.h"
-#include "files/PathWalk.h"
 #include "files/RegularFile.h"
 #include "midi/MidiIntake.h"
 #include "state/StateBlob.h"
@@ -224,7 +224,7 @@ void writeSeparateOutputs (juce::XmlElement& state)
     --save-state writes it, or the blob of the same document written as XML text. The file is read and
     parsed as the plug-in reads what a host hands it, with the same limits; what they refuse gives nothing
     and the reason in error. */
-std::optional<juce::MemoryBlock> readStateFile (const juce::File& file, juce::String& error)
+std::optional<juce::MemoryBlock> readStateFile (const ResolvedFile& file, juce::String& error)
 {
     juce::MemoryBlock bytes;
 
@@ -295,13 +295,13 @@ int RenderJob::Result::getExitCode() const
     return interrupted ? StopSignals::interruptedStatus : error.isNotEmpty() ? 1 : 0;
 }
 
-juce::int64 RenderJob::getFreeSpace (const juce::File& folder)
+juce::int64 RenderJob::getFreeSpace (int folder)
 {
     struct statvfs info
     {
     };
 
-    if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::fstatvfs (folder, &info) != 0)
         return std::numeric_limits<juce::int64>::max();
 
     return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
@@ -378,9 +378,9 @@ struct RenderJob::Play
     std::optional<OfflineHost> host;
     Chain requestedChain;
 
-    std::int64_t playEnd = 0;                                         // where the transport stops
-    std::int64_t length = 0;                                          // the play and its tail: the frames written
-    std::vector<std::unique_ptr<StopSignals::Temporary>> madeFolders; // for the outputs, each the deepest of its own
+    std::int64_t playEnd = 0; // where the transport stops
+    std::int64_t length = 0;  // the play and its tail: the frames written
+    OutputFolders outputFolders;
     std::optional<WavOutput> mixOut, bussesOut;
     std::optional<OutputFile> stateOut;
     size_t nextMidi = 0; // the first message not yet sent
@@ -409,9 +409,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         play.mixOut.reset();
         play.bussesOut.reset();
         play.stateOut.reset();
-
-        for (auto& folders : play.madeFolders)
-            folders->remove();
+        play.outputFolders.removeMade();
     }
 
     return result;
@@ -628,55 +626,44 @@ bool RenderJob::sizePasses (Play& play, Result& result) const
     return true;
 }
 
-namespace
-{
-/** Makes the folders of file that are not there yet, each in the one before, walked into as it is made, and
-    registered at once for a second stopping signal to remove while it is empty; made holds the registration.
-    False, with the reason in error, when a folder cannot be made. */
-bool makeMissingFolders (const juce::File& file, std::vector<std::unique_ptr<StopSignals::Temporary>>& made,
-                         juce::String& error)
-{
-    PathWalk walk (file.getFullPathName().toStdString(), PathWalk::LastName::kept, PathWalk::Folders::mayBeMissing);
-
-    // A path that cannot be walked is refused with its reason by the check that follows.
-    if (walk.error != 0 || walk.missing.empty())
-        return true;
-
-    const auto deepest = walk.fullPath().substr (0, walk.fullPath().size() - walk.name.size() - 1);
-    auto& folders =
-        *made.emplace_back (std::make_unique<StopSignals::Temporary> (deepest.c_str(), (int) walk.missing.size()));
-    const StopSignals::Critical critical;
-
-    if (const auto failed = walk.makeMissingFolders ([&folders] { folders.publish(); }); failed != 0)
-    {
-        error = "cannot write \"" + file.getFullPathName() + "\": its folder cannot be made (" +
-                juce::String (std::strerror (failed)) + ")";
-        return false;
-    }
-
-    return true;
-}
-} // namespace
-
 bool RenderJob::openOutputs (Play& play, Result& result) const
 {
-    for (const auto& file : options.getOutputs())
-        if (! makeMissingFolders (file, play.madeFolders, result.error))
-            return false;
+    // Every output is opened before the render starts, in the folder that was checked when the arguments were
+    // read: one that cannot be written refuses the render before it begins, and none is replaced. The folders
+    // they go into are made first.
+    std::vector<ResolvedFile> outputs;
 
-    // Everything that is to be written is checked before the render starts, so that no output is replaced
-    // when another could not be written.
     for (const auto& file : options.getOutputs())
-        if (const auto checked = RegularFile::checkReplaceable (file); checked.failed())
+        if (const auto reached = play.outputFolders.reach (file, outputs.emplace_back()); reached.failed())
         {
-            result.error = checked.getErrorMessage();
+            result.error = reached.getErrorMessage();
             return false;
         }
 
+    auto& mixOut = play.mixOut.emplace (outputs[0], play.rate, 2);
+    auto& bussesOut = play.bussesOut.emplace (outputs[1], play.rate, OfflineHost::numChannels);
+
+    if (outputs.size() > 2)
+        play.stateOut.emplace (outputs[2]);
+
+    // A file that could not take the identity of the one it replaces fails now rather than after the render.
+    for (auto* out : { &mixOut, &bussesOut })
+        if (! out->isOpen() || ! out->checkIdentity())
+        {
+            result.error = out->getError();
+            return false;
+        }
+
+    if (auto& stateOut = play.stateOut; stateOut && (! (*stateOut)->isOpen() || ! (*stateOut)->checkIdentity()))
+    {
+        result.error = (*stateOut)->getError();
+        return false;
+    }
+
     const auto mixBytes = WavOutput::getFileBytes (2, play.length);
     const auto bussesBytes = WavOutput::getFileBytes (OfflineHost::numChannels, play.length);
-    const auto folder = options.mixFile.getParentDirectory();
-    const auto freeBytes = freeSpace ? freeSpace (folder) : getFreeSpace (folder);
+    const auto folder = options.mixFile.getFile().getParentDirectory();
+    const auto freeBytes = freeSpace ? freeSpace (folder) : getFreeSpace (mixOut.getFolder());
 
     // Both files are written beside the old ones, which they replace only at the end.
     if (mixBytes + bussesBytes > freeBytes)
@@ -686,16 +673,6 @@ bool RenderJob::openOutputs (Play& play, Result& result) const
                        juce::String (bussesBytes) + " for the busses), " + juce::String (freeBytes) + " bytes are free";
         return false;
     }
-
-    play.mixOut.emplace (options.mixFile, play.rate, 2);
-    play.bussesOut.emplace (options.bussesFile, play.rate, OfflineHost::numChannels);
-
-    for (const auto* out : { &*play.mixOut, &*play.bussesOut })
-        if (! out->isOpen())
-        {
-            result.error = out->getError();
-            return false;
-        }
 
     return true;
 }
@@ -854,8 +831,7 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
             return false;
         }
 
-    // The state is written beside its file too, so that every output takes the old one's place at once.
-    if (options.saveStateFile != juce::File())
+    if (auto& stateOut = play.stateOut)
     {
         const auto saved = play.host->saveState();
 
@@ -865,17 +841,29 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
             return false;
         }
 
-        auto& stateOut = play.stateOut.emplace (options.saveStateFile);
-
-        if (! stateOut->append (saved.getData(), saved.getSize()) || ! stateOut->close())
+        if (! (*stateOut)->append (saved.getData(), saved.getSize()) || ! (*stateOut)->close())
         {
-            result.error = stateOut->getError();
+            result.error = (*stateOut)->getError();
             return false;
         }
     }
 
-    // Up to here a stop keeps every old output. Past it the outputs are replaced, a few renames that no
-    // signal stops.
+    // Every output is made ready to take the old one's place, with the identity of the file it replaces as that
+    // file is now and a name beside it, before any takes it: whatever fails there keeps every old output. What
+    // is left is a few renames, which no signal stops; up to them a stop keeps every old output.
+    if (auto& stateOut = play.stateOut; stateOut && ! stateOut->prepare())
+    {
+        result.error = (*stateOut)->getError();
+        return false;
+    }
+
+    for (auto* out : { &mixOut, &bussesOut })
+        if (! out->prepare())
+        {
+            result.error = out->getError();
+            return false;
+        }
+
     if (stopRequested())
     {
         setInterrupted (result);
@@ -884,18 +872,18 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
 
     const StopSignals::Replacing replacing;
 
-    if (play.stateOut)
+    if (auto& stateOut = play.stateOut)
     {
-        if (! play.stateOut->replaceTarget())
+        if (! stateOut->replaceTarget())
         {
-            result.error = (*play.stateOut)->getError();
+            result.error = (*stateOut)->getError();
             return false;
         }
 
-        result.written.add (options.saveStateFile.getFullPathName());
+        result.written.add ((*stateOut)->getWrittenFile().getFullPathName());
     }
 
-    for (auto [out, file] : { std::pair { &mixOut, options.mixFile }, std::pair { &bussesOut, options.bussesFile } })
+    for (auto* out : { &mixOut, &bussesOut })
     {
         if (! out->replaceTarget())
         {
@@ -903,7 +891,7 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
             return false;
         }
 
-        result.written.add (file.getFullPathName());
+        result.written.add (out->getWrittenFile().getFullPathName());
     }
 
     if (result.peak < silenceLevel)

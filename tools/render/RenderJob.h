@@ -52,8 +52,9 @@ public:
     /** The names of the kits of the factory bank, in program-change order. */
     static juce::StringArray getFactoryKitNames();
 
-    /** What the file system says is free for new files in folder (no limit when it cannot tell). */
-    static juce::int64 getFreeSpace (const juce::File& folder);
+    /** What the file system says is free for new files in the folder open as folder (no limit when it cannot
+        tell). */
+    static juce::int64 getFreeSpace (int folder);
 
     /** How long the unit runs with the transport stopped before play starts, in frames at sampleRate: until
         the plug-in's level glides, which start from silence when it is made ready, are within a ten
@@ -73,10 +74,10 @@ private:
     bool openPlugin (Play&, Result&) const;   // the unit, holding the state file's state
     bool prepareState (Play&, Result&) const; // the state the render plays: chain, sequencer, outputs
     bool sizePasses (Play&, Result&) const;   // where play ends, and the kits' program changes
-    bool openOutputs (Play&, Result&) const;  // checks the outputs and the room, opens the temporary files
+    bool openOutputs (Play&, Result&) const;  // makes the outputs' folders, opens their files, checks the room
     bool runBeforePlay (Play&, Result&) const;
     bool renderCycles (Play&, const Progress&, Result&) const;
-    bool writeOutputs (Play&, Result&) const; // closes the files and replaces the outputs
+    bool writeOutputs (Play&, Result&) const; // finishes the files and replaces the outputs
 
     bool stopRequested() const { return stopFlag != nullptr && stopFlag->load(); }
 

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -45,32 +44,48 @@ std::optional<int> readWholeNumber (const juce::String& text)
     return (int) *value;
 }
 
-/** The same file under two names (links included), or the same path when either is missing. */
-bool sameFile (const juce::File& a, const juce::File& b)
+/** What file names once the links at its end are followed from its folder (under the rule for shared
+    folders), as the system tells it; false when there is nothing there, or nothing that may be reached. */
+bool lookAtTheEnd (const ResolvedFile& file, struct stat& info)
 {
-    if (a == b)
+    if (file.getWalk() == nullptr)
+        return false;
+
+    const PathWalk walk (*file.getWalk(), file.getName(), PathWalk::LastName::followed, PathWalk::Folders::mustExist);
+    return walk.error == 0 && ! walk.name.empty() &&
+           ::fstatat (walk.folder.get(), walk.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/** The same file under two names (links included), or the same path when either is missing. */
+bool sameFile (const ResolvedFile& a, const ResolvedFile& b)
+{
+    if (a == b.getFile())
         return true;
 
-    std::error_code error;
-    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+    struct stat first
+    {
+    }, second {};
+
+    return lookAtTheEnd (a, first) && lookAtTheEnd (b, second) && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 /** The file a path option names, as the system reaches it from the current folder (see
     RegularFile::resolvePath): juce::File would drop "name/.." by text, which is another folder when name is
     a link, and would expand a leading "~". Fails with the path as given and the reason. */
-juce::Result resolveArgument (const juce::String& given, bool isInput, juce::File& file)
+juce::Result resolveArgument (const juce::String& given, bool isInput, const PathWalk& current, ResolvedFile& file)
 {
-    if (const auto resolved = RegularFile::resolvePath (given, file); resolved.failed())
+    if (const auto resolved = RegularFile::resolvePath (given, file, &current); resolved.failed())
         return juce::Result::fail ((isInput ? "cannot read \"" : "cannot write \"") + given +
                                    "\": " + resolved.getErrorMessage());
 
     return juce::Result::ok();
 }
 
-juce::File bussesFileFor (const juce::File& mix)
+ResolvedFile bussesFileFor (const ResolvedFile& mix)
 {
-    return RegularFile::inFolder (mix.getParentDirectory(),
-                                  mix.getFileNameWithoutExtension() + "-busses" + mix.getFileExtension());
+    const auto& name = mix.getFile();
+    return mix.withName ((name.getFileNameWithoutExtension() + "-busses" + name.getFileExtension()).toStdString());
 }
 
 /** The command line twice: each argument repaired as documents are, and as given, byte for byte, with
@@ -209,7 +224,7 @@ void readValueOption (const juce::String& arg, const juce::String& value, GivenA
 }
 
 /** Reads the arguments one by one; the reason in error at the first that is refused. */
-GivenArguments readArguments (const CommandLine& commandLine, juce::String& error)
+GivenArguments readArguments (const CommandLine& commandLine, const PathWalk& current, juce::String& error)
 {
     const auto& args = commandLine.repaired;
     GivenArguments given;
@@ -268,7 +283,7 @@ GivenArguments readArguments (const CommandLine& commandLine, juce::String& erro
                      : arg == "--state" ? given.options.stateFile
                                         : given.options.saveStateFile;
 
-        if (const auto resolved = resolveArgument (commandLine.asGiven[i], arg != "--save-state", file);
+        if (const auto resolved = resolveArgument (commandLine.asGiven[i], arg != "--save-state", current, file);
             resolved.failed())
             error = resolved.getErrorMessage();
     }
@@ -306,24 +321,28 @@ juce::String checkInputs (const GivenArguments& given)
 
 /** Names the mix file (the one given, else one after what is played in outputFolder) and the busses file
     beside it; the reason when the given one cannot be written. */
-juce::String chooseOutputs (const GivenArguments& given, const juce::File& outputFolder, RenderOptions& options)
+juce::String chooseOutputs (const GivenArguments& given, const juce::File& outputFolder, const PathWalk& current,
+                            RenderOptions& options)
 {
     using Mode = RenderOptions::Mode;
 
     if (! given.output)
     {
-        const auto name = options.mode == Mode::midiFile     ? options.midiFile.getFileNameWithoutExtension()
+        const auto name = options.mode == Mode::midiFile     ? options.midiFile.getFile().getFileNameWithoutExtension()
                           : options.mode == Mode::pattern    ? "pattern-" + juce::String (options.pattern + 1)
-                          : options.mode == Mode::savedChain ? options.stateFile.getFileNameWithoutExtension()
+                          : options.mode == Mode::savedChain ? options.stateFile.getFile().getFileNameWithoutExtension()
                                                              : juce::String ("demo");
-        options.mixFile = RegularFile::inFolder (outputFolder, name + ".wav");
+        const auto mix = RegularFile::inFolder (outputFolder, name + ".wav").getFullPathName();
+
+        if (const auto resolved = resolveArgument (mix, false, current, options.mixFile); resolved.failed())
+            return resolved.getErrorMessage();
     }
     else
     {
-        if (const auto resolved = resolveArgument (*given.output, false, options.mixFile); resolved.failed())
+        if (const auto resolved = resolveArgument (*given.output, false, current, options.mixFile); resolved.failed())
             return resolved.getErrorMessage();
 
-        if (! options.mixFile.hasFileExtension ("wav"))
+        if (! options.mixFile.getFile().hasFileExtension ("wav"))
             return "the output file must end in .wav: \"" + *given.output + "\"";
     }
 
@@ -342,20 +361,23 @@ juce::String checkOutputs (const RenderOptions& options)
             if (sameFile (out, in))
                 return "refusing to write \"" + out.getFullPathName() + "\": it is an input of this render";
 
-    for (int a = 0; a < outputs.size(); ++a)
-        for (int b = a + 1; b < outputs.size(); ++b)
+    for (size_t a = 0; a < outputs.size(); ++a)
+        for (size_t b = a + 1; b < outputs.size(); ++b)
             if (sameFile (outputs[a], outputs[b]))
                 return "\"" + outputs[a].getFullPathName() + "\" would be written twice";
 
-    // The outputs' folders are resolved: what is at each name is looked at as the writer will find it. A link
-    // there would be replaced, not followed: it is refused now rather than once the render is done.
+    // What is at each name is looked at in the folder the writer will write into. A link there would be
+    // replaced, not followed: it is refused now rather than once the render is done.
     for (const auto& out : outputs)
     {
+        const auto* walk = out.getWalk();
+
         struct stat info
         {
         };
 
-        if (::lstat (out.getFullPathName().toRawUTF8(), &info) != 0)
+        if (! walk->missing.empty() ||
+            ::fstatat (walk->folder.get(), out.getName().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
 
         if (S_ISDIR (info.st_mode))
@@ -372,7 +394,11 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
 {
     using Mode = RenderOptions::Mode;
     error.clear();
-    auto given = readArguments (commandLine, error);
+
+    // Relative paths start from the current folder, held open once for all of them: renaming a folder above it
+    // meanwhile changes nothing of where they lead.
+    const PathWalk current (".", PathWalk::LastName::kept, PathWalk::Folders::mustExist);
+    auto given = readArguments (commandLine, current, error);
     auto& options = given.options;
 
     if (error.isNotEmpty() || options.helpAsked)
@@ -386,30 +412,30 @@ RenderOptions parseCommandLine (const CommandLine& commandLine, const juce::File
                    : options.stateFile != juce::File() ? Mode::savedChain
                                                        : Mode::demonstration;
 
-    if (error = chooseOutputs (given, outputFolder, options); error.isEmpty())
+    if (error = chooseOutputs (given, outputFolder, current, options); error.isEmpty())
         error = checkOutputs (options);
 
     return options;
 }
 } // namespace
 
-juce::Array<juce::File> RenderOptions::getInputs() const
+std::vector<ResolvedFile> RenderOptions::getInputs() const
 {
-    juce::Array<juce::File> inputs;
+    std::vector<ResolvedFile> inputs;
 
-    for (const auto& file : { midiFile, stateFile })
-        if (file != juce::File())
-            inputs.add (file);
+    for (const auto* file : { &midiFile, &stateFile })
+        if (*file != juce::File())
+            inputs.push_back (*file);
 
     return inputs;
 }
 
-juce::Array<juce::File> RenderOptions::getOutputs() const
+std::vector<ResolvedFile> RenderOptions::getOutputs() const
 {
-    juce::Array<juce::File> outputs { mixFile, bussesFile };
+    std::vector<ResolvedFile> outputs { mixFile, bussesFile };
 
     if (saveStateFile != juce::File())
-        outputs.add (saveStateFile);
+        outputs.push_back (saveStateFile);
 
     return outputs;
 }

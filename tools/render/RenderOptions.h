@@ -1,8 +1,11 @@
 #pragma once
 
+#include "files/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 /**
     What karvelon_render is asked to play and where it writes, read from its command line.
@@ -35,8 +38,10 @@ struct RenderOptions
     std::optional<double> tempo;
     double sampleRate = defaultSampleRate;
     int blockSize = defaultBlockSize;
-    juce::File midiFile, stateFile, saveStateFile;
-    juce::File mixFile, bussesFile;
+    // Each walked once, when the arguments are read, from the current folder as the program found it: the
+    // render reads and writes each in the folder that was checked then.
+    ResolvedFile midiFile, stateFile, saveStateFile;
+    ResolvedFile mixFile, bussesFile;
     bool helpAsked = false;
 
     /** The options in args (without the program's name), outputs relative to outputFolder unless given;
@@ -47,8 +52,8 @@ struct RenderOptions
         ProgramArguments::repaired repairs them, read as parse reads them. The paths (--midi, --state,
         --save-state and the output) are the exception: a path is taken byte for byte, and one that is not
         valid UTF-8 is refused, since a repaired name would read or write another file than the one given.
-        Each path names the file the system reaches for those bytes from the current folder
-        (RegularFile::resolvePath), or is refused with the reason. */
+        Each path names the file the system reaches for those bytes from the current folder, held open once
+        for all of them (RegularFile::resolvePath), or is refused with the reason. */
     static RenderOptions parse (int argc, const char* const* argv, const juce::File& outputFolder, juce::String& error);
 
     /** The command line's description for --help and for refused arguments, ending with the names --kit
@@ -56,8 +61,8 @@ struct RenderOptions
     static juce::String usage (const juce::StringArray& kitNames);
 
     /** The files the render reads, that it must never write. */
-    juce::Array<juce::File> getInputs() const;
+    std::vector<ResolvedFile> getInputs() const;
 
-    /** The files the render writes. */
-    juce::Array<juce::File> getOutputs() const;
+    /** The files the render writes: the mix, the busses, and the state when one is saved. */
+    std::vector<ResolvedFile> getOutputs() const;
 };

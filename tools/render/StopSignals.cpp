@@ -1,10 +1,10 @@
 #include "StopSignals.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <initializer_list>
 #include <thread>
 #include <unistd.h>
 
@@ -38,7 +38,7 @@ std::atomic<int> phase { beforeReplacing };
 /** The Critical spans the thread is in. */
 thread_local int criticalDepth = 0;
 
-/** A slot's path is written only while its owner holds it reserved, and read by the handler only once the
+/** A slot's entry is written only while its owner holds it reserved, and read by the handler only once the
     handler has taken it from published: the bytes are never written and read at once, and a slot the
     handler has taken is never given out again (the program is ending). */
 enum SlotState : int
@@ -49,14 +49,19 @@ enum SlotState : int
     takenByHandler
 };
 
+using Kind = StopSignals::Temporary::Kind;
+
 struct Slot
 {
     std::atomic<int> state { freeSlot };
-    int madeFolders = 0; // 0: a file, or a folder with all it holds
-    char path[StopSignals::maxPathBytes];
+    int folder = -1;
+    Kind kind = Kind::file;
+    long sequence = 0; // when it was published: made folders go the last made first
+    char name[NAME_MAX + 1];
 };
 
 Slot slots[StopSignals::maxTemporaries];
+std::atomic<long> publishedSoFar { 0 };
 
 /** The deepest a registered folder is removed: the private settings folder's files lie three levels down. */
 constexpr int maxFolderDepth = 8;
@@ -94,27 +99,26 @@ void removeWhole (int parent, const char* name, int depth)
     ::unlinkat (parent, name, AT_REMOVEDIR);
 }
 
-/** Removes what the slot names, as a signal handler may: the slot is the caller's, and its path is cut
-    short on the way up the made folders. */
-void removeSlot (Slot& slot)
+/** Removes name in folder as kind says, as a signal handler may. */
+void removeEntry (int folder, const char* name, Kind kind)
 {
-    if (slot.madeFolders == 0)
+    switch (kind)
     {
-        removeWhole (AT_FDCWD, slot.path, maxFolderDepth);
-        return;
-    }
-
-    // Each folder only while empty: whatever someone else put in one keeps it, and the folders above it. One
-    // that is not there (not made, when making the next failed) is in nobody's way.
-    for (int level = 0; level < slot.madeFolders && (::rmdir (slot.path) == 0 || errno == ENOENT); ++level)
-        if (auto* slash = std::strrchr (slot.path, '/'); slash != nullptr && slash != slot.path)
-            *slash = 0;
-        else
+        case Kind::file:
+            ::unlinkat (folder, name, 0);
             break;
+        case Kind::madeFolder:
+            // Only while empty: whatever someone else put in it keeps it, and the folders above it.
+            ::unlinkat (folder, name, AT_REMOVEDIR);
+            break;
+        case Kind::folderWithAllItHolds:
+            removeWhole (folder, name, maxFolderDepth);
+            break;
+    }
 }
 
-/** Removes every published file, the files before the made folders that may hold them, and ends the
-    program with the status that says which outputs it leaves. */
+/** Removes every published file and folder, the made folders last and the deepest of them first, and ends
+    the program with the status that says which outputs it leaves. */
 [[noreturn]] void endNow()
 {
     bool taken[StopSignals::maxTemporaries] = {};
@@ -123,10 +127,25 @@ void removeSlot (Slot& slot)
         if (auto expected = (int) published; slots[i].state.compare_exchange_strong (expected, takenByHandler))
             taken[i] = true;
 
-    for (const auto folders : { false, true })
+    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
+        if (taken[i] && slots[i].kind != Kind::madeFolder)
+            removeEntry (slots[i].folder, slots[i].name, slots[i].kind);
+
+    for (;;)
+    {
+        auto latest = -1;
+
         for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-            if (taken[i] && (slots[i].madeFolders > 0) == folders)
-                removeSlot (slots[i]);
+            if (taken[i] && slots[i].kind == Kind::madeFolder &&
+                (latest < 0 || slots[i].sequence > slots[latest].sequence))
+                latest = i;
+
+        if (latest < 0)
+            break;
+
+        removeEntry (slots[latest].folder, slots[latest].name, Kind::madeFolder);
+        taken[latest] = false;
+    }
 
     ::_exit (phase.load() == replaced ? 0 : StopSignals::interruptedStatus);
 }
@@ -184,20 +203,18 @@ const std::atomic<bool>& StopSignals::install()
 }
 
 //==============================================================================
-StopSignals::Temporary::Temporary (const char* path) : Temporary (path, 0) {}
-
-StopSignals::Temporary::Temporary (const char* path, int madeFolders)
+StopSignals::Temporary::Temporary (int folderOpen, const std::string& entryName, Kind entryKind)
+    : folder (::fcntl (folderOpen, F_DUPFD_CLOEXEC, 0)), name (entryName), kind (entryKind)
 {
-    const auto length = std::strlen (path);
-
-    if (length >= (size_t) maxPathBytes)
+    if (folder < 0 || name.size() > NAME_MAX)
         return;
 
     for (int i = 0; i < maxTemporaries; ++i)
         if (auto expected = (int) freeSlot; slots[i].state.compare_exchange_strong (expected, reserved))
         {
-            std::memcpy (slots[i].path, path, length + 1);
-            slots[i].madeFolders = madeFolders;
+            slots[i].folder = folder;
+            slots[i].kind = kind;
+            std::memcpy (slots[i].name, name.c_str(), name.size() + 1);
             slot = i;
             return;
         }
@@ -206,40 +223,51 @@ StopSignals::Temporary::Temporary (const char* path, int madeFolders)
 StopSignals::Temporary::~Temporary()
 {
     withdraw();
+
+    // A folder the handler has taken is the handler's: the program is ending.
+    if (folder >= 0)
+        ::close (folder);
 }
 
 void StopSignals::Temporary::publish()
 {
-    if (slot >= 0)
-        slots[slot].state.store (published);
+    made = true;
+
+    if (slot < 0)
+        return;
+
+    slots[slot].sequence = ++publishedSoFar;
+    slots[slot].state.store (published);
 }
 
 void StopSignals::Temporary::withdraw()
 {
+    made = false;
+
     if (slot < 0)
         return;
 
     // Only the handler moves a slot on from published, and it keeps what it took.
     auto& state = slots[slot].state;
 
-    if (auto expected = (int) published; ! state.compare_exchange_strong (expected, freeSlot) && expected == reserved)
+    if (auto expected = (int) published; state.compare_exchange_strong (expected, freeSlot) || expected == reserved)
         state.store (freeSlot);
+    else
+        folder = -1;
 
     slot = -1;
 }
 
 void StopSignals::Temporary::remove()
 {
-    if (slot < 0)
-        return;
-
     // In a Critical span: a second signal that arrives while the file goes waits for the span's end, when
     // the file is gone and withdrawn. Taken back from the handler first, so that the two never remove at
     // once; a handler that took it removes it itself.
     const Critical critical;
 
-    if (auto expected = (int) published; slots[slot].state.compare_exchange_strong (expected, reserved))
-        removeSlot (slots[slot]);
+    if (auto expected = (int) published;
+        made && (slot < 0 || slots[slot].state.compare_exchange_strong (expected, reserved)))
+        removeEntry (folder, name.c_str(), kind);
 
     withdraw();
 }

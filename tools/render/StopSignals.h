@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <string>
 
 /**
     How karvelon_render stops on a signal.
@@ -39,29 +40,32 @@ struct StopSignals
     /** Sets the signals' handling up; the flag returned turns true on the first stopping signal. */
     static const std::atomic<bool>& install();
 
-    /** The most temporary files registered at once. */
-    static constexpr int maxTemporaries = 8;
-
-    /** The longest path registered, its terminating zero included. */
-    static constexpr int maxPathBytes = 4096;
+    /** The most temporary files and folders registered at once. */
+    static constexpr int maxTemporaries = 64;
 
     /**
-        A temporary file or folder that a second stopping signal removes: a folder with all it holds, or
-        folders that the program made one inside the other, each only while it is empty. Its path is copied
-        into a buffer of its own before the file is made, since the signal handler may neither allocate nor
-        read what the program is changing; the handler sees it only once published. A path that does not
-        fit, or one past maxTemporaries, is not registered: a second signal leaves that file.
+        A temporary file or folder of the program's, named in a folder held open, that a second stopping signal
+        removes, and that the program removes itself (remove) when it does not keep it. It is removed through
+        that folder, not by a path, so that what is removed is in the folder where it was made, whatever has
+        been renamed or linked in that folder's place since. Its name is copied into a slot of its own before
+        it is published, since the signal handler may neither allocate nor read what the program is changing;
+        the handler sees it only once published. One past maxTemporaries is not registered: a second signal
+        leaves it, and remove removes it all the same.
     */
     class Temporary
     {
     public:
-        /** Prepares the path of a file, or of a folder removed with all it holds; the handler does not see
-            it yet. */
-        explicit Temporary (const char* path);
+        enum class Kind
+        {
+            file,                // removed as a file: a folder found at its name is not the program's
+            madeFolder,          // a folder the program made, removed while it is empty, after every file
+            folderWithAllItHolds // a folder of the program's own, removed with what it holds, links not followed
+        };
 
-        /** Prepares the deepest of madeFolders folders, one inside the other, that the program made: each
-            is removed while it is empty, the deepest first, and nothing else. */
-        Temporary (const char* deepestFolder, int madeFolders);
+        /** Prepares name, in the folder open as folder (a descriptor of which it keeps); the handler does not
+            see it yet. Made folders are removed the last registered first: the deepest, when they are
+            registered as they are made. */
+        Temporary (int folder, const std::string& name, Kind);
 
         /** Withdraws it. */
         ~Temporary();
@@ -77,11 +81,15 @@ struct StopSignals
             signal meanwhile ends the program once it is done, never with the file half removed. */
         void remove();
 
-        /** Whether the path found room. */
+        /** Whether it found a free slot. */
         bool isRegistered() const { return slot >= 0; }
 
     private:
         int slot = -1;
+        int folder = -1; // a descriptor of its own of the folder it lies in
+        std::string name;
+        Kind kind;
+        bool made = false; // published and not withdrawn: the program's to remove
 
         Temporary (const Temporary&) = delete;
         Temporary& operator= (const Temporary&) = delete;

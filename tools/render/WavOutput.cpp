@@ -40,7 +40,7 @@ struct HeaderWriter
 
 } // namespace
 
-WavOutput::WavOutput (const juce::File& target, double rate, int channels)
+WavOutput::WavOutput (const ResolvedFile& target, double rate, int channels)
     : file (target), sampleRate (rate), numChannels (channels), buffer (outputBufferBytes)
 {
     // A header with no samples yet; the final one replaces it when the file is closed.

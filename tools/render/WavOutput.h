@@ -24,7 +24,7 @@ class WavOutput
 public:
     /** Creates the temporary file; isOpen tells whether that worked and getError why not. The file is
         removed unless it has replaced the target. */
-    WavOutput (const juce::File& target, double sampleRate, int numChannels);
+    WavOutput (const ResolvedFile& target, double sampleRate, int numChannels);
 
     bool isOpen() const { return file->isOpen(); }
 
@@ -38,8 +38,22 @@ public:
         failed. The target is not touched. */
     bool close();
 
-    /** Moves the closed file onto the target; false, with the reason, when that failed. */
+    /** Whether the file could take the identity of the file it replaces (RegularFile::Replacement::checkIdentity),
+        before it is written. */
+    bool checkIdentity() { return file->checkIdentity(); }
+
+    /** Makes the closed file ready to take the target's place (OutputFile::prepare); false, with the reason,
+        when that failed. */
+    bool prepare() { return file.prepare(); }
+
+    /** Moves the prepared file onto the target; false, with the reason, when that failed. */
     bool replaceTarget();
+
+    /** The folder the file is written into, open. */
+    int getFolder() const { return file->getFolder(); }
+
+    /** The file once it has replaced the target, where it is now (RegularFile::Replacement::getWrittenFile). */
+    juce::File getWrittenFile() const { return file->getWrittenFile(); }
 
     /** The bytes of a file of numFrames frames. */
     static juce::int64 getFileBytes (int numChannels, juce::int64 numFrames);

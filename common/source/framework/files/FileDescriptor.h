@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -42,9 +46,23 @@ public:
         return closedWell;
     }
 
+    /** Another descriptor of the same open file or folder, closed on exec; none, with errno set, when the
+        system has none to give. */
+    static FileDescriptor duplicate (int fd) noexcept { return FileDescriptor (::fcntl (fd, F_DUPFD_CLOEXEC, 0)); }
+
+    /** The path through which the system shows this process's descriptor fd (/proc/self/fd/N): it names the
+        open file itself, whatever name it has now or none, for the calls that take no descriptor. */
+    static std::string shownPath (int fd) { return "/proc/self/fd/" + std::to_string (fd); }
+
 private:
     int descriptor = -1;
 
     FileDescriptor (const FileDescriptor&) = delete;
     FileDescriptor& operator= (const FileDescriptor&) = delete;
 };
+
+/** The system's reason for error, by default the last failed call's, in words. */
+inline std::string systemReason (int error = errno)
+{
+    return std::strerror (error);
+}

@@ -1,5 +1,7 @@
 #include "files/FileIdentity.h"
 
+#include "files/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,18 +16,6 @@ namespace
 {
 /** The access control list, as the system keeps it among a file's extended attributes. */
 constexpr auto accessListName = "system.posix_acl_access";
-
-juce::String systemReason()
-{
-    return std::strerror (errno);
-}
-
-/** Where the extended attributes of a file open as a path only are reached: such a descriptor cannot be
-    asked for them itself, the system's view of it can. */
-std::string attributePath (int file)
-{
-    return "/proc/self/fd/" + std::to_string (file);
-}
 
 bool isPathOnly (int file)
 {
@@ -63,7 +53,9 @@ bool readWhole (Query&& query, std::vector<char>& bytes)
 bool listAttributes (int file, std::vector<std::string>& names)
 {
     const auto pathOnly = isPathOnly (file);
-    const auto path = attributePath (file);
+    // The attributes of a file open as a path only are reached through the system's view of the descriptor:
+    // such a descriptor cannot be asked for them itself.
+    const auto path = FileDescriptor::shownPath (file);
     std::vector<char> list;
 
     const auto listed =
@@ -86,7 +78,9 @@ bool listAttributes (int file, std::vector<std::string>& names)
 bool readAttribute (int file, const std::string& name, std::vector<char>& value)
 {
     const auto pathOnly = isPathOnly (file);
-    const auto path = attributePath (file);
+    // The attributes of a file open as a path only are reached through the system's view of the descriptor:
+    // such a descriptor cannot be asked for them itself.
+    const auto path = FileDescriptor::shownPath (file);
 
     return readWhole (
         [&] (char* into, size_t size)

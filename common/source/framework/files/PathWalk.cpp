@@ -15,11 +15,6 @@ constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // An entry is opened as itself: a link is not followed by the system but read here.
 constexpr int entryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
-std::string joined (const std::string& folder, const std::string& name)
-{
-    return folder + (folder == "/" ? "" : "/") + name;
-}
-
 /** Puts text's names on names, to be walked from the back: its first name last. A text that ends in "/"
     names a folder, so "." stands for its end. Empty names ("a//b") are no folders at all. */
 template <typename Name>
@@ -52,12 +47,7 @@ struct PathWalk::Name
     bool fromLink;
 };
 
-PathWalk::PathWalk (const std::string& path, LastName last, Folders folders)
-{
-    walk (path, last, folders);
-}
-
-void PathWalk::walk (const std::string& path, LastName last, Folders folders)
+PathWalk::PathWalk (const std::string& path, LastName last, Folders folders, const PathWalk* from)
 {
     if (path.empty())
     {
@@ -65,24 +55,40 @@ void PathWalk::walk (const std::string& path, LastName last, Folders folders)
         return;
     }
 
-    if (path.front() == '/')
-    {
-        folderPath = "/";
-    }
-    else
-    {
-        char current[PATH_MAX];
+    const auto absolute = path.front() == '/';
 
-        if (::getcwd (current, sizeof (current)) == nullptr)
-        {
-            error = errno;
-            return;
-        }
-
-        folderPath = current;
+    if (! absolute && from != nullptr && from->error != 0)
+    {
+        error = from->error;
+        return;
     }
 
-    folder.reset (::open (folderPath.c_str(), folderFlags));
+    if (! startAt (absolute          ? AT_FDCWD
+                   : from != nullptr ? from->folder.get()
+                                     : AT_FDCWD,
+                   absolute          ? "/"
+                   : from != nullptr ? from->folderPath
+                                     : std::string()))
+        return;
+
+    std::vector<Name> names;
+    pushNames (path, false, names);
+    walk (std::move (names), last, folders);
+}
+
+PathWalk::PathWalk (const PathWalk& walked, const std::string& lastName, LastName last, Folders folders)
+    : linksFollowed (walked.linksFollowed)
+{
+    if (walked.error != 0)
+    {
+        error = walked.error;
+        refusal = walked.refusal;
+        stoppedAt = walked.stoppedAt;
+        chainLeadsTo = walked.chainLeadsTo;
+        return;
+    }
+
+    folder = FileDescriptor::duplicate (walked.folder.get());
 
     if (! folder.isOpen())
     {
@@ -90,101 +96,125 @@ void PathWalk::walk (const std::string& path, LastName last, Folders folders)
         return;
     }
 
-    std::vector<Name> names;
-    pushNames (path, false, names);
+    folderPath = walked.folderPath;
+    missing = walked.missing;
 
-    while (! names.empty())
+    if (! missing.empty() && folders == Folders::mustExist)
+        error = ENOENT;
+    else if (! missing.empty() || lastName.empty())
+        name = lastName;
+    else
+        walk ({ { lastName, false } }, last, folders);
+}
+
+bool PathWalk::startAt (int from, const std::string& fromPath)
+{
+    // The current folder is the process's own, whatever has been renamed above it: its path is only for the
+    // messages.
+    folderPath = fromPath;
+
+    if (folderPath.empty())
     {
-        const auto [text, fromLink] = names.back();
+        char current[PATH_MAX];
+
+        if (::getcwd (current, sizeof (current)) == nullptr)
+        {
+            error = errno;
+            return false;
+        }
+
+        folderPath = current;
+    }
+
+    folder.reset (from == AT_FDCWD && fromPath == "/" ? ::open ("/", folderFlags) : ::openat (from, ".", folderFlags));
+
+    if (! folder.isOpen())
+    {
+        error = errno;
+        return false;
+    }
+
+    return true;
+}
+
+void PathWalk::walk (std::vector<Name> names, LastName last, Folders folders)
+{
+    while (! names.empty() && error == 0)
+    {
+        const auto next = names.back();
         names.pop_back();
         const auto atEnd = names.empty();
 
-        // Past a folder that is not there, only plain names can follow, the last of them the file's.
         if (! missing.empty())
-        {
-            if (text == "." || text == "..")
-            {
-                error = ENOENT;
-                return;
-            }
+            passMissingFolder (next.text, atEnd);
+        else if (next.text == "..")
+            enterFolder ("..");
+        else if (next.text != ".")
+            openAndLook (next, atEnd, last, folders, names);
+    }
+}
 
-            (atEnd ? name : missing.emplace_back()) = text;
-            continue;
-        }
+void PathWalk::passMissingFolder (const std::string& text, bool atEnd)
+{
+    // Past a folder that is not there, only plain names can follow, the last of them the file's.
+    if (text == "." || text == "..")
+        error = ENOENT;
+    else
+        (atEnd ? name : missing.emplace_back()) = text;
+}
 
-        if (text == ".")
-            continue;
+void PathWalk::openAndLook (const Name& next, bool atEnd, LastName last, Folders folders, std::vector<Name>& names)
+{
+    if (atEnd && last == LastName::kept)
+    {
+        name = next.text;
+        return;
+    }
 
-        if (text == "..")
-        {
-            if (! enterFolder (".."))
-                return;
+    const auto entryPath = joined (folderPath, next.text);
 
-            continue;
-        }
+    if (entryPath.size() >= PATH_MAX)
+    {
+        error = ENAMETOOLONG;
+        return;
+    }
 
-        if (atEnd && last == LastName::kept)
-        {
-            name = text;
-            return;
-        }
+    FileDescriptor entry (::openat (folder.get(), next.text.c_str(), entryFlags));
 
-        const auto entryPath = joined (folderPath, text);
+    struct stat info
+    {
+    };
 
-        if (entryPath.size() >= PATH_MAX)
-        {
-            error = ENAMETOOLONG;
-            return;
-        }
+    if (! entry.isOpen() || ::fstat (entry.get(), &info) != 0)
+    {
+        const auto why = errno;
 
-        FileDescriptor entry (::openat (folder.get(), text.c_str(), entryFlags));
-
-        struct stat info
-        {
-        };
-
-        if (! entry.isOpen() || ::fstat (entry.get(), &info) != 0)
-        {
-            const auto why = errno;
-
-            // The last name need not be there: a writer makes it, a reader says why it cannot read it.
-            if (atEnd)
-                name = text;
-            else if (why == ENOENT && folders == Folders::mayBeMissing && ! fromLink)
-                missing.push_back (text);
-            else
-                error = why;
-
-            if (atEnd || error != 0)
-            {
-                stoppedAt = entryPath;
-                return;
-            }
-
-            continue;
-        }
-
-        if (S_ISLNK (info.st_mode))
-        {
-            if (! followLink (entry.get(), entryPath, info.st_uid, atEnd, names))
-                return;
-
-            continue;
-        }
-
+        // The last name need not be there: a writer makes it, a reader says why it cannot read it.
         if (atEnd)
-        {
-            name = text;
-            return;
-        }
+            name = next.text;
+        else if (why == ENOENT && folders == Folders::mayBeMissing && ! next.fromLink)
+            missing.push_back (next.text);
+        else
+            error = why;
 
-        if (! S_ISDIR (info.st_mode))
-        {
-            error = ENOTDIR;
+        if (atEnd || error != 0)
             stoppedAt = entryPath;
-            return;
-        }
-
+    }
+    else if (S_ISLNK (info.st_mode))
+    {
+        followLink (entry.get(), entryPath, info.st_uid, atEnd, names);
+    }
+    else if (atEnd)
+    {
+        name = next.text;
+    }
+    else if (! S_ISDIR (info.st_mode))
+    {
+        error = ENOTDIR;
+        stoppedAt = entryPath;
+    }
+    else
+    {
         folder = std::move (entry);
         folderPath = entryPath;
     }
@@ -216,7 +246,7 @@ bool PathWalk::enterFolder (const std::string& relative)
     return true;
 }
 
-bool PathWalk::followLink (int link, const std::string& linkPath, uid_t owner, bool atEnd, std::vector<Name>& names)
+void PathWalk::followLink (int link, const std::string& linkPath, uid_t owner, bool atEnd, std::vector<Name>& names)
 {
     stoppedAt = linkPath;
     refusal = whyNotUsed (folder.get(), folderPath, linkPath, owner, "link");
@@ -224,13 +254,13 @@ bool PathWalk::followLink (int link, const std::string& linkPath, uid_t owner, b
     if (refusal.isNotEmpty())
     {
         error = EACCES;
-        return false;
+        return;
     }
 
     if (++linksFollowed > maxLinksFollowed)
     {
         error = ELOOP;
-        return false;
+        return;
     }
 
     // Read through the link's own descriptor: the link looked at is the one followed.
@@ -240,7 +270,7 @@ bool PathWalk::followLink (int link, const std::string& linkPath, uid_t owner, b
     if (length <= 0 || length == (ssize_t) sizeof (text))
     {
         error = length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG;
-        return false;
+        return;
     }
 
     const std::string linked (text, (size_t) length);
@@ -248,42 +278,47 @@ bool PathWalk::followLink (int link, const std::string& linkPath, uid_t owner, b
     if (atEnd)
         chainLeadsTo = linked.front() == '/' ? linked : joined (folderPath, linked);
 
-    if (linked.front() == '/')
-    {
-        FileDescriptor root (::open ("/", folderFlags));
-
-        if (! root.isOpen())
-        {
-            error = errno;
-            return false;
-        }
-
-        folder = std::move (root);
-        folderPath = "/";
-    }
+    if (linked.front() == '/' && ! startAt (AT_FDCWD, "/"))
+        return;
 
     pushNames (linked, true, names);
-    return true;
 }
 
-int PathWalk::makeMissingFolders (const std::function<void()>& made)
+int PathWalk::makeNextFolder (const MadeFolder& made)
 {
-    while (! missing.empty())
+    const auto& next = missing.front();
+
+    if (::mkdirat (folder.get(), next.c_str(), 0777) == 0)
     {
-        // One made by someone else meanwhile is walked into as well, unless it is not a folder.
-        if (::mkdirat (folder.get(), missing.front().c_str(), 0777) != 0 && errno != EEXIST)
-            return errno;
-
         if (made)
-            made();
-
-        if (! enterFolder (missing.front()))
-            return error;
-
-        missing.erase (missing.begin());
+            made (folder.get(), next);
+    }
+    else if (errno != EEXIST)
+    {
+        return errno;
     }
 
+    if (! enterFolder (next))
+        return error;
+
+    missing.erase (missing.begin());
     return 0;
+}
+
+int PathWalk::makeMissingFolders (const MadeFolder& made)
+{
+    while (! missing.empty())
+        if (const auto failed = makeNextFolder (made); failed != 0)
+            return failed;
+
+    return 0;
+}
+
+void PathWalk::enterMadeFolder (FileDescriptor madeFolder, const std::string& madePath)
+{
+    folder = std::move (madeFolder);
+    folderPath = madePath;
+    missing.erase (missing.begin());
 }
 
 std::string PathWalk::fullPath() const
@@ -294,6 +329,11 @@ std::string PathWalk::fullPath() const
         path = joined (path, folderName);
 
     return name.empty() ? path : joined (path, name);
+}
+
+std::string PathWalk::joined (const std::string& folderPath, const std::string& name)
+{
+    return folderPath + (folderPath == "/" ? "" : "/") + name;
 }
 
 juce::String PathWalk::whyNotUsed (int folder, const std::string& folderPath, const std::string& entryPath, uid_t owner,

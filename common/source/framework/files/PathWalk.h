@@ -12,7 +12,8 @@
 /**
     A path walked name by name as the system walks it, from an open folder to the next, ending in an open
     descriptor of the last folder reached: whatever is renamed or linked in a folder's place afterwards, what
-    is done through that descriptor happens in the folder that was walked and checked.
+    is done through that descriptor happens in the folder that was walked and checked. A walk can be carried
+    from the check that made it to the read or the write that uses it, and be taken further from there.
 
     Links are read and followed here, not by the system, so that each one is looked at first: in a shared
     folder (sticky, and all may write into it, as /tmp is) a link is followed only when it belongs to the
@@ -39,14 +40,18 @@ public:
         mayBeMissing, // the path's own last folders may be missing, for a writer to make
     };
 
-    /** Walks path, absolute or from the current folder. A path that ends in "/", "." or ".." names a folder:
-        it is walked whole and name stays empty. */
-    PathWalk (const std::string& path, LastName, Folders);
+    /** Walks path: an absolute one from the root, a relative one from the folder that from reached, or without
+        from, from the current folder (the process's own, never its path as text). A path that ends in "/", "."
+        or ".." names a folder: it is walked whole and name stays empty. */
+    PathWalk (const std::string& path, LastName, Folders, const PathWalk* from = nullptr);
 
-    /** Makes the missing folders, each in the one before and walked into, so that the walk ends in the
-        deepest; made is called as each is made. 0, or the errno of the first that could not be made or
-        entered. */
-    int makeMissingFolders (const std::function<void()>& made = {});
+    /** Takes the walk to its folder further, from where it stopped, held open since: name is walked as the
+        last name, in the folder walked reached, or past its missing folders. A walk that stopped short stops
+        here for the same reason. Links followed count on from walked's. */
+    PathWalk (const PathWalk& walked, const std::string& name, LastName, Folders);
+
+    PathWalk (PathWalk&&) = default;
+    PathWalk& operator= (PathWalk&&) = default;
 
     /** Why the walk stopped short, as an errno: 0 when it did not. EACCES with refusal set for a link that is
         not followed. */
@@ -77,8 +82,28 @@ public:
         from its folder. Empty while no link at the end was followed. */
     std::string chainLeadsTo;
 
+    /** Called as a missing folder is made by this process (not when another made it first): the folder it
+        was made in, open, and its name there. */
+    using MadeFolder = std::function<void (int parent, const std::string& name)>;
+
+    /** Makes the first missing folder in the folder reached and walks into it; one made by someone else
+        meanwhile is walked into as well, unless it is not a folder (a link there is not followed). 0, or the
+        errno of the step that failed. */
+    int makeNextFolder (const MadeFolder& made = {});
+
+    /** Makes every missing folder, each in the one before, as makeNextFolder makes one: the walk ends in the
+        deepest. 0, or the errno of the first that could not be made or entered. */
+    int makeMissingFolders (const MadeFolder& made = {});
+
+    /** Walks into the first missing folder as one made before, held open as madeFolder at madePath: the
+        very folder made, not whatever has its name by now. */
+    void enterMadeFolder (FileDescriptor madeFolder, const std::string& madePath);
+
     /** The folder's path joined with the missing folders and the last name, as text. */
     std::string fullPath() const;
+
+    /** Name in the folder at folderPath, as text. */
+    static std::string joined (const std::string& folderPath, const std::string& name);
 
     /** Why an entry of a shared folder, named entryPath and owned by owner, is not the walker's to follow
         (a link) or to replace (a file), in words; empty when it is. folder is the open folder it lies in,
@@ -88,11 +113,16 @@ public:
                                     uid_t owner, const char* kind);
 
 private:
-    void walk (const std::string& path, LastName, Folders);
     struct Name;
 
+    PathWalk() = default;
+
+    bool startAt (int from, const std::string& fromPath);
+    void walk (std::vector<Name> names, LastName, Folders);
+    void passMissingFolder (const std::string& text, bool atEnd);
+    void openAndLook (const Name&, bool atEnd, LastName, Folders, std::vector<Name>& names);
     bool enterFolder (const std::string& relative);
-    bool followLink (int link, const std::string& linkPath, uid_t owner, bool atEnd, std::vector<Name>& names);
+    void followLink (int link, const std::string& linkPath, uid_t owner, bool atEnd, std::vector<Name>& names);
 
     JUCE_DECLARE_NON_COPYABLE (PathWalk)
 };

@@ -1,9 +1,9 @@
 #include "files/RegularFile.h"
 
 #include "files/FileIdentity.h"
-#include "files/PathWalk.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +14,6 @@ namespace
 juce::Result failure (const juce::File& file, const juce::String& reason)
 {
     return juce::Result::fail ("\"" + file.getFullPathName() + "\" " + reason);
-}
-
-juce::String systemReason()
-{
-    return juce::String (std::strerror (errno));
 }
 
 juce::Result cannotWrite (const juce::File& file, const juce::String& reason)
@@ -49,27 +44,6 @@ juce::String tooLarge (juce::int64 maxBytes)
     return "is larger than " + juce::String (maxBytes) + " bytes";
 }
 
-/** Why what is at name in folder may not be replaced: not a regular file, or a file in a shared folder that
-    belongs to someone else (the system refuses such a file to its writers where it protects them, since
-    anyone may put a file in /tmp where another will save). Empty when nothing is there or it may be. */
-juce::String whyNotReplaced (int folder, const std::string& folderPath, const std::string& name, bool& replacing)
-{
-    struct stat info
-    {
-    };
-
-    replacing = ::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-
-    if (! replacing)
-        return errno == ENOENT ? juce::String() : systemReason();
-
-    if (! S_ISREG (info.st_mode))
-        return "it is " + describeKind (info.st_mode) + ", not a regular file";
-
-    const auto path = folderPath + (folderPath == "/" ? "" : "/") + name;
-    return PathWalk::whyNotUsed (folder, folderPath, path, info.st_uid, "file");
-}
-
 /** A name beside name that no other writer is likely to choose, for the file a replacement of it is written
     to first: name with "_temp" and a random number before its extension. */
 std::string temporaryNameFor (const std::string& name)
@@ -82,34 +56,65 @@ std::string temporaryNameFor (const std::string& name)
         .toStdString();
 }
 
-/** Where the system shows the process's descriptors, through which an unnamed file is given a name. */
-std::string descriptorPath (int descriptor)
+/** The folder walk reached, with its missing folders, as text. */
+std::string folderOf (const PathWalk& walk)
 {
-    return "/proc/self/fd/" + std::to_string (descriptor);
+    auto path = walk.folderPath;
+
+    for (const auto& missing : walk.missing)
+        path = PathWalk::joined (path, missing);
+
+    return path;
+}
+
+/** The walk to file: from the folder its own walk reached, the last name walked as last says, or the whole of
+    its path for a file named by its path alone. */
+PathWalk walkTo (const ResolvedFile& file, PathWalk::LastName last, PathWalk::Folders folders)
+{
+    if (file.getWalk() != nullptr)
+        return PathWalk (*file.getWalk(), file.getName(), last, folders);
+
+    return PathWalk (file.getFullPathName().toStdString(), last, folders);
 }
 } // namespace
 
+//==============================================================================
+ResolvedFile::ResolvedFile (std::shared_ptr<const PathWalk> walked)
+    : file (juce::String (walked->fullPath())), walk (std::move (walked)), name (walk->name)
+{
+}
+
+ResolvedFile ResolvedFile::withName (const std::string& otherName) const
+{
+    ResolvedFile other (RegularFile::inFolder (walk != nullptr ? juce::File (juce::String (folderOf (*walk)))
+                                                               : file.getParentDirectory(),
+                                               juce::String::fromUTF8 (otherName.c_str())));
+    other.walk = walk;
+    other.name = otherName;
+    return other;
+}
+
+//==============================================================================
 juce::File RegularFile::inFolder (const juce::File& folder, const juce::String& name)
 {
     const auto path = folder.getFullPathName();
     return juce::File (path + (path.endsWithChar ('/') ? "" : "/") + name);
 }
 
-juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
+juce::Result RegularFile::read (const ResolvedFile& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
 {
     bytes.reset();
-    const auto path = file.getFullPathName();
 
-    if (path.isEmpty())
+    if (file.getFullPathName().isEmpty())
         return juce::Result::fail ("No file named");
 
-    const PathWalk walk (path.toStdString(), PathWalk::LastName::followed, PathWalk::Folders::mustExist);
+    const auto walk = walkTo (file, PathWalk::LastName::followed, PathWalk::Folders::mustExist);
 
     if (walk.refusal.isNotEmpty())
         return failure (file, "is not read: " + walk.refusal);
 
     if (walk.error != 0)
-        return failure (file, "cannot be found (" + juce::String (std::strerror (walk.error)) + ")");
+        return failure (file, "cannot be found (" + juce::String (systemReason (walk.error)) + ")");
 
     // What is there is looked at before it is opened, so that a link to a device or a pipe is seen for what it
     // is and such a file is never opened: opening a device can have effects of its own.
@@ -119,7 +124,7 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
 
     if (walk.name.empty() ? ::fstat (walk.folder.get(), &info) != 0
                           : ::fstatat (walk.folder.get(), walk.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return failure (file, "cannot be found (" + systemReason() + ")");
+        return failure (file, "cannot be found (" + juce::String (systemReason()) + ")");
 
     if (! S_ISREG (info.st_mode))
         return failure (file, "is not a regular file");
@@ -133,7 +138,7 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
         ::openat (walk.folder.get(), walk.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
 
     if (! descriptor.isOpen())
-        return failure (file, "cannot be opened (" + systemReason() + ")");
+        return failure (file, "cannot be opened (" + juce::String (systemReason()) + ")");
 
     if (::fstat (descriptor.get(), &info) != 0 || ! S_ISREG (info.st_mode))
         return failure (file, "is not a regular file");
@@ -161,7 +166,7 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
             continue;
 
         if (got < 0)
-            return failure (file, "cannot be read (" + systemReason() + ")");
+            return failure (file, "cannot be read (" + juce::String (systemReason()) + ")");
 
         if (got == 0)
             break;
@@ -177,10 +182,9 @@ juce::Result RegularFile::read (const juce::File& file, juce::MemoryBlock& bytes
     return juce::Result::ok();
 }
 
-juce::Result RegularFile::checkReadable (const juce::File& file)
+juce::Result RegularFile::checkReadable (const ResolvedFile& file)
 {
-    const PathWalk walk (file.getFullPathName().toStdString(), PathWalk::LastName::followed,
-                         PathWalk::Folders::mustExist);
+    const auto walk = walkTo (file, PathWalk::LastName::followed, PathWalk::Folders::mustExist);
 
     if (walk.refusal.isNotEmpty())
         return juce::Result::fail (walk.refusal);
@@ -200,43 +204,10 @@ juce::Result RegularFile::checkReadable (const juce::File& file)
         return juce::Result::fail ("there is no such file");
 
     if (error != 0)
-        return juce::Result::fail (std::strerror (error));
+        return juce::Result::fail (systemReason (error));
 
     if (S_ISDIR (info.st_mode))
         return juce::Result::fail ("it is a folder");
-
-    return juce::Result::ok();
-}
-
-juce::Result RegularFile::checkReplaceable (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty())
-        return juce::Result::fail ("No file named");
-
-    PathWalk walk (file.getFullPathName().toStdString(), PathWalk::LastName::kept, PathWalk::Folders::mayBeMissing);
-
-    if (walk.refusal.isNotEmpty())
-        return cannotWrite (file, walk.refusal);
-
-    if (walk.error == ENOTDIR)
-        return cannotWrite (file, "\"" + juce::String (walk.stoppedAt) + "\" is not a folder");
-
-    if (walk.error != 0)
-        return cannotWrite (file, std::strerror (walk.error));
-
-    if (walk.name.empty())
-        return cannotWrite (file, "it is a folder, not a regular file");
-
-    if (const auto made = walk.makeMissingFolders(); made != 0)
-        return cannotWrite (file, "its folder cannot be made (" + juce::String (std::strerror (made)) + ")");
-
-    auto replacing = false;
-
-    if (const auto why = whyNotReplaced (walk.folder.get(), walk.folderPath, walk.name, replacing); why.isNotEmpty())
-        return cannotWrite (file, why);
-
-    if (::faccessat (walk.folder.get(), ".", W_OK | X_OK, 0) != 0)
-        return cannotWrite (file, systemReason());
 
     return juce::Result::ok();
 }
@@ -264,9 +235,9 @@ juce::Result RegularFile::replaceThroughLinks (const juce::File& file, const voi
     return replaceWhole (file, true, data, numBytes);
 }
 
-juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& resolved)
+juce::Result RegularFile::resolvePath (const juce::String& path, ResolvedFile& resolved, const PathWalk* from)
 {
-    resolved = juce::File();
+    resolved = ResolvedFile();
     const auto text = path.toStdString();
     const auto slash = text.rfind ('/');
     const auto name = text.substr (slash == std::string::npos ? 0 : slash + 1);
@@ -279,17 +250,17 @@ juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& res
                                    juce::String (name.empty() ? "/" : name) + "\")");
 
     // The folders that are not there yet, at the end, are kept as named for the writer to make.
-    const PathWalk walk (text, PathWalk::LastName::kept, PathWalk::Folders::mayBeMissing);
+    auto walk = std::make_shared<PathWalk> (text, PathWalk::LastName::kept, PathWalk::Folders::mayBeMissing, from);
 
-    if (walk.refusal.isNotEmpty())
-        return juce::Result::fail (walk.refusal);
+    if (walk->refusal.isNotEmpty())
+        return juce::Result::fail (walk->refusal);
 
     // The deepest folder that is there must let the file be reached: a folder that cannot be searched would
     // fail the write only once the work is done. The system answers for the effective user and privileges,
     // those the write has.
-    auto error = walk.error;
+    auto error = walk->error;
 
-    if (error == 0 && ::faccessat (AT_FDCWD, walk.folderPath.c_str(), X_OK, AT_EACCESS) != 0)
+    if (error == 0 && ::faccessat (walk->folder.get(), ".", X_OK, AT_EACCESS) != 0)
         error = errno;
 
     if (error != 0)
@@ -298,48 +269,47 @@ juce::Result RegularFile::resolvePath (const juce::String& path, juce::File& res
                             : slash == 0               ? std::string ("/")
                                                        : text.substr (0, slash);
         return juce::Result::fail ("its folder \"" + juce::String (folder) + "\" cannot be resolved (" +
-                                   juce::String (std::strerror (error)) + ")");
+                                   juce::String (systemReason (error)) + ")");
     }
 
-    resolved = juce::File (walk.fullPath());
+    resolved = ResolvedFile (std::move (walk));
     return juce::Result::ok();
 }
 
 //==============================================================================
-RegularFile::Replacement::Replacement (const juce::File& given, bool throughLinks) : target (given)
-{
-    if (open (given, throughLinks))
-        openFile();
-}
-
-bool RegularFile::Replacement::open (const juce::File& given, bool throughLinks)
+RegularFile::Replacement::Replacement (const ResolvedFile& given, bool throughLinks) : target (given)
 {
     if (given.getFullPathName().isEmpty())
     {
         error = "No file named";
-        return false;
+        return;
     }
 
-    PathWalk walk (given.getFullPathName().toStdString(),
-                   throughLinks ? PathWalk::LastName::followed : PathWalk::LastName::kept,
-                   PathWalk::Folders::mayBeMissing);
+    auto walk = walkTo (given, throughLinks ? PathWalk::LastName::followed : PathWalk::LastName::kept,
+                        PathWalk::Folders::mayBeMissing);
 
+    if (open (walk))
+        openFile();
+}
+
+bool RegularFile::Replacement::open (PathWalk& walk)
+{
     // Up to the end of the links, what fails is the path chosen.
     if (walk.refusal.isNotEmpty())
         return fail (walk.refusal);
 
     if (walk.error == ELOOP)
-        return fail (std::strerror (ELOOP));
+        return fail (systemReason (ELOOP));
 
     if (walk.error != 0 && ! walk.chainLeadsTo.empty())
         return fail ("its link leads to \"" + juce::String (walk.chainLeadsTo) + "\" (" +
-                     juce::String (std::strerror (walk.error)) + ")");
+                     juce::String (systemReason (walk.error)) + ")");
 
     if (walk.error == ENOTDIR)
         return fail ("\"" + juce::String (walk.stoppedAt) + "\" is not a folder");
 
     if (walk.error != 0)
-        return fail (std::strerror (walk.error));
+        return fail (systemReason (walk.error));
 
     // From here on, the file the links lead to.
     target = juce::File (walk.fullPath());
@@ -348,7 +318,7 @@ bool RegularFile::Replacement::open (const juce::File& given, bool throughLinks)
         return fail ("it is a folder, not a regular file");
 
     if (const auto made = walk.makeMissingFolders(); made != 0)
-        return fail ("its folder cannot be made (" + juce::String (std::strerror (made)) + ")");
+        return fail ("its folder cannot be made (" + juce::String (systemReason (made)) + ")");
 
     folder = std::move (walk.folder);
     folderPath = walk.folderPath;
@@ -356,25 +326,44 @@ bool RegularFile::Replacement::open (const juce::File& given, bool throughLinks)
     return true;
 }
 
+bool RegularFile::Replacement::mayReplace (const struct stat& info)
+{
+    if (! S_ISREG (info.st_mode))
+        return fail ("it is " + describeKind (info.st_mode) + ", not a regular file");
+
+    // Anyone may put a file in /tmp where another will save: the system refuses such a file to its writers
+    // where it protects them, and so does a save.
+    const auto why =
+        PathWalk::whyNotUsed (folder.get(), folderPath, PathWalk::joined (folderPath, name), info.st_uid, "file");
+    return why.isEmpty() || fail (why);
+}
+
 bool RegularFile::Replacement::openFile()
 {
-    auto replacing = false;
+    struct stat info
+    {
+    };
 
-    if (const auto why = whyNotReplaced (folder.get(), folderPath, name, replacing); why.isNotEmpty())
-        return fail (why);
+    const auto replacing = ::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 
-    if (::faccessat (folder.get(), ".", W_OK | X_OK, 0) != 0)
+    if (! replacing && errno != ENOENT)
+        return fail (systemReason());
+
+    if (replacing && ! mayReplace (info))
+        return false;
+
+    if (::faccessat (folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         return fail (systemReason());
 
     // A file made anew gets what the system gives new files there; one that replaces another is the saver's
-    // alone until it takes that file's identity at the commit.
+    // alone until it takes that file's identity.
     const mode_t mode = replacing ? S_IRUSR | S_IWUSR : 0666;
 
-    // An unnamed file is named at commit through /proc: without it, or where the file system has no unnamed
-    // files, the file is named from the start.
+    // An unnamed file is named through /proc: without it, or where the file system has no unnamed files, the
+    // file is named from the start.
     file.reset (::openat (folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode));
 
-    if (file.isOpen() && ::access (descriptorPath (file.get()).c_str(), F_OK) != 0)
+    if (file.isOpen() && ::access (FileDescriptor::shownPath (file.get()).c_str(), F_OK) != 0)
         file.reset();
 
     if (! file.isOpen())
@@ -387,7 +376,10 @@ bool RegularFile::Replacement::openFile()
         named = file.isOpen();
 
         if (! named)
+        {
+            temporary.clear();
             return fail (systemReason());
+        }
     }
 
     struct stat made
@@ -402,21 +394,81 @@ bool RegularFile::Replacement::openFile()
     return true;
 }
 
+FileDescriptor RegularFile::Replacement::openReplaced()
+{
+    struct stat info
+    {
+    };
+
+    if (::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        if (errno != ENOENT)
+            fail (systemReason());
+
+        return {};
+    }
+
+    if (! mayReplace (info))
+        return {};
+
+    // For reading where the saver may, else as a path: either shows the attributes, and neither follows a link
+    // or blocks on a pipe put there since the look, which is looked at again.
+    FileDescriptor replaced (
+        ::openat (folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+
+    if (! replaced.isOpen())
+        replaced.reset (::openat (folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+
+    // One removed since the look leaves nothing to replace.
+    if (! replaced.isOpen() || ::fstat (replaced.get(), &info) != 0)
+    {
+        if (errno != ENOENT)
+            fail (systemReason());
+
+        return {};
+    }
+
+    if (! mayReplace (info))
+        return {};
+
+    return replaced;
+}
+
+bool RegularFile::Replacement::checkIdentity()
+{
+    if (! isOpen() || error.isNotEmpty())
+        return false;
+
+    const auto replaced = openReplaced();
+
+    if (error.isNotEmpty())
+        return false;
+
+    // Given to a file that has no name, and is gone once it is closed.
+    const FileDescriptor trial (
+        replaced.isOpen() ? ::openat (folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR)
+                          : -1);
+
+    if (! trial.isOpen())
+        return true;
+
+    const auto why = FileIdentity::give (replaced.get(), trial.get());
+    return why.isEmpty() || fail (why);
+}
+
 RegularFile::Replacement::~Replacement()
 {
     file.reset();
 
-    // Only what this replacement made: what someone else put at the name is not its to remove. An unnamed
-    // file goes with its descriptor.
+    // Only what this replacement made: what someone else put at the name is not its to remove, and a folder
+    // there is no file of its own. An unnamed file goes with its descriptor.
     if (named && ! committed)
         ::unlinkat (folder.get(), temporary.c_str(), 0);
 }
 
 juce::File RegularFile::Replacement::getTemporary() const
 {
-    return named
-               ? juce::File (juce::String::fromUTF8 ((folderPath + (folderPath == "/" ? "" : "/") + temporary).c_str()))
-               : juce::File();
+    return named ? juce::File (juce::String (PathWalk::joined (folderPath, temporary))) : juce::File();
 }
 
 bool RegularFile::Replacement::fail (const juce::String& reason)
@@ -438,7 +490,7 @@ juce::String RegularFile::Replacement::whyFailed (int failure) const
     if (failure == ENOENT && ::fstat (folder.get(), &info) == 0 && info.st_nlink == 0)
         return "its folder \"" + juce::String (folderPath) + "\" was removed while the file was written";
 
-    return std::strerror (failure);
+    return systemReason (failure);
 }
 
 bool RegularFile::Replacement::append (const void* data, size_t numBytes)
@@ -530,11 +582,12 @@ bool RegularFile::Replacement::nameUnnamedFile (int written)
 
     for (int i = 0; i < attempts; ++i)
     {
-        temporary = temporaryNameFor (name);
+        const auto candidate = temporaryNameFor (name);
 
-        if (::linkat (AT_FDCWD, descriptorPath (written).c_str(), folder.get(), temporary.c_str(), AT_SYMLINK_FOLLOW) ==
-            0)
+        if (::linkat (AT_FDCWD, FileDescriptor::shownPath (written).c_str(), folder.get(), candidate.c_str(),
+                      AT_SYMLINK_FOLLOW) == 0)
         {
+            temporary = candidate;
             named = true;
             return true;
         }
@@ -543,16 +596,19 @@ bool RegularFile::Replacement::nameUnnamedFile (int written)
             return fail (whyFailed (errno));
     }
 
-    return fail (std::strerror (EEXIST));
+    return fail (systemReason (EEXIST));
 }
 
-bool RegularFile::Replacement::commit()
+bool RegularFile::Replacement::prepare()
 {
     if (isOpen() && ! close())
         return false;
 
     if (error.isNotEmpty() || committed || ! closed)
         return false;
+
+    if (prepared)
+        return true;
 
     auto written = openWritten();
 
@@ -561,37 +617,14 @@ bool RegularFile::Replacement::commit()
 
     // The file whose place it takes, as it is now: whatever was put at the name while the file was written is
     // looked at as it would have been at the start, and what the user changed of the file meanwhile is kept.
-    auto replacing = false;
+    const auto replaced = openReplaced();
 
-    if (const auto why = whyNotReplaced (folder.get(), folderPath, name, replacing); why.isNotEmpty())
-    {
-        error = cannotWrite (target, why).getErrorMessage();
+    if (error.isNotEmpty())
         return false;
-    }
 
-    if (replacing)
-    {
-        // For reading where the saver may, else as a path: either shows the attributes, and neither follows a
-        // link or blocks on a pipe put there meanwhile.
-        FileDescriptor replaced (
-            ::openat (folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-
-        if (! replaced.isOpen())
-            replaced.reset (::openat (folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-
-        struct stat info
-        {
-        };
-
-        if (! replaced.isOpen() || ::fstat (replaced.get(), &info) != 0)
-            return fail (systemReason());
-
-        if (! S_ISREG (info.st_mode))
-            return fail ("it is " + describeKind (info.st_mode) + ", not a regular file");
-
+    if (replaced.isOpen())
         if (const auto why = FileIdentity::give (replaced.get(), written.get()); why.isNotEmpty())
             return fail (why);
-    }
 
     if (! named && ! nameUnnamedFile (written.get()))
         return false;
@@ -599,9 +632,28 @@ bool RegularFile::Replacement::commit()
     if (! written.close())
         return fail (systemReason());
 
+    prepared = true;
+    return true;
+}
+
+bool RegularFile::Replacement::commit()
+{
+    if (committed || ! prepare())
+        return false;
+
     if (::renameat (folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
         return fail (whyFailed (errno));
 
     committed = true;
     return true;
+}
+
+juce::File RegularFile::Replacement::getWrittenFile() const
+{
+    char shown[PATH_MAX];
+    const auto length = ::readlink (FileDescriptor::shownPath (folder.get()).c_str(), shown, sizeof (shown));
+    const auto folderNow = length > 0 && length < (ssize_t) sizeof (shown) && shown[0] == '/'
+                               ? std::string (shown, (size_t) length)
+                               : folderPath;
+    return juce::File (juce::String (PathWalk::joined (folderNow, name)));
 }
