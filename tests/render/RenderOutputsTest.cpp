@@ -102,6 +102,26 @@ bool waitForTheRender (pid_t pid, const juce::File& folder)
     return false;
 }
 
+/** Waits until process pid is stopped by a signal, as /proc tells its state; false after a minute. */
+bool waitUntilStopped (pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+        const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+
+        if (const auto end = stat.rfind (") ");
+            end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T')
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return false;
+}
+
 /** The program's arguments, each as the bytes it is given. */
 using Arguments = std::vector<std::string>;
 
@@ -221,13 +241,68 @@ struct Launch
         return *this;
     }
 
+    /** Stopped (SIGSTOP) once the render writes into folder, then act called, then let go on (SIGCONT): act
+        finds the render stopped half way, whatever the machine's speed. */
+    Launch& pausedWhileRendering (const juce::File& folder, std::function<void()> act)
+    {
+        outputFolder = folder;
+        whilePaused = std::move (act);
+        return *this;
+    }
+
+    /** With the capabilities that let root pass over permissions, where it runs as root: as a root's render
+        runs, writing into folders of other users. */
+    Launch& keepingOverrides()
+    {
+        overrides = true;
+        return *this;
+    }
+
+    /** Without these capabilities, besides those that let root pass over permissions, where it runs as root. */
+    Launch& without (const std::vector<int>& dropped)
+    {
+        capabilities = dropped;
+        return *this;
+    }
+
     std::optional<rlim_t> fileSizeLimit;
     int signalWhileRunning = 0;
     juce::File outputFolder, workingFolder;
     std::optional<mode_t> umask;
     std::vector<std::string> environment;
     Arguments wrapper;
+    std::vector<int> capabilities;
+    std::function<void()> whilePaused;
+    bool overrides = false;
 };
+
+/** In the child of a fork, as launch asks: its umask, its current folder and its capabilities. Only
+    async-signal-safe calls; false when the folder cannot be entered or a capability cannot be dropped. */
+bool setUpChild (const std::string& workingPath, const Launch& launch, bool dropOverrides)
+{
+    if (launch.umask)
+        ::umask (*launch.umask);
+
+    if (! workingPath.empty() && ::chdir (workingPath.c_str()) != 0)
+        return false;
+
+    // Root may write into any folder: the child loses the capabilities that let root pass over permissions
+    // (from the bounding set, so that they stay lost across exec), and a folder without write permission
+    // refuses it as it refuses a user. It keeps root's identity, so it reaches a build in a folder only root
+    // may enter.
+    if (dropOverrides)
+    {
+        for (const auto capability : PermissionOverrides::capabilities)
+            if (::prctl (PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                return false;
+
+        for (const auto capability : launch.capabilities)
+            if (::prctl (PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                return false;
+    }
+
+    return true;
+}
 
 /** Runs karvelon_render with args and its temporary folder tmp, as launch says. */
 Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& launch = Launch())
@@ -237,7 +312,6 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
     auto& envp = command.envp;
     const auto workingPath = launch.workingFolder.getFullPathName().toStdString();
     const auto fileSizeLimit = launch.fileSizeLimit;
-    const auto mask = launch.umask;
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -245,7 +319,7 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
     if (logFd < 0)
         return {};
 
-    const auto dropOverrides = runsAsRoot();
+    const auto dropOverrides = runsAsRoot() && ! launch.overrides;
     const auto pid = ::fork();
 
     if (pid == 0)
@@ -256,26 +330,14 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
             ::setrlimit (RLIMIT_FSIZE, &limit);
         }
 
-        if (mask)
-            ::umask (*mask);
-
         // A write past the limit kills the program unless it ignores SIGXFSZ itself.
         defaultSignals();
 
-        if (! workingPath.empty() && ::chdir (workingPath.c_str()) != 0)
+        if (! setUpChild (workingPath, launch, dropOverrides))
             ::_exit (125);
 
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
-
-        // Root may write into any folder: the child loses the capabilities that let root pass over
-        // permissions (from the bounding set, so that they stay lost across exec), and a folder without
-        // write permission refuses it as it refuses a user. It keeps root's identity, so it reaches a
-        // build in a folder only root may enter.
-        if (dropOverrides)
-            for (const auto capability : PermissionOverrides::capabilities)
-                if (::prctl (PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                    ::_exit (126);
 
         ::execve (argv[0], argv.data(), envp.data());
         ::_exit (127);
@@ -292,6 +354,17 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
         const auto running = waitForTheRender (pid, launch.outputFolder);
         EXPECT_TRUE (running) << "the render never started writing";
         ::kill (pid, launch.signalWhileRunning);
+    }
+
+    if (launch.whilePaused)
+    {
+        const auto running = waitForTheRender (pid, launch.outputFolder);
+        EXPECT_TRUE (running) << "the render never started writing";
+
+        if (running && ::kill (pid, SIGSTOP) == 0 && waitUntilStopped (pid))
+            launch.whilePaused();
+
+        ::kill (pid, SIGCONT);
     }
 
     int status = 0;
@@ -447,6 +520,10 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         int exitCode;
         const char* says;
         std::optional<mode_t> umask = {}; // the program's, when given
+        // An old output in {out} given to another user with an access control list, which a saver without
+        // CAP_FOWNER (a service with bounded capabilities) cannot give the new file: nullptr, none.
+        const char* strangersList = nullptr;
+        bool withoutUnnamedFiles = false;
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
         { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
@@ -533,6 +610,44 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           1,
           "cannot write \"{out}/shared/state.kvstate\": the file \"{out}/shared/state.kvstate\" lies in the shared "
           "folder \"{out}/shared\" and belongs to another user" },
+        // Refused before the render, as a file made to try the identity on shows: under the file-size limit a
+        // render that started would fail otherwise.
+        { "a list the busses file cannot keep",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/song-busses.wav\": its access control list cannot be kept (Operation not permitted)",
+          {},
+          "song-busses.wav" },
+        { "a list the state cannot keep",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/state.kvstate\": its access control list cannot be kept (Operation not permitted)",
+          {},
+          "state.kvstate" },
+        // Where there are no unnamed files nothing is tried first: the render runs, and every output is made
+        // ready before any replaces its old one. The state is the first of them, the busses the last.
+        { "a list the busses file cannot keep, found after the render",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          {},
+          0,
+          1,
+          "cannot write \"{out}/song-busses.wav\": its access control list cannot be kept (Operation not permitted)",
+          {},
+          "song-busses.wav",
+          true },
+        { "a list the state cannot keep, found after the render",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          {},
+          0,
+          1,
+          "cannot write \"{out}/state.kvstate\": its access control list cannot be kept (Operation not permitted)",
+          {},
+          "state.kvstate",
+          true },
     };
 
     for (const auto& c : cases)
@@ -568,10 +683,27 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             }
         }
 
-        if (c.args.joinIntoString (" ").contains ("{out}/shared/") && ! PermissionOverrides::runsAsRoot())
+        if ((c.args.joinIntoString (" ").contains ("{out}/shared/") || c.strangersList != nullptr) &&
+            ! PermissionOverrides::runsAsRoot())
         {
             PermissionOverrides::reportLeftOut (c.situation, "only root can give a file away");
             continue;
+        }
+
+        if (c.strangersList != nullptr)
+        {
+            const auto given = fixture.out.getChildFile (c.strangersList);
+            ASSERT_EQ (::chown (given.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+            if (const auto refused = AccessControlLists::setAttribute (given, AccessControlLists::accessName,
+                                                                       AccessControlLists::OneNamedReader().list);
+                refused != 0)
+            {
+                PermissionOverrides::reportLeftOut (c.situation,
+                                                    "the file system here keeps no access control lists (" +
+                                                        juce::String (std::strerror (refused)) + ")");
+                continue;
+            }
         }
 
         const auto link = fixture.out.getChildFile ("link.kvstate");
@@ -596,6 +728,16 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
 
         if (c.umask)
             launch.withUmask (*c.umask);
+
+        if (c.strangersList != nullptr)
+            launch.without ({ CAP_FOWNER });
+
+        if (c.withoutUnnamedFiles)
+        {
+            auto environment = CallHold::loading();
+            environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
+            launch.with (environment);
+        }
 
         const auto outcome = runProgram (args, fixture.tmp, launch);
         EXPECT_EQ (outcome.killedBy, 0);
@@ -913,7 +1055,7 @@ const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
     lets it go on. */
 HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hold,
                      const std::vector<std::string>& extraEnvironment, int signal, int numSignals,
-                     const std::function<void (const juce::String&)>& whileHeld = {})
+                     const std::function<void (const juce::String&)>& whileHeld = {}, const Launch& launch = {})
 {
     HeldOutcome held;
     const auto traceFile = tmp.getSiblingFile ("trace.txt");
@@ -929,12 +1071,18 @@ HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hol
     environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     environment.push_back ("KARVELON_TRACE_FD=" + std::to_string (traceFd));
     ChildCommand command (args, tmp, environment);
+    const auto workingPath = launch.workingFolder.getFullPathName().toStdString();
+    const auto dropOverrides = ! launch.capabilities.empty() && runsAsRoot();
 
     const auto pid = ::fork();
 
     if (pid == 0)
     {
         defaultSignals();
+
+        if (! setUpChild (workingPath, launch, dropOverrides))
+            ::_exit (125);
+
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
         ::execve (command.argv[0], command.argv.data(), command.envp.data());
@@ -2272,4 +2420,286 @@ TEST (RenderOutputs, AnOutputKeepsItsAccessControlListAndAttributesAndLetsNoOneE
     EXPECT_EQ (info.st_gid, group);
     EXPECT_EQ (Acl::openForReadingAs (member, member, { group }, mix), EACCES);
     EXPECT_EQ (Acl::openForReadingAs (namedUser, namedUser, {}, mix), 0);
+}
+
+namespace
+{
+constexpr uid_t stranger = 65534; // the user who moves the folders: nobody
+
+/** The folder path, made with its parents, each given to owner with mode. */
+void makeFolder (const juce::File& folder, uid_t owner, mode_t mode)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), owner, owner), 0);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), mode), 0);
+}
+
+/** The names in folder, each with what it holds when it is a file ("name=text"), "/" after a folder's, "@" after
+    a link's and "|" after anything else's. */
+std::set<std::string> contentsOf (const juce::File& folder)
+{
+    std::set<std::string> contents;
+    std::error_code error;
+
+    for (fs::directory_iterator entry (folder.getFullPathName().toStdString(), error), end; ! error && entry != end;
+         entry.increment (error))
+    {
+        const auto name = entry->path().filename().string();
+
+        if (entry->is_symlink())
+            contents.insert (name + "@");
+        else if (entry->is_directory())
+            contents.insert (name + "/");
+        else if (entry->is_regular_file())
+            contents.insert (name + "=" + juce::File (entry->path().string()).loadFileAsString().toStdString());
+        else
+            contents.insert (name + "|");
+    }
+
+    return contents;
+}
+
+/** Whether folder holds the render's three outputs: the mix and the busses as WAV files, the state as the
+    plug-in saves it. */
+void expectTheOutputsIn (const juce::File& folder, const char* mix, const char* busses, const char* state)
+{
+    for (const auto* name : { mix, busses })
+    {
+        juce::MemoryBlock header;
+
+        if (auto in = folder.getChildFile (name).createInputStream())
+            in->readIntoMemoryBlock (header, 4);
+
+        EXPECT_EQ (header.toString(), "RIFF") << name << " in " << folder.getFullPathName();
+    }
+
+    juce::MemoryBlock saved;
+    EXPECT_TRUE (folder.getChildFile (state).loadFileAsData (saved)) << state << " in " << folder.getFullPathName();
+    EXPECT_NE (StateBlob::decode (saved.getData(), (int) saved.getSize()), nullptr);
+}
+} // namespace
+
+// The paths of a render are walked once, when its arguments are read, and every output is written into the
+// folder its path was checked in then. Whoever may rename in a folder on the way (the owner of a folder in /tmp
+// or of a folder of their own) may move the outputs' folder away and put a link to a folder of someone else's in
+// its place, or a new folder: neither gets anything of the render, and the outputs of one render land together.
+// The folder is swapped while the render runs, the render stopped half way; the parent of the current folder,
+// which the paths are given from, between the arguments and the render.
+TEST (RenderOutputs, EveryOutputLandsInTheFolderItsPathWasCheckedIn)
+{
+    if (! runsAsRoot())
+        GTEST_SKIP() << "only root can give the folders to another user";
+
+    const struct
+    {
+        const char* what;
+        const char* folder;  // the outputs' folder under the test's, its last name swapped
+        const char* swapped; // the folder whose name is swapped, under the test's
+        bool link;           // swapped for a link to the victim's folder, else for a new folder
+        bool fromItsFolder;  // the paths given from the outputs' folder, the current folder
+    } cases[] = {
+        { "two levels down in a shared folder, swapped for a link", "S/nd/sub", "S/nd/sub", true, false },
+        { "two levels down in a shared folder, swapped for a new folder", "S/nd/sub", "S/nd/sub", false, false },
+        { "one level down in a stranger's shared folder, swapped for a link", "N/nd", "N/nd", true, false },
+        { "one level down in a stranger's shared folder, swapped for a new folder", "N/nd", "N/nd", false, false },
+        { "in a stranger's folder, swapped for a link", "A/sub", "A/sub", true, false },
+        { "in a stranger's folder, swapped for a new folder", "A/sub", "A/sub", false, false },
+        { "the current folder's parent, swapped for a tree with a link", "S/nd/sub", "S/nd", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        fixture.finish();
+        const auto root = juce::File (fs::canonical (fixture.root.getFile().getFullPathName().toStdString()).string());
+        const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
+
+        // S: a shared folder, as /tmp; N: one of the stranger's; A: a folder of the stranger's own; victim: root's.
+        makeFolder (at ("S"), 0, 01777);
+        makeFolder (at ("S/nd"), stranger, 0755);
+        makeFolder (at ("S/nd/sub"), stranger, 0755);
+        makeFolder (at ("N"), stranger, 01777);
+        makeFolder (at ("N/nd"), stranger, 0755);
+        makeFolder (at ("A"), stranger, 0755);
+        makeFolder (at ("A/sub"), stranger, 0755);
+        makeFolder (at ("victim"), 0, 0700);
+        ASSERT_TRUE (at ("victim/s.kvstate").replaceWithText ("root's"));
+        ASSERT_TRUE (at ("victim/x.wav").replaceWithText ("root's"));
+        const auto victimBefore = contentsOf (at ("victim"));
+
+        const auto folder = at (c.folder);
+        const auto given = [&] (const char* name)
+        { return c.fromItsFolder ? juce::String (name) : folder.getFullPathName() + "/" + name; };
+        juce::StringArray args { "--pattern", "1", "--bars", c.fromItsFolder ? "1" : "10" };
+        args.addArray ({ "--save-state", given ("s.kvstate"), given ("x.wav") });
+
+        // The swap, as the stranger would make it: the folder moved away beside itself, and a link (the
+        // stranger's) or a new folder put in its place; for the current folder's parent, a tree of new
+        // folders leading to a link.
+        const auto swapped = at (c.swapped), moved = at (juce::String (c.swapped) + ".moved");
+        const auto swap = [&]
+        {
+            ASSERT_EQ (::rename (swapped.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
+
+            if (c.fromItsFolder)
+            {
+                makeFolder (swapped, stranger, 0755);
+                ASSERT_EQ (::symlink (at ("victim").getFullPathName().toRawUTF8(),
+                                      swapped.getChildFile ("sub").getFullPathName().toRawUTF8()),
+                           0);
+                ASSERT_EQ (::lchown (swapped.getChildFile ("sub").getFullPathName().toRawUTF8(), stranger, stranger),
+                           0);
+            }
+            else if (c.link)
+            {
+                ASSERT_EQ (
+                    ::symlink (at ("victim").getFullPathName().toRawUTF8(), swapped.getFullPathName().toRawUTF8()), 0);
+                ASSERT_EQ (::lchown (swapped.getFullPathName().toRawUTF8(), stranger, stranger), 0);
+            }
+            else
+            {
+                makeFolder (swapped, stranger, 0755);
+            }
+        };
+
+        // The current folder's parent is swapped as the render makes its private settings folder, once the
+        // arguments are read and before an output is opened; the others while the render runs.
+        Outcome outcome;
+
+        if (c.fromItsFolder)
+        {
+            CallHold hold ("mkdir", CallHold::after, "/karvelon-render-settings-");
+            const auto held = runHeld (
+                bytesOf (args), fixture.tmp, hold, {}, SIGINT, 0, [&swap] (const juce::String&) { swap(); },
+                Launch().in (folder));
+            EXPECT_FALSE (held.heldAt.isEmpty()) << "the render never got where it is held";
+            outcome = held.outcome;
+        }
+        else
+        {
+            outcome = runProgram (args, fixture.tmp, Launch().pausedWhileRendering (folder, swap).keepingOverrides());
+        }
+
+        EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+
+        // The outputs in the folder that was checked, wherever it is now, and nothing of them anywhere else.
+        const auto landedIn = c.fromItsFolder ? moved.getChildFile ("sub") : moved;
+        expectTheOutputsIn (landedIn, "x.wav", "x-busses.wav", "s.kvstate");
+        EXPECT_EQ (
+            outcome.output.upToFirstOccurrenceOf ("\n", true, false) +
+                outcome.output.fromFirstOccurrenceOf ("\n", false, false).upToFirstOccurrenceOf ("\n", true, false),
+            "wrote " + landedIn.getFullPathName() + "/s.kvstate\nwrote " + landedIn.getFullPathName() + "/x.wav\n");
+        EXPECT_EQ (contentsOf (at ("victim")), victimBefore);
+
+        if (! c.link)
+        {
+            EXPECT_TRUE (contentsOf (swapped).empty()) << "the new folder got something of the render";
+        }
+
+        EXPECT_EQ (numTemporaryFiles (root, true), 0);
+    }
+}
+
+// The folders a render makes for its outputs, and its named temporary files, are removed where they were made,
+// through the folders they were made in, whoever has moved those folders away and put a link to someone else's
+// folder in their place: neither the render's own clean-up nor a second signal removes anything at the link's
+// end. Root renders into a shared folder's nd/, whose owner moves it away once the render has made newA/newB in
+// it and put a link to root's folder m/, which holds empty folders of the same names, in its place; where the
+// files are written under temporary names, m/newA/newB holds folders named as those files, with a file in each.
+TEST (RenderOutputs, WhatTheRenderMadeIsRemovedWhereItMadeItWhateverIsPutInItsPlace)
+{
+    if (! runsAsRoot())
+        GTEST_SKIP() << "only root can give the folders to another user";
+
+    const struct
+    {
+        const char* what;
+        bool withoutUnnamedFiles;
+        int numSignals;
+        bool failure; // a named pipe put at the state's name as the folders are swapped
+        int exitCode;
+        const char* says; // nullptr: not asked
+    } cases[] = {
+        { "a render that fails", false, 0, true, 1, "cannot write \"{nd}/s.kvstate\": it is a named pipe" },
+        { "a stop", false, 1, false, 130, "interrupted" },
+        { "a second signal", false, 2, false, 130, nullptr },
+        { "a second signal, the files written under temporary names", true, 2, false, 130, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        fixture.finish();
+        const auto root = juce::File (fs::canonical (fixture.root.getFile().getFullPathName().toStdString()).string());
+        const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
+        makeFolder (at ("S"), 0, 01777);
+        makeFolder (at ("S/nd"), stranger, 0755);
+        makeFolder (at ("m"), 0, 0700);
+        makeFolder (at ("m/newA"), 0, 0700);
+        makeFolder (at ("m/newA/newB"), 0, 0700);
+
+        const auto nd = at ("S/nd"), moved = at ("S/nd.moved");
+        auto args = onePass;
+        args.addArray (
+            { "--save-state", nd.getFullPathName() + "/s.kvstate", nd.getFullPathName() + "/newA/newB/x.wav" });
+
+        // Held once both WAV files are made: the busses' file, unnamed or under its temporary name.
+        const auto newB = nd.getFullPathName() + "/newA/newB/";
+        CallHold hold ("open", CallHold::after, (newB + (c.withoutUnnamedFiles ? "x-busses_temp" : ".")).toStdString(),
+                       c.withoutUnnamedFiles ? 0 : 1);
+
+        std::set<std::string> victimBefore;
+        const auto swap = [&] (const juce::String&)
+        {
+            // Folders named as the render's temporary files, where the render would look for them by name.
+            for (const auto& entry : contentsOf (juce::File (newB)))
+                if (entry.find ("_temp") != std::string::npos)
+                {
+                    const auto name = juce::String (entry.substr (0, entry.find ('=')));
+                    ASSERT_TRUE (at ("m/newA/newB").getChildFile (name).createDirectory());
+                    ASSERT_TRUE (at ("m/newA/newB").getChildFile (name).getChildFile ("theirs").replaceWithText ("x"));
+                }
+
+            victimBefore = contentsOf (at ("m/newA/newB"));
+            ASSERT_EQ (::rename (nd.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
+            ASSERT_EQ (::symlink (at ("m").getFullPathName().toRawUTF8(), nd.getFullPathName().toRawUTF8()), 0);
+            ASSERT_EQ (::lchown (nd.getFullPathName().toRawUTF8(), stranger, stranger), 0);
+
+            if (c.failure)
+            {
+                ASSERT_EQ (::mkfifo (moved.getChildFile ("s.kvstate").getFullPathName().toRawUTF8(), 0644), 0);
+            }
+        };
+
+        const auto held =
+            runHeld (bytesOf (args), fixture.tmp, hold,
+                     c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
+                     SIGINT, c.numSignals, swap);
+        EXPECT_FALSE (held.heldAt.isEmpty()) << "the render never got where it is held";
+        EXPECT_EQ (held.outcome.exitCode, c.exitCode) << held.outcome.output;
+
+        if (c.says != nullptr)
+        {
+            EXPECT_TRUE (held.outcome.output.contains (juce::String (c.says).replace ("{nd}", nd.getFullPathName())))
+                << held.outcome.output;
+        }
+
+        // Root's folders, and what they hold, stay; the render's own went from where it made them.
+        EXPECT_TRUE (at ("m/newA/newB").isDirectory());
+        EXPECT_EQ (contentsOf (at ("m/newA/newB")), victimBefore);
+        EXPECT_EQ (victimBefore.size(), c.withoutUnnamedFiles ? 2u : 0u);
+
+        for (const auto& entry : victimBefore)
+            EXPECT_EQ (at ("m/newA/newB")
+                           .getChildFile (juce::String (entry).dropLastCharacters (1))
+                           .getChildFile ("theirs")
+                           .loadFileAsString(),
+                       "x");
+        EXPECT_EQ (contentsOf (moved), c.failure ? std::set<std::string> { "s.kvstate|" } : std::set<std::string>());
+        EXPECT_FALSE (moved.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
+        EXPECT_EQ (numTemporaryFiles (moved, true), 0);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,8 +40,9 @@ public:
     CallHold (const std::string& call, Moment moment, const std::string& pathPart, int passing = 0)
         : asked (call + (moment == before ? " before " : " after ") + pathPart), passed (passing)
     {
-        // The child's ends stay open across its exec; this process's own close there.
-        if (::pipe (told) != 0 || ::pipe (resume) != 0)
+        // The child's ends stay open across its exec; this process's own close there. The child waits on a
+        // socket: letting go of a child that has ended raises no SIGPIPE here.
+        if (::pipe (told) != 0 || ::socketpair (AF_UNIX, SOCK_STREAM, 0, resume) != 0)
             return;
 
         ::fcntl (told[0], F_SETFD, FD_CLOEXEC);
@@ -115,7 +117,7 @@ public:
     void release()
     {
         const char byte = 'r';
-        [[maybe_unused]] const auto written = ::write (resume[1], &byte, 1);
+        [[maybe_unused]] const auto written = ::send (resume[1], &byte, 1, MSG_NOSIGNAL);
     }
 
 private:
