@@ -2703,3 +2703,41 @@ TEST (RenderOutputs, WhatTheRenderMadeIsRemovedWhereItMadeItWhateverIsPutInItsPl
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
+
+// An old output removed just as the render looks at it to take its identity leaves nothing to take it from: the
+// new file takes its place as it was written, the saver's alone, and the render succeeds.
+TEST (RenderOutputs, AnOldOutputRemovedAsItIsReplacedLeavesTheNewFileTheSaversAlone)
+{
+    const auto& reference = Reference::get();
+    Fixture fixture;
+    const auto song = fixture.out.getChildFile ("song.wav");
+    ASSERT_EQ (::chmod (song.getFullPathName().toRawUTF8(), 0644), 0);
+    fixture.finish();
+
+    auto args = onePass;
+    args.addArray ({ "--save-state", fixture.out.getFullPathName() + "/state.kvstate", song.getFullPathName() });
+
+    // The mix's old file is opened twice as the arguments are checked and once as the render starts, to try its
+    // identity on a file of its own; the fourth time is the look that takes it, once the state is named.
+    CallHold hold ("open", CallHold::before, song.getFullPathName().toStdString(), 3);
+    auto stateNamed = false;
+    const auto held = runHeld (bytesOf (args), fixture.tmp, hold, {}, SIGINT, 0,
+                               [&] (const juce::String&)
+                               {
+                                   stateNamed = numTemporaryFiles (fixture.out) == 1;
+                                   EXPECT_TRUE (song.deleteFile());
+                               });
+
+    EXPECT_TRUE (stateNamed) << "held before the outputs were made ready to replace the old ones";
+    EXPECT_EQ (held.outcome.exitCode, 0) << held.outcome.output;
+    EXPECT_EQ (song.getSize(), reference.mixBytes);
+
+    struct stat info
+    {
+    };
+
+    ASSERT_EQ (::stat (song.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u);
+    EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
+    EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
+}
