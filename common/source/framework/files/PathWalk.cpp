@@ -55,20 +55,15 @@ PathWalk::PathWalk (const std::string& path, LastName last, Folders folders, con
         return;
     }
 
-    const auto absolute = path.front() == '/';
-
-    if (! absolute && from != nullptr && from->error != 0)
-    {
+    // A relative path starts in the folder from reached: none where that walk stopped short.
+    if (path.front() != '/' && from != nullptr && from->error != 0)
         error = from->error;
-        return;
-    }
+    else if (path.front() == '/')
+        startAt (AT_FDCWD, "/");
+    else
+        startAt (from != nullptr ? from->folder.get() : AT_FDCWD, from != nullptr ? from->folderPath : std::string());
 
-    if (! startAt (absolute          ? AT_FDCWD
-                   : from != nullptr ? from->folder.get()
-                                     : AT_FDCWD,
-                   absolute          ? "/"
-                   : from != nullptr ? from->folderPath
-                                     : std::string()))
+    if (error != 0)
         return;
 
     std::vector<Name> names;
@@ -346,7 +341,7 @@ juce::String PathWalk::whyNotUsed (int folder, const std::string& folderPath, co
     };
 
     if (::fstat (folder, &info) != 0)
-        return std::strerror (errno);
+        return systemReason();
 
     if ((info.st_mode & shared) != shared || owner == ::geteuid() || owner == info.st_uid)
         return {};
