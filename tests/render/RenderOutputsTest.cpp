@@ -2741,3 +2741,36 @@ TEST (RenderOutputs, AnOldOutputRemovedAsItIsReplacedLeavesTheNewFileTheSaversAl
     EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
     EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
 }
+
+TEST (RenderOutputs, ARenderMakesOneDesktopAndSoStartsTheSettingsToolOnce)
+{
+    // JUCE's desktop asks the system's settings tool for the theme when it is made. The editor makes one; one
+    // made anew at shutdown, after JUCE has deleted its own, would start the tool a second time and never go.
+    const juce::File tool ("/usr/bin/gsettings");
+
+    if (! tool.existsAsFile())
+        GTEST_SKIP() << "no " << tool.getFullPathName() << " here (scripts/setup installs it)";
+
+    Fixture fixture;
+    fixture.finish();
+    const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
+    ASSERT_TRUE (trace.isOpen());
+    auto environment = trace.environment();
+
+    // A display that cannot be reached: the settings a display serves would answer in the tool's place.
+    environment.push_back (
+        "DISPLAY=" + fixture.root.getFile().getChildFile ("no-display").getFullPathName().toStdString() + ":0");
+
+    auto args = onePass;
+    args.add (fixture.out.getChildFile ("song.wav").getFullPathName());
+    const auto outcome = runProgram (args, fixture.tmp, Launch().with (environment));
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+
+    int starts = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (trace.read()))
+        if (line == "exec " + tool.getFullPathName())
+            ++starts;
+
+    EXPECT_EQ (starts, 1);
+}

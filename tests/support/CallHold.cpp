@@ -1,6 +1,6 @@
 // Loaded into a program under test with LD_PRELOAD (see CallHold.h), it holds the program in one of its calls
 // that make or move files, so that a test can act at that very moment: send a signal while a file is made and
-// not yet registered, or between two renames.
+// not yet registered, or between two renames. It also tells which programs the program starts.
 //
 //     KARVELON_HOLD="<call> <before|after> <part of the path>"   the first such call in any thread waits
 //     KARVELON_HOLD_FDS="<told>,<resume>"                        writes the path and a newline to told, then
@@ -13,9 +13,13 @@
 //
 // A call is named by what it does, whichever function the program makes it with: "open" (open, openat and
 // their 64-bit and checked forms), "mkdir" (mkdir, mkdirat), "mkdtemp", "rename" (rename, renameat,
-// renameat2), "linkat", "unlink" (unlink, unlinkat without AT_REMOVEDIR) and "rmdir" (rmdir, unlinkat with
-// AT_REMOVEDIR). The path of a rename or a link is the new one. A path given relative to a folder descriptor
+// renameat2), "linkat", "unlink" (unlink, unlinkat without AT_REMOVEDIR), "rmdir" (rmdir, unlinkat with
+// AT_REMOVEDIR) and "exec" (execve, execv, execvp, execvpe, posix_spawn, posix_spawnp). The path of a rename
+// or a link is the new one, an exec's the program's as given. A path given relative to a folder descriptor
 // is told in full: the folder's path, as /proc shows the descriptor, a slash and the name.
+//
+// An exec of the execve family that succeeds does not return: it is traced as it is made, a failed one too,
+// and held only before. posix_spawn and posix_spawnp return, and are traced and held as the other calls.
 //
 // The hold may be reached from anywhere, a signal handler included: the environment is read and parsed once,
 // when the library is loaded, and the calls themselves use only system calls and async-signal-safe functions.
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,6 +272,14 @@ int (*realLinkat) (int, const char*, int, const char*, int);
 int (*realUnlink) (const char*);
 int (*realUnlinkat) (int, const char*, int);
 int (*realRmdir) (const char*);
+int (*realExecve) (const char*, char* const*, char* const*);
+int (*realExecv) (const char*, char* const*);
+int (*realExecvp) (const char*, char* const*);
+int (*realExecvpe) (const char*, char* const*, char* const*);
+int (*realPosixSpawn) (pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*, char* const*,
+                       char* const*);
+int (*realPosixSpawnp) (pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*, char* const*,
+                        char* const*);
 
 __attribute__ ((constructor)) void setUp()
 {
@@ -288,6 +301,12 @@ __attribute__ ((constructor)) void setUp()
     realUnlink = next<decltype (realUnlink)> ("unlink");
     realUnlinkat = next<decltype (realUnlinkat)> ("unlinkat");
     realRmdir = next<decltype (realRmdir)> ("rmdir");
+    realExecve = next<decltype (realExecve)> ("execve");
+    realExecv = next<decltype (realExecv)> ("execv");
+    realExecvp = next<decltype (realExecvp)> ("execvp");
+    realExecvpe = next<decltype (realExecvpe)> ("execvpe");
+    realPosixSpawn = next<decltype (realPosixSpawn)> ("posix_spawn");
+    realPosixSpawnp = next<decltype (realPosixSpawnp)> ("posix_spawnp");
     readEnvironment();
 }
 
@@ -306,6 +325,17 @@ bool succeeded (const char* result)
     return result != nullptr;
 }
 
+/** posix_spawn's result: 0, or the error itself. */
+struct SpawnResult
+{
+    int error;
+};
+
+bool succeeded (SpawnResult result)
+{
+    return result.error == 0;
+}
+
 /** Runs the real call between the holds before and after it. */
 template <typename Call>
 auto between (const char* name, const char* path, Call&& call)
@@ -321,6 +351,19 @@ auto between (const char* name, const char* path, Call&& call)
 
     holdIf (name, true, path);
     return result;
+}
+
+/** An exec of the execve family: traced before it is made, since one that succeeds does not return. */
+template <typename Call>
+int executing (const char* path, Call&& call)
+{
+    if (path != nullptr)
+    {
+        holdIf ("exec", false, path);
+        trace ("exec", path);
+    }
+
+    return call();
 }
 
 /** An open, refused where the file system is to have no unnamed files and one is asked for. */
@@ -457,5 +500,41 @@ extern "C"
     int rmdir (const char* path)
     {
         return between ("rmdir", path, [&] { return realRmdir (path); });
+    }
+
+    int execve (const char* path, char* const* argv, char* const* envp)
+    {
+        return executing (path, [&] { return realExecve (path, argv, envp); });
+    }
+
+    int execv (const char* path, char* const* argv)
+    {
+        return executing (path, [&] { return realExecv (path, argv); });
+    }
+
+    int execvp (const char* file, char* const* argv)
+    {
+        return executing (file, [&] { return realExecvp (file, argv); });
+    }
+
+    int execvpe (const char* file, char* const* argv, char* const* envp)
+    {
+        return executing (file, [&] { return realExecvpe (file, argv, envp); });
+    }
+
+    int posix_spawn (pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const* argv, char* const* envp)
+    {
+        return between ("exec", path,
+                        [&] { return SpawnResult { realPosixSpawn (pid, path, actions, attributes, argv, envp) }; })
+            .error;
+    }
+
+    int posix_spawnp (pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                      const posix_spawnattr_t* attributes, char* const* argv, char* const* envp)
+    {
+        return between ("exec", file,
+                        [&] { return SpawnResult { realPosixSpawnp (pid, file, actions, attributes, argv, envp) }; })
+            .error;
     }
 }

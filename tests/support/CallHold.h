@@ -11,16 +11,17 @@
 #include <vector>
 
 /**
-    Holds a child program in one of its calls that make or move files, through the library CallHold.cpp that
-    the child loads (LD_PRELOAD): the first call of that name whose path holds pathPart waits, before or
-    after the call is made, until release. A test sends its signals meanwhile, so that they arrive at that
-    very moment whatever the machine's speed.
+    Holds a child program in one of its calls that make or move files or start a program, through the library
+    CallHold.cpp that the child loads (LD_PRELOAD): the first call of that name whose path holds pathPart
+    waits, before or after the call is made, until release. A test sends its signals meanwhile, so that they
+    arrive at that very moment whatever the machine's speed.
 
     The calls asked for before that one may be let through: passing of them go on, and the next waits.
 
     Calls are named by what they do, whichever function makes them: "open", "mkdir", "mkdtemp", "rename",
-    "linkat", "unlink" and "rmdir" (an unlinkat that removes a folder). Paths are full ones, a name given
-    relative to a folder descriptor joined to the folder's path; a rename's or a link's is the new one.
+    "linkat", "unlink", "rmdir" (an unlinkat that removes a folder) and "exec" (the started program's path;
+    an exec that replaces the child is held only before). Paths are full ones, a name given relative to a
+    folder descriptor joined to the folder's path; a rename's or a link's is the new one.
 
         CallHold hold ("rename", CallHold::after, "/song.wav");
         // start the child with hold.environment() added to its own

@@ -16,7 +16,8 @@ DefaultLookAndFeel::DefaultLookAndFeel()
 
 DefaultLookAndFeel::~DefaultLookAndFeel()
 {
-    // The desktop would otherwise keep handing this look out while it goes.
+    // The desktop would otherwise keep handing this look out while it goes. It is still there, even at
+    // shutdown: it was made before this look.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 

@@ -3,14 +3,26 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
+    The first base of DefaultLookAndFeel: makes the desktop before the look is registered for deletion at
+    shutdown. JUCE deletes those objects newest first, so the look always goes while the desktop is still
+    there; asked for after it, the desktop would be made anew, never deleted, and on Linux it starts the
+    system's settings tool once more.
+*/
+class DesktopBeforeLookAndFeel
+{
+protected:
+    DesktopBeforeLookAndFeel() { juce::Desktop::getInstance(); }
+};
+
+/**
     The kit's own look: pop-up menus, scroll bars, tree boxes, text editors, corner resizers and document
     windows with a single image close button. Everything it does not override keeps the base look.
 
     One instance per process, created by the first editor and shared by every later one. It is deleted
-    at shutdown, after every editor: components find it through the desktop's default look and feel,
-    which only holds a weak reference, so none of them can reach it once it is gone.
+    at shutdown, after every editor and before the desktop: components find it through the desktop's
+    default look and feel, which only holds a weak reference, so none of them can reach it once it is gone.
 */
-class DefaultLookAndFeel : public juce::LookAndFeel_V2, public juce::DeletedAtShutdown
+class DefaultLookAndFeel : private DesktopBeforeLookAndFeel, public juce::LookAndFeel_V2, public juce::DeletedAtShutdown
 {
 public:
     /** Colours of the look. */
