@@ -782,3 +782,24 @@ TEST (RegularFile, AReplacementWhoseFolderIsRemovedMeanwhileSaysSo)
                                            made.getFullPathName() + "\" was removed while the file was written");
     EXPECT_FALSE (made.exists());
 }
+
+// A program run with another's rights (a set-user-ID one) writes with its effective user's: a folder that user
+// may write into is checked as such, whoever the real user is.
+TEST (RegularFile, AReplacementChecksItsFolderForTheEffectiveUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can take another real user";
+
+    constexpr uid_t realUser = 4102;
+    const Folder folder;
+    ASSERT_EQ (::chmod (folder.file.getFullPathName().toRawUTF8(), 0755), 0);
+    const auto target = folder / "kit.kvprs";
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    auto saved = juce::Result::fail ("not saved");
+    const auto whyNot = runWithRealUser (realUser, [&] { saved = RegularFile::replace (target, "new", 3); });
+    ASSERT_EQ (whyNot, 0) << std::strerror (whyNot);
+
+    EXPECT_EQ (saved.getErrorMessage(), "");
+    EXPECT_EQ (target.loadFileAsString(), "new");
+}
