@@ -1289,9 +1289,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
 
 // What someone does to the outputs' folders and files while a render runs: a folder moved away and a link to
 // another folder put in its place (anyone may do that with a folder of theirs in /tmp), a link planted where a
-// temporary file is to be made, the old output's permissions, list and attribute changed by its owner. The render
-// writes into the folder it checked, makes nothing through a planted name, and gives each output the identity of
-// the file it replaces as that file is when it is replaced.
+// temporary file is to be made or an old output was or the render makes a folder, the old output's permissions,
+// list and attribute changed by its owner. The render writes into the folder it checked, makes nothing through a
+// planted name and follows no link put there since, and gives each output the identity of the file it replaces as
+// that file is when it is replaced.
 TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAndIsKept)
 {
     namespace Acl = AccessControlLists;
@@ -1300,6 +1301,38 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
     struct Folders
     {
         juce::File out, shared, other;
+    };
+
+    const auto moveDropAway = [] (const Folders& f, const juce::String&)
+    {
+        const auto drop = f.shared.getChildFile ("drop").getFullPathName();
+        ASSERT_EQ (::rename (drop.toRawUTF8(), f.shared.getChildFile ("moved").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink (f.other.getFullPathName().toRawUTF8(), drop.toRawUTF8()), 0);
+
+        if (PermissionOverrides::runsAsRoot())
+        {
+            ASSERT_EQ (::lchown (drop.toRawUTF8(), 65534, 65534), 0);
+        }
+    };
+
+    const auto landedInTheMovedFolder = [] (const Folders& f, const juce::String&)
+    {
+        EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
+        EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_TRUE (isSymbolicLink (f.shared.getChildFile ("drop")));
+
+        for (const auto* name : { "x.wav", "x-busses.wav" })
+            EXPECT_TRUE (f.shared.getChildFile ("moved").getChildFile (name).loadFileAsString().startsWith ("RIFF"))
+                << name;
+
+        EXPECT_EQ (f.shared.getChildFile ("moved").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    };
+
+    const auto keptTheOldOutputs = [] (const Folders& f)
+    {
+        EXPECT_EQ (f.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (f.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+        EXPECT_EQ (f.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
     };
 
     const struct
@@ -1312,8 +1345,10 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         const char* pathPart;
         std::function<void (const Folders&, const juce::String& heldAt)> whileHeld;
         int exitCode;
-        const char* says;
+        const char* says; // in what the program printed; nullptr: nothing asked
         std::function<void (const Folders&, const juce::String& heldAt)> check;
+        int numSignals = 0; // SIGINTs, each taken once the render waits, before whileHeld
+        int passing = 0;    // the calls asked for that go on before the one held
     } cases[] = {
         { "a folder of the outputs moved away and a link to another folder put in its place",
           { "{shared}/drop/x.wav" },
@@ -1321,33 +1356,21 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
           "linkat",
           CallHold::before,
           "{shared}/drop/x_temp",
-          [] (const Folders& f, const juce::String&)
-          {
-              const auto drop = f.shared.getChildFile ("drop").getFullPathName();
-              ASSERT_EQ (::rename (drop.toRawUTF8(), f.shared.getChildFile ("moved").getFullPathName().toRawUTF8()), 0);
-              ASSERT_EQ (::symlink (f.other.getFullPathName().toRawUTF8(), drop.toRawUTF8()), 0);
-
-              if (PermissionOverrides::runsAsRoot())
-              {
-                  ASSERT_EQ (::lchown (drop.toRawUTF8(), 65534, 65534), 0);
-              }
-          },
+          moveDropAway,
           0,
           "wrote {shared}/moved/x.wav\nwrote {shared}/moved/x-busses.wav\n",
-          [] (const Folders& f, const juce::String&)
-          {
-              EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
-              EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-              EXPECT_TRUE (isSymbolicLink (f.shared.getChildFile ("drop")));
-
-              for (const auto* name : { "x.wav", "x-busses.wav" })
-                  EXPECT_TRUE (
-                      f.shared.getChildFile ("moved").getChildFile (name).loadFileAsString().startsWith ("RIFF"))
-                      << name;
-
-              EXPECT_EQ (f.shared.getChildFile ("moved").getNumberOfChildFiles (juce::File::findFilesAndDirectories),
-                         2);
-          } },
+          landedInTheMovedFolder },
+        // Without unnamed files, once the folder was checked and before the temporary file is made in it.
+        { "a folder of the outputs moved away and a link put in its place before a temporary file is named in it",
+          { "{shared}/drop/x.wav" },
+          true,
+          "open",
+          CallHold::before,
+          "{shared}/drop/x_temp",
+          moveDropAway,
+          0,
+          "wrote {shared}/moved/x.wav\nwrote {shared}/moved/x-busses.wav\n",
+          landedInTheMovedFolder },
         { "a link planted where a temporary file is to be made",
           { "{out}/song.wav" },
           true,
@@ -1398,6 +1421,62 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
               EXPECT_EQ (Acl::attributeAt (song, Acl::accessName), list);
               EXPECT_TRUE (song.loadFileAsString().startsWith ("RIFF"));
           } },
+        // Right after the render looked at the old mix to give its file the old one's identity, before it opens
+        // it for that: the old file was opened twice before, as the arguments were checked and to see that its
+        // identity can be given at all.
+        { "the old output moved aside and a link to another file put in its place as its identity is taken",
+          { "{out}/song.wav" },
+          false,
+          "open",
+          CallHold::before,
+          "{out}/song.wav",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              ASSERT_EQ (::chmod (f.other.getChildFile ("x.wav").getFullPathName().toRawUTF8(), 0604), 0);
+              ASSERT_EQ (::rename (heldAt.toRawUTF8(), f.out.getChildFile ("aside.wav").getFullPathName().toRawUTF8()),
+                         0);
+              ASSERT_EQ (::symlink (f.other.getChildFile ("x.wav").getFullPathName().toRawUTF8(), heldAt.toRawUTF8()),
+                         0);
+          },
+          1,
+          "cannot write \"{out}/song.wav\": it is a symbolic link, not a regular file",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              const auto x = f.other.getChildFile ("x.wav");
+              EXPECT_TRUE (isSymbolicLink (juce::File (heldAt)));
+              EXPECT_EQ (juce::File (heldAt).getLinkedTarget().getFullPathName(), x.getFullPathName());
+
+              struct stat info
+              {
+              };
+
+              ASSERT_EQ (::stat (x.getFullPathName().toRawUTF8(), &info), 0);
+              EXPECT_EQ (info.st_mode & 07777, 0604u);
+              EXPECT_EQ (info.st_uid, ::geteuid());
+              EXPECT_EQ (x.loadFileAsString(), "other");
+              EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+              EXPECT_EQ (f.out.getChildFile ("aside.wav").loadFileAsString(), oldMix);
+              EXPECT_EQ (f.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+          },
+          0,
+          2 },
+        { "a link to another folder put where the render makes a folder",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          [] (const Folders& f, const juce::String& heldAt)
+          { ASSERT_EQ (::symlink (f.other.getFullPathName().toRawUTF8(), heldAt.toRawUTF8()), 0); },
+          1,
+          "cannot write \"{out}/newA/song.wav\": its folder cannot be made (Not a directory)",
+          [&keptTheOldOutputs] (const Folders& f, const juce::String& heldAt)
+          {
+              EXPECT_TRUE (isSymbolicLink (juce::File (heldAt)));
+              EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
+              EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+              keptTheOldOutputs (f);
+          } },
     };
 
     for (const auto& c : cases)
@@ -1439,15 +1518,29 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         for (const auto& arg : c.args)
             args.add (expand (arg));
 
-        CallHold hold (c.call, c.moment, expand (c.pathPart).toStdString());
-        const auto held =
-            runHeld (bytesOf (args), fixture.tmp, hold,
-                     c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
-                     SIGINT, 0, [&] (const juce::String& heldAt) { c.whileHeld (folders, heldAt); });
+        std::vector<std::string> environment;
+
+        if (c.withoutUnnamedFiles)
+            environment.push_back (noUnnamedFiles);
+
+        CallHold hold (c.call, c.moment, expand (c.pathPart).toStdString(), c.passing);
+        const auto held = runHeld (bytesOf (args), fixture.tmp, hold, environment, SIGINT, c.numSignals,
+                                   [&] (const juce::String& heldAt) { c.whileHeld (folders, heldAt); });
 
         ASSERT_TRUE (held.heldAt.contains (expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
+        EXPECT_EQ (held.outcome.killedBy, 0);
         EXPECT_EQ (held.outcome.exitCode, c.exitCode) << held.outcome.output;
-        EXPECT_TRUE (held.outcome.output.contains (expand (c.says))) << held.outcome.output;
+
+        if (c.says != nullptr)
+        {
+            EXPECT_TRUE (held.outcome.output.contains (expand (c.says))) << held.outcome.output;
+        }
+
+        if (c.exitCode != 0)
+        {
+            EXPECT_FALSE (held.outcome.output.contains ("wrote")) << held.outcome.output;
+        }
+
         c.check (folders, held.heldAt);
         EXPECT_EQ (numTemporaryFiles (fixture.root.getFile(), true), 0);
     }
