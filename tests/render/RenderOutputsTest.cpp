@@ -1289,10 +1289,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
 
 // What someone does to the outputs' folders and files while a render runs: a folder moved away and a link to
 // another folder put in its place (anyone may do that with a folder of theirs in /tmp), a link planted where a
-// temporary file is to be made or an old output was or the render makes a folder, the old output's permissions,
-// list and attribute changed by its owner. The render writes into the folder it checked, makes nothing through a
-// planted name and follows no link put there since, and gives each output the identity of the file it replaces as
-// that file is when it is replaced.
+// temporary file is to be made or an old output was, a folder made or linked where the render makes one, the old
+// output's permissions, list and attribute changed by its owner. The render writes into the folder it checked,
+// makes nothing through a planted name and follows no link put there since, removes only what it made, and gives
+// each output the identity of the file it replaces as that file is when it is replaced.
 TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAndIsKept)
 {
     namespace Acl = AccessControlLists;
@@ -1333,6 +1333,17 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         EXPECT_EQ (f.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
         EXPECT_EQ (f.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
         EXPECT_EQ (f.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
+    };
+
+    const auto makeTheFolderHeldAt = [] (const Folders&, const juce::String& heldAt)
+    { ASSERT_TRUE (juce::File (heldAt).createDirectory()); };
+
+    const auto keptTheFolderMadeMeanwhile = [&keptTheOldOutputs] (const Folders& f, const juce::String&)
+    {
+        const auto newA = f.out.getChildFile ("newA");
+        EXPECT_TRUE (newA.isDirectory());
+        EXPECT_EQ (newA.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        keptTheOldOutputs (f);
     };
 
     const struct
@@ -1477,6 +1488,52 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
               EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
               keptTheOldOutputs (f);
           } },
+        // Another program makes the folder first: the render writes into it, and it is that program's to remove.
+        { "a folder made by another program where the render makes one",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          [] (const Folders&, const juce::String& heldAt)
+          {
+              ASSERT_TRUE (juce::File (heldAt).createDirectory());
+              ASSERT_TRUE (juce::File (heldAt).getChildFile ("theirs.txt").replaceWithText ("theirs"));
+          },
+          0,
+          "wrote {out}/newA/song.wav\nwrote {out}/newA/song-busses.wav\n",
+          [] (const Folders& f, const juce::String&)
+          {
+              const auto newA = f.out.getChildFile ("newA");
+              EXPECT_EQ (newA.getChildFile ("theirs.txt").loadFileAsString(), "theirs");
+
+              for (const auto* name : { "song.wav", "song-busses.wav" })
+                  EXPECT_TRUE (newA.getChildFile (name).loadFileAsString().startsWith ("RIFF")) << name;
+
+              EXPECT_EQ (newA.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+          } },
+        { "a folder made by another program where the render makes one, and a stop",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          makeTheFolderHeldAt,
+          130,
+          "interrupted",
+          keptTheFolderMadeMeanwhile,
+          1 },
+        { "a folder made by another program where the render makes one, and a second signal",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          makeTheFolderHeldAt,
+          130,
+          nullptr,
+          keptTheFolderMadeMeanwhile,
+          2 },
     };
 
     for (const auto& c : cases)
