@@ -910,10 +910,10 @@ const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
 
 /** Runs karvelon_render held in the call hold asks for, sends its main thread signal numSignals times once it
     waits there (each after the one before has been taken), calls whileHeld with the path it is held at, and
-    lets it go on. */
+    lets it go on. The program runs in launch's working folder and under its umask, where launch gives them. */
 HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hold,
                      const std::vector<std::string>& extraEnvironment, int signal, int numSignals,
-                     const std::function<void (const juce::String&)>& whileHeld = {})
+                     const std::function<void (const juce::String&)>& whileHeld = {}, const Launch& launch = Launch())
 {
     HeldOutcome held;
     const auto traceFile = tmp.getSiblingFile ("trace.txt");
@@ -929,12 +929,21 @@ HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hol
     environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     environment.push_back ("KARVELON_TRACE_FD=" + std::to_string (traceFd));
     ChildCommand command (args, tmp, environment);
+    const auto workingPath = launch.workingFolder.getFullPathName().toStdString();
+    const auto mask = launch.umask;
 
     const auto pid = ::fork();
 
     if (pid == 0)
     {
         defaultSignals();
+
+        if (mask)
+            ::umask (*mask);
+
+        if (! workingPath.empty() && ::chdir (workingPath.c_str()) != 0)
+            ::_exit (125);
+
         ::dup2 (logFd, STDOUT_FILENO);
         ::dup2 (logFd, STDERR_FILENO);
         ::execve (command.argv[0], command.argv.data(), command.envp.data());
@@ -1300,7 +1309,7 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
 
     struct Folders
     {
-        juce::File out, shared, other;
+        juce::File out, shared, other, home;
     };
 
     const auto moveDropAway = [] (const Folders& f, const juce::String&)
@@ -1346,6 +1355,45 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         keptTheOldOutputs (f);
     };
 
+    // Files named like the render's temporary files, put where their names would lead if they were read as
+    // text: a "~" in front taken for the home folder, or the name taken apart from its folder. The home folder
+    // is home/ for the runs that ask for it.
+    std::vector<juce::File> decoys;
+
+    const auto plantDecoys = [&decoys] (const Folders& f, const juce::String& heldAt)
+    {
+        const auto busses = juce::File (heldAt);
+        const auto folder = busses.getParentDirectory();
+        const auto mixes = folder.findChildFiles (juce::File::findFiles, false, "~t_temp*");
+        ASSERT_EQ (mixes.size(), 1) << "the mix's temporary file beside " << heldAt;
+
+        // Built as text: juce::File::getChildFile would take a name that starts with "~" for a path of its own.
+        const auto tilde = juce::File (f.out.getFullPathName() + "/~");
+        ASSERT_TRUE (tilde.createDirectory());
+
+        for (const auto& in : { f.home, tilde, f.out })
+            if (in != folder)
+                for (const auto& name : { mixes[0].getFileName(), busses.getFileName() })
+                {
+                    const juce::File decoy (in.getFullPathName() + "/" + name);
+                    ASSERT_TRUE (decoy.replaceWithText ("decoy"));
+                    decoys.push_back (decoy);
+                }
+    };
+
+    const auto leftTheDecoys = [&decoys, &keptTheOldOutputs] (const Folders& f, const juce::String&)
+    {
+        for (const auto& decoy : decoys)
+        {
+            EXPECT_EQ (decoy.loadFileAsString(), "decoy") << decoy.getFullPathName();
+            decoy.deleteFile(); // the test's, not one the render left
+        }
+
+        EXPECT_FALSE (juce::File (f.out.getFullPathName() + "/~t.wav").exists());
+        EXPECT_FALSE (f.out.getChildFile ("sub").exists()) << "a folder made for the outputs was left";
+        keptTheOldOutputs (f);
+    };
+
     const struct
     {
         const char* what;
@@ -1358,8 +1406,9 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         int exitCode;
         const char* says; // in what the program printed; nullptr: nothing asked
         std::function<void (const Folders&, const juce::String& heldAt)> check;
-        int numSignals = 0; // SIGINTs, each taken once the render waits, before whileHeld
-        int passing = 0;    // the calls asked for that go on before the one held
+        int numSignals = 0;   // SIGINTs, each taken once the render waits, before whileHeld
+        int passing = 0;      // the calls asked for that go on before the one held
+        bool fromOut = false; // the args are given from out/, the program's folder, and home/ is its home folder
     } cases[] = {
         { "a folder of the outputs moved away and a link to another folder put in its place",
           { "{shared}/drop/x.wav" },
@@ -1534,6 +1583,34 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
           nullptr,
           keptTheFolderMadeMeanwhile,
           2 },
+        // Two signals as the busses' temporary file is made, the mix's made before: both are removed in the
+        // folder they were made in, and nothing of the same names elsewhere.
+        { "a second signal while temporary files whose names start with \"~\" are made",
+          { "~t.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/~t-busses_temp",
+          plantDecoys,
+          130,
+          nullptr,
+          leftTheDecoys,
+          2,
+          0,
+          true },
+        { "a second signal while temporary files whose names start with \"~\" are made in a folder made for them",
+          { "sub/~t.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/sub/~t-busses_temp",
+          plantDecoys,
+          130,
+          nullptr,
+          leftTheDecoys,
+          2,
+          0,
+          true },
     };
 
     for (const auto& c : cases)
@@ -1541,12 +1618,15 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         SCOPED_TRACE (c.what);
         Fixture fixture;
         const Folders folders { fixture.out, fixture.out.getChildFile ("shared"),
-                                fixture.root.getFile().getChildFile ("other") };
+                                fixture.root.getFile().getChildFile ("other"),
+                                fixture.root.getFile().getChildFile ("home") };
+        decoys.clear();
 
         // shared/ is sticky and all may write into it, as /tmp; drop/ in it is another user's where the test may
         // give it away.
         ASSERT_TRUE (folders.shared.getChildFile ("drop").createDirectory());
         ASSERT_TRUE (folders.other.createDirectory());
+        ASSERT_TRUE (folders.home.createDirectory());
         ASSERT_TRUE (folders.other.getChildFile ("x.wav").replaceWithText ("other"));
         ASSERT_EQ (::chmod (folders.shared.getFullPathName().toRawUTF8(), 01777), 0);
 
@@ -1580,9 +1660,18 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         if (c.withoutUnnamedFiles)
             environment.push_back (noUnnamedFiles);
 
+        Launch launch;
+
+        if (c.fromOut)
+        {
+            launch.in (folders.out);
+            environment.push_back ("HOME=" + folders.home.getFullPathName().toStdString());
+        }
+
         CallHold hold (c.call, c.moment, expand (c.pathPart).toStdString(), c.passing);
-        const auto held = runHeld (bytesOf (args), fixture.tmp, hold, environment, SIGINT, c.numSignals,
-                                   [&] (const juce::String& heldAt) { c.whileHeld (folders, heldAt); });
+        const auto held = runHeld (
+            bytesOf (args), fixture.tmp, hold, environment, SIGINT, c.numSignals,
+            [&] (const juce::String& heldAt) { c.whileHeld (folders, heldAt); }, launch);
 
         ASSERT_TRUE (held.heldAt.contains (expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
         EXPECT_EQ (held.outcome.killedBy, 0);
