@@ -1355,6 +1355,25 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         keptTheOldOutputs (f);
     };
 
+    const auto foldersMadeWithMode = [] (mode_t mode)
+    {
+        return [mode] (const Folders& f, const juce::String&)
+        {
+            for (const auto* folder : { "newA", "newA/newB" })
+            {
+                struct stat info
+                {
+                };
+
+                ASSERT_EQ (::stat (f.out.getChildFile (folder).getFullPathName().toRawUTF8(), &info), 0) << folder;
+                EXPECT_TRUE (S_ISDIR (info.st_mode)) << folder;
+                EXPECT_EQ (info.st_mode & 07777, mode) << folder << " is 0" << std::oct << (info.st_mode & 07777);
+            }
+
+            EXPECT_TRUE (f.out.getChildFile ("newA/newB/song.wav").loadFileAsString().startsWith ("RIFF"));
+        };
+    };
+
     // Files named like the render's temporary files, put where their names would lead if they were read as
     // text: a "~" in front taken for the home folder, or the name taken apart from its folder. The home folder
     // is home/ for the runs that ask for it.
@@ -1409,6 +1428,7 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         int numSignals = 0;   // SIGINTs, each taken once the render waits, before whileHeld
         int passing = 0;      // the calls asked for that go on before the one held
         bool fromOut = false; // the args are given from out/, the program's folder, and home/ is its home folder
+        std::optional<mode_t> umask = {}; // the program's, when given
     } cases[] = {
         { "a folder of the outputs moved away and a link to another folder put in its place",
           { "{shared}/drop/x.wav" },
@@ -1611,6 +1631,35 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
           2,
           0,
           true },
+        // Nothing is done meanwhile: the folders the render makes get what its umask leaves, as mkdir's do.
+        { "folders made for the outputs under the umask 027",
+          { "{out}/newA/newB/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "{out}/newA/newB",
+          [] (const Folders&, const juce::String&) {},
+          0,
+          "wrote {out}/newA/newB/song.wav\n",
+          foldersMadeWithMode (0750),
+          0,
+          0,
+          false,
+          0027 },
+        { "folders made for the outputs under the umask 002",
+          { "{out}/newA/newB/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "{out}/newA/newB",
+          [] (const Folders&, const juce::String&) {},
+          0,
+          "wrote {out}/newA/newB/song.wav\n",
+          foldersMadeWithMode (0775),
+          0,
+          0,
+          false,
+          0002 },
     };
 
     for (const auto& c : cases)
@@ -1667,6 +1716,9 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
             launch.in (folders.out);
             environment.push_back ("HOME=" + folders.home.getFullPathName().toStdString());
         }
+
+        if (c.umask)
+            launch.withUmask (*c.umask);
 
         CallHold hold (c.call, c.moment, expand (c.pathPart).toStdString(), c.passing);
         const auto held = runHeld (
