@@ -1052,7 +1052,8 @@ const char* const noUnnamedFiles = "KARVELON_NO_UNNAMED_FILES=1";
 
 /** Runs karvelon_render held in the call hold asks for, sends its main thread signal numSignals times once it
     waits there (each after the one before has been taken), calls whileHeld with the path it is held at, and
-    lets it go on. */
+    lets it go on. The program runs in launch's working folder, under its umask and without its capabilities,
+    where launch gives them. */
 HeldOutcome runHeld (const Arguments& args, const juce::File& tmp, CallHold& hold,
                      const std::vector<std::string>& extraEnvironment, int signal, int numSignals,
                      const std::function<void (const juce::String&)>& whileHeld = {}, const Launch& launch = {})
@@ -1219,6 +1220,19 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           "linkat",
           CallHold::after,
           "/states/state_temp",
+          2,
+          130,
+          Outputs::old,
+          nullptr,
+          {} },
+        // The busses file is the last output named before any replaces its old one: a second signal there still
+        // finds every old output in place, and ends the program as the naming ends, before the replacing begins.
+        { "a second signal as the last output is named, right before the outputs are replaced",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          false,
+          "linkat",
+          CallHold::after,
+          "{out}/song-busses_temp",
           2,
           130,
           Outputs::old,
@@ -1437,9 +1451,10 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
 
 // What someone does to the outputs' folders and files while a render runs: a folder moved away and a link to
 // another folder put in its place (anyone may do that with a folder of theirs in /tmp), a link planted where a
-// temporary file is to be made, the old output's permissions, list and attribute changed by its owner. The render
-// writes into the folder it checked, makes nothing through a planted name, and gives each output the identity of
-// the file it replaces as that file is when it is replaced.
+// temporary file is to be made or an old output was, a folder made or linked where the render makes one, the old
+// output's permissions, list and attribute changed by its owner. The render writes into the folder it checked,
+// makes nothing through a planted name and follows no link put there since, removes only what it made, and gives
+// each output the identity of the file it replaces as that file is when it is replaced.
 TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAndIsKept)
 {
     namespace Acl = AccessControlLists;
@@ -1447,7 +1462,108 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
 
     struct Folders
     {
-        juce::File out, shared, other;
+        juce::File out, shared, other, home;
+    };
+
+    const auto moveDropAway = [] (const Folders& f, const juce::String&)
+    {
+        const auto drop = f.shared.getChildFile ("drop").getFullPathName();
+        ASSERT_EQ (::rename (drop.toRawUTF8(), f.shared.getChildFile ("moved").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink (f.other.getFullPathName().toRawUTF8(), drop.toRawUTF8()), 0);
+
+        if (PermissionOverrides::runsAsRoot())
+        {
+            ASSERT_EQ (::lchown (drop.toRawUTF8(), 65534, 65534), 0);
+        }
+    };
+
+    const auto landedInTheMovedFolder = [] (const Folders& f, const juce::String&)
+    {
+        EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
+        EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_TRUE (isSymbolicLink (f.shared.getChildFile ("drop")));
+
+        for (const auto* name : { "x.wav", "x-busses.wav" })
+            EXPECT_TRUE (f.shared.getChildFile ("moved").getChildFile (name).loadFileAsString().startsWith ("RIFF"))
+                << name;
+
+        EXPECT_EQ (f.shared.getChildFile ("moved").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    };
+
+    const auto keptTheOldOutputs = [] (const Folders& f)
+    {
+        EXPECT_EQ (f.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (f.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+        EXPECT_EQ (f.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
+    };
+
+    const auto makeTheFolderHeldAt = [] (const Folders&, const juce::String& heldAt)
+    { ASSERT_TRUE (juce::File (heldAt).createDirectory()); };
+
+    const auto keptTheFolderMadeMeanwhile = [&keptTheOldOutputs] (const Folders& f, const juce::String&)
+    {
+        const auto newA = f.out.getChildFile ("newA");
+        EXPECT_TRUE (newA.isDirectory());
+        EXPECT_EQ (newA.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        keptTheOldOutputs (f);
+    };
+
+    const auto foldersMadeWithMode = [] (mode_t mode)
+    {
+        return [mode] (const Folders& f, const juce::String&)
+        {
+            for (const auto* folder : { "newA", "newA/newB" })
+            {
+                struct stat info
+                {
+                };
+
+                ASSERT_EQ (::stat (f.out.getChildFile (folder).getFullPathName().toRawUTF8(), &info), 0) << folder;
+                EXPECT_TRUE (S_ISDIR (info.st_mode)) << folder;
+                EXPECT_EQ (info.st_mode & 07777, mode) << folder << " is 0" << std::oct << (info.st_mode & 07777);
+            }
+
+            EXPECT_TRUE (f.out.getChildFile ("newA/newB/song.wav").loadFileAsString().startsWith ("RIFF"));
+        };
+    };
+
+    // Files named like the render's temporary files, put where their names would lead if they were read as
+    // text: a "~" in front taken for the home folder, or the name taken apart from its folder. The home folder
+    // is home/ for the runs that ask for it.
+    std::vector<juce::File> decoys;
+
+    const auto plantDecoys = [&decoys] (const Folders& f, const juce::String& heldAt)
+    {
+        const auto busses = juce::File (heldAt);
+        const auto folder = busses.getParentDirectory();
+        const auto mixes = folder.findChildFiles (juce::File::findFiles, false, "~t_temp*");
+        ASSERT_EQ (mixes.size(), 1) << "the mix's temporary file beside " << heldAt;
+
+        // Built as text: juce::File::getChildFile would take a name that starts with "~" for a path of its own.
+        const auto tilde = juce::File (f.out.getFullPathName() + "/~");
+        ASSERT_TRUE (tilde.createDirectory());
+
+        for (const auto& in : { f.home, tilde, f.out })
+            if (in != folder)
+                for (const auto& name : { mixes[0].getFileName(), busses.getFileName() })
+                {
+                    const juce::File decoy (in.getFullPathName() + "/" + name);
+                    ASSERT_TRUE (decoy.replaceWithText ("decoy"));
+                    decoys.push_back (decoy);
+                }
+    };
+
+    const auto leftTheDecoys = [&decoys, &keptTheOldOutputs] (const Folders& f, const juce::String&)
+    {
+        for (const auto& decoy : decoys)
+        {
+            EXPECT_EQ (decoy.loadFileAsString(), "decoy") << decoy.getFullPathName();
+            decoy.deleteFile(); // the test's, not one the render left
+        }
+
+        EXPECT_FALSE (juce::File (f.out.getFullPathName() + "/~t.wav").exists());
+        EXPECT_FALSE (f.out.getChildFile ("sub").exists()) << "a folder made for the outputs was left";
+        keptTheOldOutputs (f);
     };
 
     const struct
@@ -1460,8 +1576,12 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         const char* pathPart;
         std::function<void (const Folders&, const juce::String& heldAt)> whileHeld;
         int exitCode;
-        const char* says;
+        const char* says; // in what the program printed; nullptr: nothing asked
         std::function<void (const Folders&, const juce::String& heldAt)> check;
+        int numSignals = 0;   // SIGINTs, each taken once the render waits, before whileHeld
+        int passing = 0;      // the calls asked for that go on before the one held
+        bool fromOut = false; // the args are given from out/, the program's folder, and home/ is its home folder
+        std::optional<mode_t> umask = {}; // the program's, when given
     } cases[] = {
         { "a folder of the outputs moved away and a link to another folder put in its place",
           { "{shared}/drop/x.wav" },
@@ -1469,33 +1589,21 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
           "linkat",
           CallHold::before,
           "{shared}/drop/x_temp",
-          [] (const Folders& f, const juce::String&)
-          {
-              const auto drop = f.shared.getChildFile ("drop").getFullPathName();
-              ASSERT_EQ (::rename (drop.toRawUTF8(), f.shared.getChildFile ("moved").getFullPathName().toRawUTF8()), 0);
-              ASSERT_EQ (::symlink (f.other.getFullPathName().toRawUTF8(), drop.toRawUTF8()), 0);
-
-              if (PermissionOverrides::runsAsRoot())
-              {
-                  ASSERT_EQ (::lchown (drop.toRawUTF8(), 65534, 65534), 0);
-              }
-          },
+          moveDropAway,
           0,
           "wrote {shared}/moved/x.wav\nwrote {shared}/moved/x-busses.wav\n",
-          [] (const Folders& f, const juce::String&)
-          {
-              EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
-              EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-              EXPECT_TRUE (isSymbolicLink (f.shared.getChildFile ("drop")));
-
-              for (const auto* name : { "x.wav", "x-busses.wav" })
-                  EXPECT_TRUE (
-                      f.shared.getChildFile ("moved").getChildFile (name).loadFileAsString().startsWith ("RIFF"))
-                      << name;
-
-              EXPECT_EQ (f.shared.getChildFile ("moved").getNumberOfChildFiles (juce::File::findFilesAndDirectories),
-                         2);
-          } },
+          landedInTheMovedFolder },
+        // Without unnamed files, once the folder was checked and before the temporary file is made in it.
+        { "a folder of the outputs moved away and a link put in its place before a temporary file is named in it",
+          { "{shared}/drop/x.wav" },
+          true,
+          "open",
+          CallHold::before,
+          "{shared}/drop/x_temp",
+          moveDropAway,
+          0,
+          "wrote {shared}/moved/x.wav\nwrote {shared}/moved/x-busses.wav\n",
+          landedInTheMovedFolder },
         { "a link planted where a temporary file is to be made",
           { "{out}/song.wav" },
           true,
@@ -1546,6 +1654,165 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
               EXPECT_EQ (Acl::attributeAt (song, Acl::accessName), list);
               EXPECT_TRUE (song.loadFileAsString().startsWith ("RIFF"));
           } },
+        // Right after the render looked at the old mix to give its file the old one's identity, before it opens
+        // it for that: the old file was opened twice before, as the arguments were checked and to see that its
+        // identity can be given at all.
+        { "the old output moved aside and a link to another file put in its place as its identity is taken",
+          { "{out}/song.wav" },
+          false,
+          "open",
+          CallHold::before,
+          "{out}/song.wav",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              ASSERT_EQ (::chmod (f.other.getChildFile ("x.wav").getFullPathName().toRawUTF8(), 0604), 0);
+              ASSERT_EQ (::rename (heldAt.toRawUTF8(), f.out.getChildFile ("aside.wav").getFullPathName().toRawUTF8()),
+                         0);
+              ASSERT_EQ (::symlink (f.other.getChildFile ("x.wav").getFullPathName().toRawUTF8(), heldAt.toRawUTF8()),
+                         0);
+          },
+          1,
+          "cannot write \"{out}/song.wav\": it is a symbolic link, not a regular file",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              const auto x = f.other.getChildFile ("x.wav");
+              EXPECT_TRUE (isSymbolicLink (juce::File (heldAt)));
+              EXPECT_EQ (juce::File (heldAt).getLinkedTarget().getFullPathName(), x.getFullPathName());
+
+              struct stat info
+              {
+              };
+
+              ASSERT_EQ (::stat (x.getFullPathName().toRawUTF8(), &info), 0);
+              EXPECT_EQ (info.st_mode & 07777, 0604u);
+              EXPECT_EQ (info.st_uid, ::geteuid());
+              EXPECT_EQ (x.loadFileAsString(), "other");
+              EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+              EXPECT_EQ (f.out.getChildFile ("aside.wav").loadFileAsString(), oldMix);
+              EXPECT_EQ (f.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
+          },
+          0,
+          2 },
+        { "a link to another folder put where the render makes a folder",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          [] (const Folders& f, const juce::String& heldAt)
+          { ASSERT_EQ (::symlink (f.other.getFullPathName().toRawUTF8(), heldAt.toRawUTF8()), 0); },
+          1,
+          "cannot write \"{out}/newA/song.wav\": its folder cannot be made (Not a directory)",
+          [&keptTheOldOutputs] (const Folders& f, const juce::String& heldAt)
+          {
+              EXPECT_TRUE (isSymbolicLink (juce::File (heldAt)));
+              EXPECT_EQ (f.other.getChildFile ("x.wav").loadFileAsString(), "other");
+              EXPECT_EQ (f.other.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+              keptTheOldOutputs (f);
+          } },
+        // Another program makes the folder first: the render writes into it, and it is that program's to remove.
+        { "a folder made by another program where the render makes one",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          [] (const Folders&, const juce::String& heldAt)
+          {
+              ASSERT_TRUE (juce::File (heldAt).createDirectory());
+              ASSERT_TRUE (juce::File (heldAt).getChildFile ("theirs.txt").replaceWithText ("theirs"));
+          },
+          0,
+          "wrote {out}/newA/song.wav\nwrote {out}/newA/song-busses.wav\n",
+          [] (const Folders& f, const juce::String&)
+          {
+              const auto newA = f.out.getChildFile ("newA");
+              EXPECT_EQ (newA.getChildFile ("theirs.txt").loadFileAsString(), "theirs");
+
+              for (const auto* name : { "song.wav", "song-busses.wav" })
+                  EXPECT_TRUE (newA.getChildFile (name).loadFileAsString().startsWith ("RIFF")) << name;
+
+              EXPECT_EQ (newA.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+          } },
+        { "a folder made by another program where the render makes one, and a stop",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          makeTheFolderHeldAt,
+          130,
+          "interrupted",
+          keptTheFolderMadeMeanwhile,
+          1 },
+        { "a folder made by another program where the render makes one, and a second signal",
+          { "{out}/newA/song.wav" },
+          false,
+          "mkdir",
+          CallHold::before,
+          "{out}/newA",
+          makeTheFolderHeldAt,
+          130,
+          nullptr,
+          keptTheFolderMadeMeanwhile,
+          2 },
+        // Two signals as the busses' temporary file is made, the mix's made before: both are removed in the
+        // folder they were made in, and nothing of the same names elsewhere.
+        { "a second signal while temporary files whose names start with \"~\" are made",
+          { "~t.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/~t-busses_temp",
+          plantDecoys,
+          130,
+          nullptr,
+          leftTheDecoys,
+          2,
+          0,
+          true },
+        { "a second signal while temporary files whose names start with \"~\" are made in a folder made for them",
+          { "sub/~t.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/sub/~t-busses_temp",
+          plantDecoys,
+          130,
+          nullptr,
+          leftTheDecoys,
+          2,
+          0,
+          true },
+        // Nothing is done meanwhile: the folders the render makes get what its umask leaves, as mkdir's do.
+        { "folders made for the outputs under the umask 027",
+          { "{out}/newA/newB/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "{out}/newA/newB",
+          [] (const Folders&, const juce::String&) {},
+          0,
+          "wrote {out}/newA/newB/song.wav\n",
+          foldersMadeWithMode (0750),
+          0,
+          0,
+          false,
+          0027 },
+        { "folders made for the outputs under the umask 002",
+          { "{out}/newA/newB/song.wav" },
+          false,
+          "mkdir",
+          CallHold::after,
+          "{out}/newA/newB",
+          [] (const Folders&, const juce::String&) {},
+          0,
+          "wrote {out}/newA/newB/song.wav\n",
+          foldersMadeWithMode (0775),
+          0,
+          0,
+          false,
+          0002 },
     };
 
     for (const auto& c : cases)
@@ -1553,12 +1820,15 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         SCOPED_TRACE (c.what);
         Fixture fixture;
         const Folders folders { fixture.out, fixture.out.getChildFile ("shared"),
-                                fixture.root.getFile().getChildFile ("other") };
+                                fixture.root.getFile().getChildFile ("other"),
+                                fixture.root.getFile().getChildFile ("home") };
+        decoys.clear();
 
         // shared/ is sticky and all may write into it, as /tmp; drop/ in it is another user's where the test may
         // give it away.
         ASSERT_TRUE (folders.shared.getChildFile ("drop").createDirectory());
         ASSERT_TRUE (folders.other.createDirectory());
+        ASSERT_TRUE (folders.home.createDirectory());
         ASSERT_TRUE (folders.other.getChildFile ("x.wav").replaceWithText ("other"));
         ASSERT_EQ (::chmod (folders.shared.getFullPathName().toRawUTF8(), 01777), 0);
 
@@ -1587,15 +1857,41 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         for (const auto& arg : c.args)
             args.add (expand (arg));
 
-        CallHold hold (c.call, c.moment, expand (c.pathPart).toStdString());
-        const auto held =
-            runHeld (bytesOf (args), fixture.tmp, hold,
-                     c.withoutUnnamedFiles ? std::vector<std::string> { noUnnamedFiles } : std::vector<std::string>(),
-                     SIGINT, 0, [&] (const juce::String& heldAt) { c.whileHeld (folders, heldAt); });
+        std::vector<std::string> environment;
+
+        if (c.withoutUnnamedFiles)
+            environment.push_back (noUnnamedFiles);
+
+        Launch launch;
+
+        if (c.fromOut)
+        {
+            launch.in (folders.out);
+            environment.push_back ("HOME=" + folders.home.getFullPathName().toStdString());
+        }
+
+        if (c.umask)
+            launch.withUmask (*c.umask);
+
+        CallHold hold (c.call, c.moment, expand (c.pathPart).toStdString(), c.passing);
+        const auto held = runHeld (
+            bytesOf (args), fixture.tmp, hold, environment, SIGINT, c.numSignals,
+            [&] (const juce::String& heldAt) { c.whileHeld (folders, heldAt); }, launch);
 
         ASSERT_TRUE (held.heldAt.contains (expand (c.pathPart))) << "held at \"" << held.heldAt << "\"";
+        EXPECT_EQ (held.outcome.killedBy, 0);
         EXPECT_EQ (held.outcome.exitCode, c.exitCode) << held.outcome.output;
-        EXPECT_TRUE (held.outcome.output.contains (expand (c.says))) << held.outcome.output;
+
+        if (c.says != nullptr)
+        {
+            EXPECT_TRUE (held.outcome.output.contains (expand (c.says))) << held.outcome.output;
+        }
+
+        if (c.exitCode != 0)
+        {
+            EXPECT_FALSE (held.outcome.output.contains ("wrote")) << held.outcome.output;
+        }
+
         c.check (folders, held.heldAt);
         EXPECT_EQ (numTemporaryFiles (fixture.root.getFile(), true), 0);
     }
