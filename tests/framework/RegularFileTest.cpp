@@ -291,6 +291,15 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
           "private/secret.kvprs",
           "shared/folder",
           true },
+        // The walk stops at the link it refuses: the links behind it, in a folder of the stranger's that is not
+        // shared, are the stranger's to make lead anywhere.
+        { "another user's link to a folder of theirs that holds a link of theirs",
+          01777,
+          "shared/folder/inner/secret.kvprs",
+          { { "shared/folder", "{root}/theirs", stranger }, { "theirs/inner", "{root}/private", stranger } },
+          "private/secret.kvprs",
+          "shared/folder",
+          true },
         { "the saver's link to a folder, in the middle of the path",
           01777,
           "shared/folder/secret.kvprs",
@@ -326,9 +335,10 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         const auto root = realFolder (folder.file);
         const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
 
-        for (const auto* name : { "private", "shared", "mine" })
+        for (const auto* name : { "private", "shared", "mine", "theirs" })
             ASSERT_TRUE (at (name).createDirectory());
 
+        ASSERT_EQ (::chown (at ("theirs").getFullPathName().toRawUTF8(), stranger, stranger), 0);
         ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
         ASSERT_EQ (::chmod (at ("private").getFullPathName().toRawUTF8(), 0700), 0);
         ASSERT_EQ (::chown (at ("shared").getFullPathName().toRawUTF8(), folderOwner, folderOwner), 0);
