@@ -391,6 +391,73 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
     }
 }
 
+// Anyone may put a file in a shared folder where another will save: a replacement leaves a stranger's file there
+// as it is, whether it was there when the replacement opened, when nothing is written, or was put there while the
+// file was written, when what was written goes.
+TEST (RegularFile, AnotherUsersFileInASharedFolderIsLeftWhetherItWasThereAtTheOpenOrCameDuringTheWrite)
+{
+    if (! PermissionOverrides::runsAsRoot())
+        GTEST_SKIP() << "only root can give a file to another user";
+
+    constexpr uid_t stranger = 4102;
+
+    const struct
+    {
+        const char* what;
+        bool thereAtTheOpen; // else put there once the replacement has written its bytes
+    } cases[] = {
+        { "a file there when the replacement opens", true },
+        { "a file put there while the replacement is written", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto shared = realFolder (folder.file);
+        const auto target = shared.getChildFile ("kit.kvprs");
+        const auto refusal = "cannot write \"" + target.getFullPathName() + "\": the file \"" +
+                             target.getFullPathName() + "\" lies in the shared folder \"" + shared.getFullPathName() +
+                             "\" and belongs to another user";
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+
+        const auto plant = [&]
+        {
+            return target.replaceWithText ("planted") &&
+                   ::chown (target.getFullPathName().toRawUTF8(), stranger, stranger) == 0;
+        };
+
+        if (c.thereAtTheOpen)
+        {
+            ASSERT_TRUE (plant());
+        }
+
+        {
+            RegularFile::Replacement replacement (target);
+            EXPECT_EQ (replacement.isOpen(), ! c.thereAtTheOpen);
+            EXPECT_EQ (replacement.append ("new", 3), ! c.thereAtTheOpen);
+            EXPECT_EQ (replacement.getError(), c.thereAtTheOpen ? refusal : juce::String());
+
+            if (! c.thereAtTheOpen)
+            {
+                ASSERT_TRUE (plant());
+            }
+
+            EXPECT_FALSE (replacement.commit());
+            EXPECT_EQ (replacement.getError(), refusal);
+        }
+
+        struct stat info
+        {
+        };
+
+        ASSERT_EQ (::lstat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_uid, stranger);
+        EXPECT_EQ (target.loadFileAsString(), "planted");
+        EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
 // A file made in a folder with a default access control list takes that list: the replacement of a file
 // that had none must grant no more than it did, while a file made anew keeps what the system gives it.
 TEST (RegularFile, AReplacementGrantsWhatTheReplacedFileDidWhateverItsFolderGivesNewFiles)
