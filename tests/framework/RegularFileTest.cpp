@@ -668,23 +668,39 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
 }
 
 // A step of the save that the system refuses fails it with the system's reason, whatever the reason: a file
-// system that cannot list a file's attributes has not said that the file has none, and losing them is no
-// better than losing the list. The old file stays, and nothing of the new one is left beside it.
+// system that cannot list a file's attributes, or read one of them, has not said that the file has none, and
+// losing them is no better than losing the list. The old file stays, and nothing of the new one is left beside
+// it. Only a file system that says it keeps no attributes at all (ENOTSUP) has said there are none to keep.
 TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOldFile)
 {
+    namespace Acl = AccessControlLists;
+    const std::vector<long> valueReads { __NR_getxattr, __NR_lgetxattr, __NR_fgetxattr };
+
     const struct
     {
         const char* what;
         std::vector<long> calls;
         int error;
-        const char* reason;
+        const char* reason;               // nullptr: saved
         bool namesTheUnnamedFile = false; // the call is made only where the file is written without a name
+        const char* attribute = nullptr;  // the old file's, with value
+        std::string value = {};
     } cases[] = {
         { "attributes that cannot be listed",
           { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
           EIO,
           "its extended attributes cannot be read (Input/output error)" },
         { "a temporary name that cannot be given", { __NR_linkat }, EMLINK, "Too many links", true },
+        { "a user attribute that cannot be read", valueReads, EIO,
+          "its extended attribute \"user.karvelon.origin\" cannot be read (Input/output error)", false,
+          "user.karvelon.origin", "drum room" },
+        { "an access control list that cannot be read", valueReads, EIO,
+          "its access control list cannot be read (Input/output error)", false, Acl::accessName,
+          Acl::OneNamedReader().list },
+        { "a file system that keeps no attributes",
+          { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
+          ENOTSUP,
+          nullptr },
     };
 
     for (const auto& c : cases)
@@ -693,6 +709,16 @@ TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOld
         const Folder folder;
         const auto target = folder / "kit.kvprs";
         ASSERT_TRUE (target.replaceWithText ("old"));
+
+        if (c.attribute != nullptr)
+        {
+            if (const auto refused = Acl::setAttribute (target, c.attribute, c.value); refused != 0)
+            {
+                PermissionOverrides::reportLeftOut (c.what, "the file system here does not keep it (" +
+                                                                juce::String (std::strerror (refused)) + ")");
+                continue;
+            }
+        }
 
         if (c.namesTheUnnamedFile && RegularFile::Replacement (folder / "probe.kvprs").getTemporary() != juce::File())
         {
@@ -708,9 +734,16 @@ TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOld
         if (whyNot != 0)
             GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
 
-        EXPECT_EQ (saved.getErrorMessage(), "cannot write \"" + target.getFullPathName() + "\": " + c.reason);
-        EXPECT_EQ (target.loadFileAsString(), "old");
+        EXPECT_EQ (saved.getErrorMessage(), c.reason == nullptr
+                                                ? juce::String()
+                                                : "cannot write \"" + target.getFullPathName() + "\": " + c.reason);
+        EXPECT_EQ (target.loadFileAsString(), c.reason == nullptr ? "new" : "old");
         EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        if (c.attribute != nullptr)
+        {
+            EXPECT_EQ (Acl::attributeAt (target, c.attribute), c.value);
+        }
     }
 }
 
