@@ -892,3 +892,45 @@ TEST (RegularFile, AReplacementWhoseFolderIsRemovedMeanwhileSaysSo)
                                            made.getFullPathName() + "\" was removed while the file was written");
     EXPECT_FALSE (made.exists());
 }
+
+// A read reads the file its path names as the system would reach it, and nothing else: a link whose text ends in
+// "/" names a folder, whatever lies there, and a folder that is not there is not passed over.
+TEST (RegularFile, AReadReadsTheFileItsPathNamesAndNoOther)
+{
+    const Folder folder;
+    const auto root = realFolder (folder.file);
+    const auto at = [&root] (const char* path) { return juce::File (root.getFullPathName() + "/" + path); };
+
+    for (const auto* name : { "real", "a" })
+        ASSERT_TRUE (at (name).createDirectory());
+
+    ASSERT_TRUE (at ("real/kit.kvprs").replaceWithText ("real"));
+    ASSERT_TRUE (at ("a/kit.kvprs").replaceWithText ("a"));
+    ASSERT_EQ (::symlink ("real/", at ("d").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("kit.kvprs/", at ("real/slashed.kvprs").getFullPathName().toRawUTF8()), 0);
+
+    const struct
+    {
+        const char* what;
+        const char* path;
+        const char* read;   // nullptr: refused
+        const char* reason; // after the path
+    } cases[] = {
+        { "a file behind a folder link whose text ends in \"/\"", "d/kit.kvprs", "real", nullptr },
+        { "a link whose text ends in \"/\" to a file", "real/slashed.kvprs", nullptr,
+          "cannot be found (Not a directory)" },
+        { "a file in a folder that is not there", "a/missing/kit.kvprs", nullptr,
+          "cannot be found (No such file or directory)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock bytes ("stale", 5);
+        const auto read = RegularFile::read (at (c.path), bytes);
+
+        EXPECT_EQ (read.getErrorMessage(),
+                   c.reason == nullptr ? juce::String() : "\"" + at (c.path).getFullPathName() + "\" " + c.reason);
+        EXPECT_EQ (bytesOf (bytes), c.read == nullptr ? "" : c.read);
+    }
+}
