@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -932,5 +933,55 @@ TEST (RegularFile, AReadReadsTheFileItsPathNamesAndNoOther)
         EXPECT_EQ (read.getErrorMessage(),
                    c.reason == nullptr ? juce::String() : "\"" + at (c.path).getFullPathName() + "\" " + c.reason);
         EXPECT_EQ (bytesOf (bytes), c.read == nullptr ? "" : c.read);
+    }
+}
+
+// A folder made for a file gets what the umask leaves of 0777, as a folder the user makes by hand: the save
+// grants no one more than the user lets new files grant, and no less.
+TEST (RegularFile, FoldersMadeForAFileGetWhatTheUmaskLeaves)
+{
+    const auto octal = [] (mode_t mode)
+    {
+        char text[8];
+        std::snprintf (text, sizeof (text), "%04o", (unsigned) mode);
+        return std::string (text);
+    };
+
+    const struct
+    {
+        const char* what;
+        mode_t umask;
+        mode_t folders;
+        mode_t file;
+    } cases[] = {
+        { "umask 027", 027, 0750, 0640 },
+        { "umask 077", 077, 0700, 0600 },
+        { "umask 002", 002, 0775, 0664 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto made = realFolder (folder.file).getChildFile ("new");
+        const auto target = made.getChildFile ("deeper/kit.kvprs");
+
+        const auto previous = ::umask (c.umask);
+        const auto saved = RegularFile::replace (target, "new", 3);
+        ::umask (previous);
+
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+
+        for (const auto& [file, mode] :
+             { std::pair (made, c.folders), std::pair (made.getChildFile ("deeper"), c.folders),
+               std::pair (target, c.file) })
+        {
+            struct stat info
+            {
+            };
+
+            ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+            EXPECT_EQ (octal (info.st_mode & 07777), octal (mode)) << file.getFullPathName();
+        }
     }
 }
