@@ -2,9 +2,11 @@
 #include "../support/AccessControlLists.h"
 #include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
+#include "files/FileDescriptor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -13,16 +15,21 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -983,5 +990,173 @@ TEST (RegularFile, FoldersMadeForAFileGetWhatTheUmaskLeaves)
             ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
             EXPECT_EQ (octal (info.st_mode & 07777), octal (mode)) << file.getFullPathName();
         }
+    }
+}
+
+namespace
+{
+/** Runs work on a thread of its own, each of whose calls among calls (the machine's numbers, __NR_...) waits,
+    before the system carries it out, for meanwhile to run on the calling thread: what another program does
+    between two of the thread's calls, done at the point chosen rather than raced for. meanwhile is given the
+    call's number and arguments. 0, or the errno with which the system would not hold the thread's calls. */
+template <typename Meanwhile, typename Work>
+int runWithCallsHeld (const std::vector<long>& calls, Meanwhile&& meanwhile, Work&& work)
+{
+    seccomp_notif_sizes sizes {};
+
+    if (::syscall (SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0)
+        return errno;
+
+    const FileDescriptor finished (::eventfd (0, EFD_CLOEXEC));
+
+    if (! finished.isOpen())
+        return errno;
+
+    std::promise<int> installed; // the listener's descriptor, or the errno that kept it from being made
+    auto listened = installed.get_future();
+
+    std::thread thread (
+        [&]
+        {
+            // Each held call jumps past the others' tests to the hold, which comes after them.
+            std::vector<sock_filter> program { BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)) };
+            auto remaining = calls.size();
+
+            for (const auto call : calls)
+                program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (__u32) call, (__u8) remaining--, 0));
+
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+            const sock_fprog filter { (unsigned short) program.size(), program.data() };
+
+            if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            {
+                installed.set_value (-errno);
+                return;
+            }
+
+            const auto listener =
+                ::syscall (SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter);
+            installed.set_value (listener >= 0 ? (int) listener : -errno);
+
+            if (listener < 0)
+                return;
+
+            work();
+            ::eventfd_write (finished.get(), 1);
+        });
+
+    const auto answer = listened.get();
+    const FileDescriptor listener (answer >= 0 ? answer : -1);
+    auto whyNot = answer >= 0 ? 0 : -answer;
+
+    // The notifications are as large as the system says, which may be more than this header knows.
+    std::vector<char> request (std::max ((size_t) sizes.seccomp_notif, sizeof (seccomp_notif)));
+    std::vector<char> response (std::max ((size_t) sizes.seccomp_notif_resp, sizeof (seccomp_notif_resp)));
+
+    // Until the work is done: a held call left unanswered would hold its thread for ever.
+    while (listener.isOpen())
+    {
+        pollfd waits[] = { { listener.get(), POLLIN, 0 }, { finished.get(), POLLIN, 0 } };
+
+        if (::poll (waits, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            whyNot = errno;
+            break;
+        }
+
+        if ((waits[1].revents & POLLIN) != 0)
+            break;
+
+        if ((waits[0].revents & POLLIN) == 0)
+            continue;
+
+        std::fill (request.begin(), request.end(), 0);
+
+        // A call whose caller was interrupted meanwhile is gone (ENOENT): there is nothing to answer.
+        if (::ioctl (listener.get(), SECCOMP_IOCTL_NOTIF_RECV, request.data()) != 0)
+            continue;
+
+        const auto* held = reinterpret_cast<const seccomp_notif*> (request.data());
+        meanwhile (held->data.nr, held->data.args);
+
+        std::fill (response.begin(), response.end(), 0);
+        auto* carriedOut = reinterpret_cast<seccomp_notif_resp*> (response.data());
+        carriedOut->id = held->id;
+        carriedOut->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl (listener.get(), SECCOMP_IOCTL_NOTIF_SEND, carriedOut);
+    }
+
+    thread.join();
+    return whyNot;
+}
+} // namespace
+
+// An attribute's value, and the list of a file's attributes, is asked for its size and then read: one that grows
+// between the two (another program gives the file a longer value, or one more attribute) no longer fits what
+// was measured, and is measured and read again, rather than failing the save or losing what was added.
+TEST (RegularFile, AnAttributeOrAListThatGrowsWhileItIsReadIsReadAgain)
+{
+    namespace Acl = AccessControlLists;
+    constexpr auto origin = "user.karvelon.origin";
+
+    const struct
+    {
+        const char* what;
+        std::vector<long> calls; // the reads held
+        int sizeArgument;        // which of their arguments is the size of the room given for the bytes
+        const char* grownName;   // given grownValue at the first held read that brings the bytes
+        const char* grownValue;
+    } cases[] = {
+        { "a value that grows",
+          { __NR_getxattr, __NR_lgetxattr, __NR_fgetxattr },
+          3,
+          origin,
+          "the drum room, rebuilt and renamed" },
+        { "a list that grows",
+          { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
+          2,
+          "user.karvelon.latecomer",
+          "late" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        if (const auto refused = Acl::setAttribute (target, origin, "drum room"); refused != 0)
+            GTEST_SKIP() << "the file system here keeps no user attributes (" << std::strerror (refused) << ")";
+
+        auto held = 0;
+        auto grown = false;
+        juce::Result saved = juce::Result::ok();
+
+        const auto whyNot = runWithCallsHeld (
+            c.calls,
+            [&] (int, const __u64* arguments)
+            {
+                ++held;
+
+                if (! grown && arguments[c.sizeArgument] != 0)
+                    grown = Acl::setAttribute (target, c.grownName, c.grownValue) == 0;
+            },
+            [&] { saved = RegularFile::replace (target, "new", 3); });
+
+        if (whyNot != 0)
+            GTEST_SKIP() << "the system will not hold a thread's calls here (" << std::strerror (whyNot) << ")";
+
+        ASSERT_TRUE (grown);
+        EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        // Measured, read into too little room, measured again, read.
+        EXPECT_EQ (held, 4);
+        EXPECT_EQ (target.loadFileAsString(), "new");
+        EXPECT_EQ (Acl::attributeAt (target, c.grownName), c.grownValue);
+        EXPECT_EQ (Acl::attributeAt (target, origin), std::string (c.grownName) == origin ? c.grownValue : "drum room");
     }
 }
