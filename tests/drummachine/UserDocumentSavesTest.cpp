@@ -352,6 +352,36 @@ const Situation situations[] = {
       "{root}/gone/target{ext}",
       "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/gone/target{ext}\" (No such file or "
       "directory)" },
+    // The folder the link names through a folder link to nothing is no folder for the save to make.
+    { "a link through a folder link to nothing",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/dangling/target{ext}" }, { "dangling", "nowhere" } },
+      "{root}/nowhere/target{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/dangling/target{ext}\" (No such file or "
+      "directory)" },
+    // A text that ends in "/" names a folder, as the system reads it.
+    { "a folder link whose text ends in \"/\"",
+      "{root}/home/target{ext}",
+      { { "home", "{root}/real/" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    { "a link whose text ends in \"/\", to a file",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/target{ext}/" } },
+      "{root}/real/target{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/real/target{ext}/\" (Not a directory)" },
+    { "a link whose text ends in \"/\", to no file yet",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/new{ext}/" } },
+      "{root}/real/new{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/real/new{ext}/\" (No such file or "
+      "directory)" },
+    // The file is named where it lies, behind the link, not by the path as chosen.
+    { "a file among the folders behind a folder link",
+      "{root}/lnk/target{ext}/doc{ext}",
+      { { "lnk", "real" } },
+      "{root}/real/target{ext}",
+      "cannot write \"{root}/lnk/target{ext}/doc{ext}\": \"{root}/real/target{ext}\" is not a folder" },
     // Anyone may put a file in a shared folder where another will save: only the folder owner's or the saver's
     // own is replaced there.
     { "another user's file in a shared folder",
