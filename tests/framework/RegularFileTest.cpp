@@ -693,6 +693,7 @@ TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOld
         bool namesTheUnnamedFile = false; // the call is made only where the file is written without a name
         const char* attribute = nullptr;  // the old file's, with value
         std::string value = {};
+        const char* link = nullptr; // saved through: a link of this name beside the old file, to it
     } cases[] = {
         { "attributes that cannot be listed",
           { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
@@ -709,6 +710,15 @@ TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOld
           { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
           ENOTSUP,
           nullptr },
+        // The link's text is read as no bytes at all: a link to nothing, which names no file to write.
+        { "a link whose text is empty",
+          { __NR_readlinkat },
+          0,
+          "No such file or directory",
+          false,
+          nullptr,
+          {},
+          "link.kvprs" },
     };
 
     for (const auto& c : cases)
@@ -735,18 +745,35 @@ TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOld
             continue;
         }
 
+        const auto chosen = c.link != nullptr ? folder / c.link : target;
+
+        if (c.link != nullptr)
+        {
+            ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), chosen.getFullPathName().toRawUTF8()), 0);
+        }
+
         juce::Result saved = juce::Result::ok();
-        const auto whyNot =
-            runWithCallsRefused (c.calls, c.error, [&] { saved = RegularFile::replace (target, "new", 3); });
+        const auto whyNot = runWithCallsRefused (c.calls, c.error,
+                                                 [&]
+                                                 {
+                                                     saved = c.link != nullptr
+                                                                 ? RegularFile::replaceThroughLinks (chosen, "new", 3)
+                                                                 : RegularFile::replace (target, "new", 3);
+                                                 });
 
         if (whyNot != 0)
             GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
 
         EXPECT_EQ (saved.getErrorMessage(), c.reason == nullptr
                                                 ? juce::String()
-                                                : "cannot write \"" + target.getFullPathName() + "\": " + c.reason);
+                                                : "cannot write \"" + chosen.getFullPathName() + "\": " + c.reason);
         EXPECT_EQ (target.loadFileAsString(), c.reason == nullptr ? "new" : "old");
-        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.link != nullptr ? 2 : 1);
+
+        if (c.link != nullptr)
+        {
+            EXPECT_TRUE (isLinkTo (chosen, target));
+        }
 
         if (c.attribute != nullptr)
         {
