@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -65,7 +66,7 @@ enum class Needs
     device,      // PermissionOverrides::makeCharacterDevice
     noOverrides, // a folder without write permission must refuse root too
     noChown,     // the saver may not give a file away
-    noSetId      // a write clears the set-ID bits, as a user's write does
+    noSetId      // the saver may not keep set-ID bits through a write
 };
 
 /** The capabilities that the save runs without for what the situation needs. */
@@ -124,6 +125,7 @@ struct Situation
     int owner = -1;       // the final target's user and group (made by root) before the save; -1: the saver's
     int group = -1;       // the final target's group when it is not owner: the saver is made a member for the save
     mode_t savedMode = 0; // the saved file's permissions when they are not the old ones
+    int saver = -1;       // the saving user, in the group of the same number and, where given, in group; -1: root
 };
 
 /** The owner of the fixture's shared folder. */
@@ -193,13 +195,83 @@ const Situation situations[] = {
       nullptr,
       Needs::nothing,
       0640 },
-    { "a file with set-ID bits",
+    // A save keeps the set-ID bits only where a write into the old file would have: the system clears them on a
+    // write by one who may not keep them (without CAP_FSETID), set-group-ID only where the group may execute the
+    // file or the writer is not of its group. Without group execute, set-group-ID marks the file for locking.
+    { "a file with set-ID bits, saved by root who may keep them",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      04775,
+      4321 },
+    { "a file with set-ID bits, saved by root who may not keep them",
       "{root}/real/target{ext}",
       {},
       "{root}/real/target{ext}",
       nullptr,
       Needs::noSetId,
-      06750 },
+      06750,
+      -1,
+      -1,
+      0750 },
+    { "a set-user-ID file of the saver's group",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      04775,
+      4321,
+      4321,
+      0775,
+      4322 },
+    { "a set-group-ID file of the saver's group",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      02775,
+      4321,
+      4321,
+      0775,
+      4322 },
+    { "a set-user-ID and set-group-ID file of the saver's group",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      06775,
+      4321,
+      4321,
+      0775,
+      4322 },
+    { "a set-group-ID file of the saver's group that the group may not execute",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      02745,
+      4321,
+      4321,
+      0,
+      4322 },
+    // The group cannot be given: the file is the saver's, in the saver's group, which gets nothing.
+    { "a set-group-ID file of another group that the group may not execute",
+      "{root}/real/target{ext}",
+      {},
+      "{root}/real/target{ext}",
+      nullptr,
+      Needs::nothing,
+      02745,
+      4321,
+      -1,
+      0705,
+      4322 },
     { "another user's file",
       "{root}/real/target{ext}",
       {},
@@ -280,6 +352,36 @@ const Situation situations[] = {
       "{root}/gone/target{ext}",
       "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/gone/target{ext}\" (No such file or "
       "directory)" },
+    // The folder the link names through a folder link to nothing is no folder for the save to make.
+    { "a link through a folder link to nothing",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/dangling/target{ext}" }, { "dangling", "nowhere" } },
+      "{root}/nowhere/target{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/dangling/target{ext}\" (No such file or "
+      "directory)" },
+    // A text that ends in "/" names a folder, as the system reads it.
+    { "a folder link whose text ends in \"/\"",
+      "{root}/home/target{ext}",
+      { { "home", "{root}/real/" } },
+      "{root}/real/target{ext}",
+      nullptr },
+    { "a link whose text ends in \"/\", to a file",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/target{ext}/" } },
+      "{root}/real/target{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/real/target{ext}/\" (Not a directory)" },
+    { "a link whose text ends in \"/\", to no file yet",
+      "{root}/docs/doc{ext}",
+      { { "docs/doc{ext}", "{root}/real/new{ext}/" } },
+      "{root}/real/new{ext}",
+      "cannot write \"{root}/docs/doc{ext}\": its link leads to \"{root}/real/new{ext}/\" (No such file or "
+      "directory)" },
+    // The file is named where it lies, behind the link, not by the path as chosen.
+    { "a file among the folders behind a folder link",
+      "{root}/lnk/target{ext}/doc{ext}",
+      { { "lnk", "real" } },
+      "{root}/real/target{ext}",
+      "cannot write \"{root}/lnk/target{ext}/doc{ext}\": \"{root}/real/target{ext}\" is not a folder" },
     // Anyone may put a file in a shared folder where another will save: only the folder owner's or the saver's
     // own is replaced there.
     { "another user's file in a shared folder",
@@ -442,6 +544,50 @@ struct ScopedMembership
     JUCE_DECLARE_NON_COPYABLE (ScopedMembership)
 };
 
+/** While it lives, the calling thread acts as user, in the group of the same number and in groups: the raw calls
+    change this thread alone, where the library's would change every thread. The system takes every capability
+    out of effect as the thread leaves root, and puts the permitted ones back as it returns; whyNot says why the
+    system would not let the thread change. */
+struct ScopedSaver
+{
+    ScopedSaver (uid_t user, const std::vector<gid_t>& groups)
+    {
+        previousGroups.resize ((size_t) juce::jmax (0, ::getgroups (0, nullptr)));
+
+        if (::getgroups ((int) previousGroups.size(), previousGroups.data()) < 0 ||
+            ::syscall (SYS_setgroups, groups.size(), groups.data()) != 0)
+        {
+            whyNot = std::strerror (errno);
+            return;
+        }
+
+        changedGroups = true;
+
+        if (::syscall (SYS_setresgid, (gid_t) -1, (gid_t) user, (gid_t) -1) != 0 ||
+            ::syscall (SYS_setresuid, (uid_t) -1, user, (uid_t) -1) != 0)
+            whyNot = std::strerror (errno);
+    }
+
+    ~ScopedSaver()
+    {
+        ::syscall (SYS_setresuid, (uid_t) -1, previousUser, (uid_t) -1);
+        ::syscall (SYS_setresgid, (gid_t) -1, previousGroup, (gid_t) -1);
+
+        if (changedGroups)
+            ::syscall (SYS_setgroups, previousGroups.size(), previousGroups.data());
+    }
+
+    bool holds() const { return whyNot.isEmpty(); }
+
+    const uid_t previousUser = ::geteuid();
+    const gid_t previousGroup = ::getegid();
+    std::vector<gid_t> previousGroups;
+    bool changedGroups = false;
+    juce::String whyNot;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedSaver)
+};
+
 /** The process's umask while it lives, the one before it after. */
 struct ScopedUmask
 {
@@ -508,6 +654,14 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                 ASSERT_EQ (::chmod (finalPath, situation.mode), 0);
             }
 
+            // Another saver makes the new file beside the old one, in a folder of the saver's.
+            if (situation.saver >= 0)
+            {
+                ASSERT_EQ (::chown (finalTarget.getParentDirectory().getFullPathName().toRawUTF8(),
+                                    (uid_t) situation.saver, (gid_t) situation.saver),
+                           0);
+            }
+
             std::optional<ScopedMembership> membership;
 
             if (situation.group >= 0 && ! membership.emplace ((gid_t) situation.group).joined)
@@ -533,6 +687,21 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                     continue;
                 }
 
+                std::optional<ScopedSaver> saver;
+
+                if (situation.saver >= 0 &&
+                    ! saver
+                          .emplace ((uid_t) situation.saver, situation.group >= 0
+                                                                 ? std::vector<gid_t> { (gid_t) situation.group }
+                                                                 : std::vector<gid_t>())
+                          .holds())
+                {
+                    PermissionOverrides::reportLeftOut (situation.what, "the save cannot be made as another user "
+                                                                        "here (" +
+                                                                            saver->whyNot + ")");
+                    continue;
+                }
+
                 saved = kind.save (*machine, chosen);
             }
 
@@ -542,13 +711,16 @@ TEST (UserDocumentSaves, EveryKindIsWrittenThroughLinksAndRefusedWhereNoFileMayB
                 EXPECT_EQ (whatIsAt (finalTarget), "file: " + document);
 
                 // A saver who may not give the file away keeps it, and gives it only a group of its own.
-                const auto keepsOwner = situation.owner >= 0 && situation.needs != Needs::noChown;
+                const auto keepsOwner =
+                    situation.owner >= 0 && situation.needs != Needs::noChown && situation.saver < 0;
+                const auto saverUser = situation.saver >= 0 ? (uid_t) situation.saver : ::geteuid();
+                const auto saverGroup = situation.saver >= 0 ? (gid_t) situation.saver : ::getegid();
                 EXPECT_EQ (permissionsAndOwnerAt (finalTarget),
                            permissionsAndOwner (situation.savedMode != 0 ? situation.savedMode
                                                 : situation.mode != 0    ? situation.mode
                                                                          : 0644,
-                                                keepsOwner ? (uid_t) situation.owner : ::geteuid(),
-                                                keepsOwner || situation.group >= 0 ? (gid_t) group : ::getegid()));
+                                                keepsOwner ? (uid_t) situation.owner : saverUser,
+                                                keepsOwner || situation.group >= 0 ? (gid_t) group : saverGroup));
             }
             else
             {

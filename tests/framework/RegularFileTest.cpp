@@ -2,26 +2,34 @@
 #include "../support/AccessControlLists.h"
 #include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
+#include "files/FileDescriptor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -291,6 +299,15 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
           "private/secret.kvprs",
           "shared/folder",
           true },
+        // The walk stops at the link it refuses: the links behind it, in a folder of the stranger's that is not
+        // shared, are the stranger's to make lead anywhere.
+        { "another user's link to a folder of theirs that holds a link of theirs",
+          01777,
+          "shared/folder/inner/secret.kvprs",
+          { { "shared/folder", "{root}/theirs", stranger }, { "theirs/inner", "{root}/private", stranger } },
+          "private/secret.kvprs",
+          "shared/folder",
+          true },
         { "the saver's link to a folder, in the middle of the path",
           01777,
           "shared/folder/secret.kvprs",
@@ -326,9 +343,10 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         const auto root = realFolder (folder.file);
         const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
 
-        for (const auto* name : { "private", "shared", "mine" })
+        for (const auto* name : { "private", "shared", "mine", "theirs" })
             ASSERT_TRUE (at (name).createDirectory());
 
+        ASSERT_EQ (::chown (at ("theirs").getFullPathName().toRawUTF8(), stranger, stranger), 0);
         ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
         ASSERT_EQ (::chmod (at ("private").getFullPathName().toRawUTF8(), 0700), 0);
         ASSERT_EQ (::chown (at ("shared").getFullPathName().toRawUTF8(), folderOwner, folderOwner), 0);
@@ -378,6 +396,73 @@ TEST (RegularFile, ALinkInASharedFolderIsFollowedOnlyWhenItIsTheSaversOrTheFolde
         EXPECT_EQ (bytesOf (bytes), reason.isEmpty() ? "new" : "");
         EXPECT_EQ (resolvedPath.getErrorMessage(), c.inFolders ? reason : juce::String());
         EXPECT_EQ (resolved, resolvedPath.failed() ? juce::File() : c.inFolders ? reached : chosen);
+    }
+}
+
+// Anyone may put a file in a shared folder where another will save: a replacement leaves a stranger's file there
+// as it is, whether it was there when the replacement opened, when nothing is written, or was put there while the
+// file was written, when what was written goes.
+TEST (RegularFile, AnotherUsersFileInASharedFolderIsLeftWhetherItWasThereAtTheOpenOrCameDuringTheWrite)
+{
+    if (! PermissionOverrides::runsAsRoot())
+        GTEST_SKIP() << "only root can give a file to another user";
+
+    constexpr uid_t stranger = 4102;
+
+    const struct
+    {
+        const char* what;
+        bool thereAtTheOpen; // else put there once the replacement has written its bytes
+    } cases[] = {
+        { "a file there when the replacement opens", true },
+        { "a file put there while the replacement is written", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto shared = realFolder (folder.file);
+        const auto target = shared.getChildFile ("kit.kvprs");
+        const auto refusal = "cannot write \"" + target.getFullPathName() + "\": the file \"" +
+                             target.getFullPathName() + "\" lies in the shared folder \"" + shared.getFullPathName() +
+                             "\" and belongs to another user";
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+
+        const auto plant = [&]
+        {
+            return target.replaceWithText ("planted") &&
+                   ::chown (target.getFullPathName().toRawUTF8(), stranger, stranger) == 0;
+        };
+
+        if (c.thereAtTheOpen)
+        {
+            ASSERT_TRUE (plant());
+        }
+
+        {
+            RegularFile::Replacement replacement (target);
+            EXPECT_EQ (replacement.isOpen(), ! c.thereAtTheOpen);
+            EXPECT_EQ (replacement.append ("new", 3), ! c.thereAtTheOpen);
+            EXPECT_EQ (replacement.getError(), c.thereAtTheOpen ? refusal : juce::String());
+
+            if (! c.thereAtTheOpen)
+            {
+                ASSERT_TRUE (plant());
+            }
+
+            EXPECT_FALSE (replacement.commit());
+            EXPECT_EQ (replacement.getError(), refusal);
+        }
+
+        struct stat info
+        {
+        };
+
+        ASSERT_EQ (::lstat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_uid, stranger);
+        EXPECT_EQ (target.loadFileAsString(), "planted");
+        EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 }
 
@@ -591,23 +676,49 @@ TEST (RegularFile, AReplacementThatCannotKeepTheListOrAUserAttributeFailsAndKeep
 }
 
 // A step of the save that the system refuses fails it with the system's reason, whatever the reason: a file
-// system that cannot list a file's attributes has not said that the file has none, and losing them is no
-// better than losing the list. The old file stays, and nothing of the new one is left beside it.
+// system that cannot list a file's attributes, or read one of them, has not said that the file has none, and
+// losing them is no better than losing the list. The old file stays, and nothing of the new one is left beside
+// it. Only a file system that says it keeps no attributes at all (ENOTSUP) has said there are none to keep.
 TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOldFile)
 {
+    namespace Acl = AccessControlLists;
+    const std::vector<long> valueReads { __NR_getxattr, __NR_lgetxattr, __NR_fgetxattr };
+
     const struct
     {
         const char* what;
         std::vector<long> calls;
         int error;
-        const char* reason;
+        const char* reason;               // nullptr: saved
         bool namesTheUnnamedFile = false; // the call is made only where the file is written without a name
+        const char* attribute = nullptr;  // the old file's, with value
+        std::string value = {};
+        const char* link = nullptr; // saved through: a link of this name beside the old file, to it
     } cases[] = {
         { "attributes that cannot be listed",
           { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
           EIO,
           "its extended attributes cannot be read (Input/output error)" },
         { "a temporary name that cannot be given", { __NR_linkat }, EMLINK, "Too many links", true },
+        { "a user attribute that cannot be read", valueReads, EIO,
+          "its extended attribute \"user.karvelon.origin\" cannot be read (Input/output error)", false,
+          "user.karvelon.origin", "drum room" },
+        { "an access control list that cannot be read", valueReads, EIO,
+          "its access control list cannot be read (Input/output error)", false, Acl::accessName,
+          Acl::OneNamedReader().list },
+        { "a file system that keeps no attributes",
+          { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
+          ENOTSUP,
+          nullptr },
+        // The link's text is read as no bytes at all: a link to nothing, which names no file to write.
+        { "a link whose text is empty",
+          { __NR_readlinkat },
+          0,
+          "No such file or directory",
+          false,
+          nullptr,
+          {},
+          "link.kvprs" },
     };
 
     for (const auto& c : cases)
@@ -617,6 +728,16 @@ TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOld
         const auto target = folder / "kit.kvprs";
         ASSERT_TRUE (target.replaceWithText ("old"));
 
+        if (c.attribute != nullptr)
+        {
+            if (const auto refused = Acl::setAttribute (target, c.attribute, c.value); refused != 0)
+            {
+                PermissionOverrides::reportLeftOut (c.what, "the file system here does not keep it (" +
+                                                                juce::String (std::strerror (refused)) + ")");
+                continue;
+            }
+        }
+
         if (c.namesTheUnnamedFile && RegularFile::Replacement (folder / "probe.kvprs").getTemporary() != juce::File())
         {
             PermissionOverrides::reportLeftOut (c.what, "the file system here has no unnamed files: the temporary "
@@ -624,16 +745,40 @@ TEST (RegularFile, ASaveFailsWithTheSystemsReasonForAStepItRefusesAndKeepsTheOld
             continue;
         }
 
+        const auto chosen = c.link != nullptr ? folder / c.link : target;
+
+        if (c.link != nullptr)
+        {
+            ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), chosen.getFullPathName().toRawUTF8()), 0);
+        }
+
         juce::Result saved = juce::Result::ok();
-        const auto whyNot =
-            runWithCallsRefused (c.calls, c.error, [&] { saved = RegularFile::replace (target, "new", 3); });
+        const auto whyNot = runWithCallsRefused (c.calls, c.error,
+                                                 [&]
+                                                 {
+                                                     saved = c.link != nullptr
+                                                                 ? RegularFile::replaceThroughLinks (chosen, "new", 3)
+                                                                 : RegularFile::replace (target, "new", 3);
+                                                 });
 
         if (whyNot != 0)
             GTEST_SKIP() << "the system will not filter a thread's calls here (" << std::strerror (whyNot) << ")";
 
-        EXPECT_EQ (saved.getErrorMessage(), "cannot write \"" + target.getFullPathName() + "\": " + c.reason);
-        EXPECT_EQ (target.loadFileAsString(), "old");
-        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (saved.getErrorMessage(), c.reason == nullptr
+                                                ? juce::String()
+                                                : "cannot write \"" + chosen.getFullPathName() + "\": " + c.reason);
+        EXPECT_EQ (target.loadFileAsString(), c.reason == nullptr ? "new" : "old");
+        EXPECT_EQ (folder.file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.link != nullptr ? 2 : 1);
+
+        if (c.link != nullptr)
+        {
+            EXPECT_TRUE (isLinkTo (chosen, target));
+        }
+
+        if (c.attribute != nullptr)
+        {
+            EXPECT_EQ (Acl::attributeAt (target, c.attribute), c.value);
+        }
     }
 }
 
@@ -802,4 +947,264 @@ TEST (RegularFile, AReplacementChecksItsFolderForTheEffectiveUser)
 
     EXPECT_EQ (saved.getErrorMessage(), "");
     EXPECT_EQ (target.loadFileAsString(), "new");
+}
+
+// A read reads the file its path names as the system would reach it, and nothing else: a link whose text ends in
+// "/" names a folder, whatever lies there, and a folder that is not there is not passed over.
+TEST (RegularFile, AReadReadsTheFileItsPathNamesAndNoOther)
+{
+    const Folder folder;
+    const auto root = realFolder (folder.file);
+    const auto at = [&root] (const char* path) { return juce::File (root.getFullPathName() + "/" + path); };
+
+    for (const auto* name : { "real", "a" })
+        ASSERT_TRUE (at (name).createDirectory());
+
+    ASSERT_TRUE (at ("real/kit.kvprs").replaceWithText ("real"));
+    ASSERT_TRUE (at ("a/kit.kvprs").replaceWithText ("a"));
+    ASSERT_EQ (::symlink ("real/", at ("d").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("kit.kvprs/", at ("real/slashed.kvprs").getFullPathName().toRawUTF8()), 0);
+
+    const struct
+    {
+        const char* what;
+        const char* path;
+        const char* read;   // nullptr: refused
+        const char* reason; // after the path
+    } cases[] = {
+        { "a file behind a folder link whose text ends in \"/\"", "d/kit.kvprs", "real", nullptr },
+        { "a link whose text ends in \"/\" to a file", "real/slashed.kvprs", nullptr,
+          "cannot be found (Not a directory)" },
+        { "a file in a folder that is not there", "a/missing/kit.kvprs", nullptr,
+          "cannot be found (No such file or directory)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock bytes ("stale", 5);
+        const auto read = RegularFile::read (at (c.path), bytes);
+
+        EXPECT_EQ (read.getErrorMessage(),
+                   c.reason == nullptr ? juce::String() : "\"" + at (c.path).getFullPathName() + "\" " + c.reason);
+        EXPECT_EQ (bytesOf (bytes), c.read == nullptr ? "" : c.read);
+    }
+}
+
+// A folder made for a file gets what the umask leaves of 0777, as a folder the user makes by hand: the save
+// grants no one more than the user lets new files grant, and no less.
+TEST (RegularFile, FoldersMadeForAFileGetWhatTheUmaskLeaves)
+{
+    const auto octal = [] (mode_t mode)
+    {
+        char text[8];
+        std::snprintf (text, sizeof (text), "%04o", (unsigned) mode);
+        return std::string (text);
+    };
+
+    const struct
+    {
+        const char* what;
+        mode_t umask;
+        mode_t folders;
+        mode_t file;
+    } cases[] = {
+        { "umask 027", 027, 0750, 0640 },
+        { "umask 077", 077, 0700, 0600 },
+        { "umask 002", 002, 0775, 0664 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto made = realFolder (folder.file).getChildFile ("new");
+        const auto target = made.getChildFile ("deeper/kit.kvprs");
+
+        const auto previous = ::umask (c.umask);
+        const auto saved = RegularFile::replace (target, "new", 3);
+        ::umask (previous);
+
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+
+        for (const auto& [file, mode] :
+             { std::pair (made, c.folders), std::pair (made.getChildFile ("deeper"), c.folders),
+               std::pair (target, c.file) })
+        {
+            struct stat info
+            {
+            };
+
+            ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+            EXPECT_EQ (octal (info.st_mode & 07777), octal (mode)) << file.getFullPathName();
+        }
+    }
+}
+
+namespace
+{
+/** Runs work on a thread of its own, each of whose calls among calls (the machine's numbers, __NR_...) waits,
+    before the system carries it out, for meanwhile to run on the calling thread: what another program does
+    between two of the thread's calls, done at the point chosen rather than raced for. meanwhile is given the
+    call's number and arguments. 0, or the errno with which the system would not hold the thread's calls. */
+template <typename Meanwhile, typename Work>
+int runWithCallsHeld (const std::vector<long>& calls, Meanwhile&& meanwhile, Work&& work)
+{
+    seccomp_notif_sizes sizes {};
+
+    if (::syscall (SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0)
+        return errno;
+
+    const FileDescriptor finished (::eventfd (0, EFD_CLOEXEC));
+
+    if (! finished.isOpen())
+        return errno;
+
+    std::promise<int> installed; // the listener's descriptor, or the errno that kept it from being made
+    auto listened = installed.get_future();
+
+    std::thread thread (
+        [&]
+        {
+            // Each held call jumps past the others' tests to the hold, which comes after them.
+            std::vector<sock_filter> program { BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)) };
+            auto remaining = calls.size();
+
+            for (const auto call : calls)
+                program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (__u32) call, (__u8) remaining--, 0));
+
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+            const sock_fprog filter { (unsigned short) program.size(), program.data() };
+
+            if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            {
+                installed.set_value (-errno);
+                return;
+            }
+
+            const auto listener =
+                ::syscall (SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter);
+            installed.set_value (listener >= 0 ? (int) listener : -errno);
+
+            if (listener < 0)
+                return;
+
+            work();
+            ::eventfd_write (finished.get(), 1);
+        });
+
+    const auto answer = listened.get();
+    const FileDescriptor listener (answer >= 0 ? answer : -1);
+    auto whyNot = answer >= 0 ? 0 : -answer;
+
+    // The notifications are as large as the system says, which may be more than this header knows.
+    std::vector<char> request (std::max ((size_t) sizes.seccomp_notif, sizeof (seccomp_notif)));
+    std::vector<char> response (std::max ((size_t) sizes.seccomp_notif_resp, sizeof (seccomp_notif_resp)));
+
+    // Until the work is done: a held call left unanswered would hold its thread for ever.
+    while (listener.isOpen())
+    {
+        pollfd waits[] = { { listener.get(), POLLIN, 0 }, { finished.get(), POLLIN, 0 } };
+
+        if (::poll (waits, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            whyNot = errno;
+            break;
+        }
+
+        if ((waits[1].revents & POLLIN) != 0)
+            break;
+
+        if ((waits[0].revents & POLLIN) == 0)
+            continue;
+
+        std::fill (request.begin(), request.end(), 0);
+
+        // A call whose caller was interrupted meanwhile is gone (ENOENT): there is nothing to answer.
+        if (::ioctl (listener.get(), SECCOMP_IOCTL_NOTIF_RECV, request.data()) != 0)
+            continue;
+
+        const auto* held = reinterpret_cast<const seccomp_notif*> (request.data());
+        meanwhile (held->data.nr, held->data.args);
+
+        std::fill (response.begin(), response.end(), 0);
+        auto* carriedOut = reinterpret_cast<seccomp_notif_resp*> (response.data());
+        carriedOut->id = held->id;
+        carriedOut->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl (listener.get(), SECCOMP_IOCTL_NOTIF_SEND, carriedOut);
+    }
+
+    thread.join();
+    return whyNot;
+}
+} // namespace
+
+// An attribute's value, and the list of a file's attributes, is asked for its size and then read: one that grows
+// between the two (another program gives the file a longer value, or one more attribute) no longer fits what
+// was measured, and is measured and read again, rather than failing the save or losing what was added.
+TEST (RegularFile, AnAttributeOrAListThatGrowsWhileItIsReadIsReadAgain)
+{
+    namespace Acl = AccessControlLists;
+    constexpr auto origin = "user.karvelon.origin";
+
+    const struct
+    {
+        const char* what;
+        std::vector<long> calls; // the reads held
+        int sizeArgument;        // which of their arguments is the size of the room given for the bytes
+        const char* grownName;   // given grownValue at the first held read that brings the bytes
+        const char* grownValue;
+    } cases[] = {
+        { "a value that grows",
+          { __NR_getxattr, __NR_lgetxattr, __NR_fgetxattr },
+          3,
+          origin,
+          "the drum room, rebuilt and renamed" },
+        { "a list that grows",
+          { __NR_listxattr, __NR_llistxattr, __NR_flistxattr },
+          2,
+          "user.karvelon.latecomer",
+          "late" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        if (const auto refused = Acl::setAttribute (target, origin, "drum room"); refused != 0)
+            GTEST_SKIP() << "the file system here keeps no user attributes (" << std::strerror (refused) << ")";
+
+        auto held = 0;
+        auto grown = false;
+        juce::Result saved = juce::Result::ok();
+
+        const auto whyNot = runWithCallsHeld (
+            c.calls,
+            [&] (int, const __u64* arguments)
+            {
+                ++held;
+
+                if (! grown && arguments[c.sizeArgument] != 0)
+                    grown = Acl::setAttribute (target, c.grownName, c.grownValue) == 0;
+            },
+            [&] { saved = RegularFile::replace (target, "new", 3); });
+
+        if (whyNot != 0)
+            GTEST_SKIP() << "the system will not hold a thread's calls here (" << std::strerror (whyNot) << ")";
+
+        ASSERT_TRUE (grown);
+        EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        // Measured, read into too little room, measured again, read.
+        EXPECT_EQ (held, 4);
+        EXPECT_EQ (target.loadFileAsString(), "new");
+        EXPECT_EQ (Acl::attributeAt (target, c.grownName), c.grownValue);
+        EXPECT_EQ (Acl::attributeAt (target, origin), std::string (c.grownName) == origin ? c.grownValue : "drum room");
+    }
 }

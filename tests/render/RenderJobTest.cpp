@@ -545,7 +545,7 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
     {
         juce::StringArray args;
         File option;
-        const char* reaches;           // from the real current folder
+        const char* reaches;           // from the real current folder, or from the top where it starts with "/"
         const char* refusal;           // {root}: the real current folder
         bool withoutOverrides = false; // parsed as a user is, whom a folder's permissions refuse
         bool strangersLink = false;    // through another user's link: left out where none can be given away
@@ -569,6 +569,8 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
         { { "var/run/x.wav" }, mix, "elsewhere/deep/x.wav", "" },
         { { "--state", "var/run/../s.state" }, state, "elsewhere/s.state", "" },
         { { "forty/x.wav" }, mix, "elsewhere/x.wav", "" },
+        // ".." in a folder at the top is the top.
+        { { "/tmp/../x.wav" }, mix, "/x.wav", "" },
         // A folder that is not there yet is made by the render.
         { { "new/x.wav" }, mix, "new/x.wav", "" },
         { { "--midi", "song.mid/" },
@@ -654,7 +656,8 @@ TEST (RenderJob, EveryPathNamesTheFileTheSystemReachesFromTheCurrentFolder)
 
         if (error.isEmpty())
         {
-            EXPECT_EQ ((options.*c.option).getFullPathName(), root.getFullPathName() + "/" + c.reaches);
+            EXPECT_EQ ((options.*c.option).getFullPathName(),
+                       c.reaches[0] == '/' ? juce::String (c.reaches) : root.getFullPathName() + "/" + c.reaches);
         }
     }
 

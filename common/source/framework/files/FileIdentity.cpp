@@ -2,12 +2,15 @@
 
 #include "files/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -89,6 +92,30 @@ bool readAttribute (int file, const std::string& name, std::vector<char>& value)
                             : ::fgetxattr (file, name.c_str(), into, size);
         },
         value);
+}
+
+/** Whether the system lets the calling thread keep a file's set-ID bits through its writes (CAP_FSETID in
+    effect): without it, a write clears them. Capabilities belong to each thread, so the thread's own are asked. */
+bool keepsSetIdBitsThroughWrites()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+
+    if (::syscall (SYS_capget, &header, data) != 0)
+        return false;
+
+    return (data[CAP_FSETID / 32].effective & (1u << (CAP_FSETID % 32))) != 0;
+}
+
+/** Whether the calling thread acts for a member of group: its own group or one of its others. */
+bool isMemberOf (gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+
+    std::vector<gid_t> groups ((size_t) std::max (0, ::getgroups (0, nullptr)));
+    const auto count = ::getgroups ((int) groups.size(), groups.data());
+    return count > 0 && std::find (groups.begin(), groups.begin() + count, group) != groups.begin() + count;
 }
 
 /** Takes every permission from the list's entry for the owning group, leaving the owner's, the mask and the
@@ -202,6 +229,18 @@ juce::String FileIdentity::give (int replaced, int made)
     // Given whole once the list is there: a change of permissions sets the list's mask from the group bits,
     // which are the replaced file's mask.
     auto mode = info.st_mode & 07777;
+
+    // The set-ID bits vouch for what the file holds: the system clears them when one who may not keep them
+    // writes the file, and a save writes it as much as a write in place does. Set-user-ID always goes;
+    // set-group-ID where the group may execute the file, or where the saver is not of its group (without group
+    // execute it marks the file for locking, not for running).
+    if (! keepsSetIdBitsThroughWrites())
+    {
+        if ((mode & S_IXGRP) != 0 || ! isMemberOf (info.st_gid))
+            mode &= ~(mode_t) S_ISGID;
+
+        mode &= ~(mode_t) S_ISUID;
+    }
 
     if (! groupKept && ! hasAccessList)
         mode &= ~(mode_t) S_IRWXG;

@@ -13,6 +13,10 @@ struct FileIdentity
         Gives the file open as made, the saver's own and complete, the identity of the regular file open as
         replaced (for reading, or as a path only). Empty when all went well, else the reason, in words.
 
+        The set-ID bits go where the system would clear them on a write by the saver into the replaced file:
+        without CAP_FSETID in effect, set-user-ID always, set-group-ID where the group may execute the file or the
+        saver is not of its group.
+
         The user's extended attributes go with it, and the security modules' labels where the system lets
         the saver give them; the owner and group where it lets the saver give them, else the file stays the
         saver's. Where the group cannot be given, the saver's own group gets nothing: the group bits go, or,
