@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -1207,4 +1208,32 @@ TEST (RegularFile, AnAttributeOrAListThatGrowsWhileItIsReadIsReadAgain)
         EXPECT_EQ (Acl::attributeAt (target, c.grownName), c.grownValue);
         EXPECT_EQ (Acl::attributeAt (target, origin), std::string (c.grownName) == origin ? c.grownValue : "drum room");
     }
+}
+
+// A file may grant whoever runs it capabilities, which vouch for what it holds: the system removes them when the
+// file is written, whoever writes it, and a save, which gives the file new bytes, does not keep them either. Its
+// other attributes stay.
+TEST (RegularFile, AReplacementDoesNotKeepTheCapabilitiesTheFileGrants)
+{
+    namespace Acl = AccessControlLists;
+    const Folder folder;
+    const auto target = folder / "kit.kvprs";
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    // Revision 2 of the system's layout: the raw network socket permitted and in effect.
+    vfs_cap_data capabilities {};
+    capabilities.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+    capabilities.data[0].permitted = 1u << CAP_NET_RAW;
+    const std::string granted (reinterpret_cast<const char*> (&capabilities), XATTR_CAPS_SZ_2);
+
+    if (const auto refused = Acl::setAttribute (target, "security.capability", granted); refused != 0)
+        GTEST_SKIP() << "a file cannot be given capabilities here (" << std::strerror (refused) << ")";
+
+    ASSERT_EQ (Acl::setAttribute (target, "user.karvelon.origin", "drum room"), 0);
+    ASSERT_EQ (Acl::attributeAt (target, "security.capability"), granted);
+
+    EXPECT_TRUE (RegularFile::replace (target, "new", 3).wasOk());
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (Acl::attributeAt (target, "security.capability"), "no such attribute");
+    EXPECT_EQ (Acl::attributeAt (target, "user.karvelon.origin"), "drum room");
 }

@@ -199,7 +199,8 @@ juce::String FileIdentity::give (int replaced, int made)
 
     // Only a privileged process may give a file away, and only a member may give a file a group: where the
     // system refuses, the file stays the saver's. The owner goes first, since a change of owner clears the
-    // set-ID bits.
+    // set-ID bits. It also removes the capabilities the file grants its runner, given with the attributes
+    // above: the system removes them on any write, and a save writes new bytes.
     if (::fchown (made, info.st_uid, info.st_gid) != 0)
         ::fchown (made, (uid_t) -1, info.st_gid);
 
