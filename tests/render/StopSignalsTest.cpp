@@ -352,3 +352,64 @@ TEST (StopSignals, WhatTheProgramRemovesItselfIsOnlyWhatItMadeAndPublished)
         root.deleteRecursively();
     }
 }
+
+TEST (StopSignals, ASecondSignalTakenAsTheReplacingBeginsIsDroppedAndTheProgramGoesOnToSayWhatItWrote)
+{
+    // A child takes a first stop signal, then a second one in a Critical span, as the span the outputs take the
+    // old ones' place in begins: the replacing goes on whatever comes, so the second signal is dropped and the
+    // program goes on past the span, to say what it wrote ("w") and end with 0. Taken in a span that does not
+    // begin the replacing, the same signal ends the program as the span ends, with 130 and nothing said.
+    for (const auto replacingBegins : { true, false })
+    {
+        SCOPED_TRACE (replacingBegins ? "as the replacing begins" : "in another span");
+        int pipeEnds[2];
+        ASSERT_EQ (::pipe2 (pipeEnds, O_CLOEXEC), 0);
+
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            // Only async-signal-safe calls from here: this process has other threads.
+            for (const auto signal : StopSignals::stopping)
+                ::signal (signal, SIG_DFL);
+
+            sigset_t none;
+            sigemptyset (&none);
+            ::sigprocmask (SIG_SETMASK, &none, nullptr);
+
+            const auto& stopAsked = StopSignals::install();
+            ::raise (SIGTERM);
+
+            if (! stopAsked.load())
+                ::_exit (3);
+
+            {
+                const StopSignals::Critical span;
+                ::raise (SIGINT);
+
+                if (replacingBegins)
+                {
+                    const StopSignals::Replacing replacing;
+                }
+            }
+
+            [[maybe_unused]] const auto said = ::write (pipeEnds[1], "w", 1);
+            ::_exit (0);
+        }
+
+        ::close (pipeEnds[1]);
+        ASSERT_GT (pid, 0);
+
+        char said = 0;
+        const auto got = ::read (pipeEnds[0], &said, 1);
+        ::close (pipeEnds[0]);
+
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+
+        EXPECT_TRUE (WIFEXITED (status)) << "ended by "
+                                         << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, replacingBegins ? 0 : 130);
+        EXPECT_EQ (got == 1 ? said : '-', replacingBegins ? 'w' : '-');
+    }
+}
