@@ -549,6 +549,22 @@ TEST (RegularFile, AReplacementGrantsWhatTheReplacedFileDidWhateverItsFolderGive
 
 namespace
 {
+/** A filter program that gives each of calls (the machine's numbers, __NR_...) answer, and lets every other call
+    through. The test's own calls are the machine's native ones: no other numbering needs a look. Each of calls
+    jumps past the others' tests to the answer, which comes after them. */
+std::vector<sock_filter> filterProgram (const std::vector<long>& calls, __u32 answer)
+{
+    std::vector<sock_filter> program { BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)) };
+    auto remaining = calls.size();
+
+    for (const auto call : calls)
+        program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (__u32) call, (__u8) remaining--, 0));
+
+    program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    program.push_back (BPF_STMT (BPF_RET | BPF_K, answer));
+    return program;
+}
+
 /** Runs work on a thread of its own on which the system answers each of calls (the machine's numbers, __NR_...)
     with error and does nothing, as a file system that refuses them would (filters belong to the thread that
     installs them: the others go on as before). 0, or the errno with which the system would not filter the
@@ -561,16 +577,7 @@ int runWithCallsRefused (const std::vector<long>& calls, int error, Work&& work)
     std::thread thread (
         [&]
         {
-            // The test's own calls are the machine's native ones: no other numbering needs a look. Each refused
-            // call jumps past the others' tests to the refusal, which comes after them.
-            std::vector<sock_filter> program { BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)) };
-            auto remaining = calls.size();
-
-            for (const auto call : calls)
-                program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (__u32) call, (__u8) remaining--, 0));
-
-            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ((__u32) error & SECCOMP_RET_DATA)));
+            auto program = filterProgram (calls, SECCOMP_RET_ERRNO | ((__u32) error & SECCOMP_RET_DATA));
             const sock_fprog filter { (unsigned short) program.size(), program.data() };
 
             if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
@@ -1067,15 +1074,7 @@ int runWithCallsHeld (const std::vector<long>& calls, Meanwhile&& meanwhile, Wor
     std::thread thread (
         [&]
         {
-            // Each held call jumps past the others' tests to the hold, which comes after them.
-            std::vector<sock_filter> program { BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)) };
-            auto remaining = calls.size();
-
-            for (const auto call : calls)
-                program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (__u32) call, (__u8) remaining--, 0));
-
-            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-            program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+            auto program = filterProgram (calls, SECCOMP_RET_USER_NOTIF);
             const sock_fprog filter { (unsigned short) program.size(), program.data() };
 
             if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)

@@ -446,6 +446,14 @@ struct Fixture
         root.getFile().deleteRecursively();
     }
 
+    /** The file or folder at path under the fixture's folder, as the system names it, with no link on the way:
+        as the render names what it writes. */
+    juce::File real (const juce::String& path) const
+    {
+        return juce::File (juce::String (fs::canonical (root.getFile().getFullPathName().toStdString()).string()) +
+                           "/" + path);
+    }
+
     /** Locks readOnly: the children may read it, and may not write into it. */
     void finish() { ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555); }
 
@@ -2808,8 +2816,7 @@ TEST (RenderOutputs, EveryOutputLandsInTheFolderItsPathWasCheckedIn)
         SCOPED_TRACE (c.what);
         Fixture fixture;
         fixture.finish();
-        const auto root = juce::File (fs::canonical (fixture.root.getFile().getFullPathName().toStdString()).string());
-        const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
+        const auto at = [&fixture] (const juce::String& path) { return fixture.real (path); };
 
         // S: a shared folder, as /tmp; N: one of the stranger's; A: a folder of the stranger's own; victim: root's.
         makeFolder (at ("S"), 0, 01777);
@@ -2893,7 +2900,7 @@ TEST (RenderOutputs, EveryOutputLandsInTheFolderItsPathWasCheckedIn)
             EXPECT_TRUE (contentsOf (swapped).empty()) << "the new folder got something of the render";
         }
 
-        EXPECT_EQ (numTemporaryFiles (root, true), 0);
+        EXPECT_EQ (numTemporaryFiles (fixture.root.getFile(), true), 0);
     }
 }
 
@@ -2928,8 +2935,7 @@ TEST (RenderOutputs, WhatTheRenderMadeIsRemovedWhereItMadeItWhateverIsPutInItsPl
         SCOPED_TRACE (c.what);
         Fixture fixture;
         fixture.finish();
-        const auto root = juce::File (fs::canonical (fixture.root.getFile().getFullPathName().toStdString()).string());
-        const auto at = [&root] (const juce::String& path) { return juce::File (root.getFullPathName() + "/" + path); };
+        const auto at = [&fixture] (const juce::String& path) { return fixture.real (path); };
         makeFolder (at ("S"), 0, 01777);
         makeFolder (at ("S/nd"), stranger, 0755);
         makeFolder (at ("m"), 0, 0700);

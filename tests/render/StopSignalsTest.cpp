@@ -62,6 +62,19 @@ namespace
 {
 using Kind = StopSignals::Temporary::Kind;
 
+/** Sets the stop signals up in the child of a fork as the program sets them up, from the dispositions a shell
+    leaves, whatever this process has made of them; the flag install returns. Async-signal-safe. */
+const std::atomic<bool>& installInChild()
+{
+    for (const auto signal : StopSignals::stopping)
+        ::signal (signal, SIG_DFL);
+
+    sigset_t none;
+    sigemptyset (&none);
+    ::sigprocmask (SIG_SETMASK, &none, nullptr);
+    return StopSignals::install();
+}
+
 /** A folder held open as a path, as the render holds the folders it writes into. */
 FileDescriptor openFolder (const juce::File& folder)
 {
@@ -141,14 +154,7 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
         if (pid == 0)
         {
             // Only async-signal-safe calls from here: this process has other threads.
-            for (const auto signal : StopSignals::stopping)
-                ::signal (signal, SIG_DFL);
-
-            sigset_t none;
-            sigemptyset (&none);
-            ::sigprocmask (SIG_SETMASK, &none, nullptr);
-
-            const auto& stopAsked = StopSignals::install();
+            const auto& stopAsked = installInChild();
 
             if (stopAsked.load())
                 ::_exit (3);
@@ -370,14 +376,7 @@ TEST (StopSignals, ASecondSignalTakenAsTheReplacingBeginsIsDroppedAndTheProgramG
         if (pid == 0)
         {
             // Only async-signal-safe calls from here: this process has other threads.
-            for (const auto signal : StopSignals::stopping)
-                ::signal (signal, SIG_DFL);
-
-            sigset_t none;
-            sigemptyset (&none);
-            ::sigprocmask (SIG_SETMASK, &none, nullptr);
-
-            const auto& stopAsked = StopSignals::install();
+            const auto& stopAsked = installInChild();
             ::raise (SIGTERM);
 
             if (! stopAsked.load())
