@@ -119,15 +119,6 @@ bool isLinkTo (const juce::File& link, const juce::File& target)
     return ::lstat (link.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode) &&
            link.getNativeLinkedTarget() == target.getFullPathName();
 }
-
-bool exists (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
-}
 } // namespace
 
 // Whatever is put at the target while the file is written is not replaced by it.
