@@ -557,6 +557,12 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           0,
           2,
           "link.kvstate\": it is a symbolic link, not a regular file" },
+        { "symbolic link to nothing",
+          { "--save-state", "{out}/dangling.kvstate", "{out}/song.wav" },
+          {},
+          0,
+          2,
+          "dangling.kvstate\": it is a symbolic link, not a regular file" },
         { "folder", { "{out}/folder.wav" }, {}, 0, 2, "folder-busses.wav\": it is a folder" },
         // Refused before the render: under the file-size limit a render that started would fail otherwise.
         { "saved state in a read-only folder",
@@ -714,8 +720,10 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             }
         }
 
-        const auto link = fixture.out.getChildFile ("link.kvstate");
+        const auto link = fixture.out.getChildFile ("link.kvstate"),
+                   dangling = fixture.out.getChildFile ("dangling.kvstate");
         fs::create_symlink ("state.kvstate", link.getFullPathName().toStdString());
+        fs::create_symlink ("nothing.kvstate", dangling.getFullPathName().toStdString());
         ASSERT_EQ (::mkfifo (fixture.out.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0666), 0);
         ASSERT_TRUE (fixture.out.getChildFile ("folder-busses.wav").createDirectory());
         fixture.finish();
@@ -766,6 +774,8 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
 
         EXPECT_EQ (numTemporaryFiles (shared), 0);
         EXPECT_TRUE (isSymbolicLink (link));
+        EXPECT_TRUE (isSymbolicLink (dangling));
+        EXPECT_FALSE (fixture.out.getChildFile ("nothing.kvstate").exists());
         EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
         EXPECT_TRUE (fixture.out.getChildFile ("folder-busses.wav").isDirectory());
         EXPECT_FALSE (fixture.out.getChildFile ("folder.wav").exists());
