@@ -316,14 +316,20 @@ void PathWalk::enterMadeFolder (FileDescriptor madeFolder, const std::string& ma
     missing.erase (missing.begin());
 }
 
-std::string PathWalk::fullPath() const
+std::string PathWalk::lastFolderPath() const
 {
     auto path = folderPath;
 
     for (const auto& folderName : missing)
         path = joined (path, folderName);
 
-    return name.empty() ? path : joined (path, name);
+    return path;
+}
+
+std::string PathWalk::fullPath() const
+{
+    const auto folder = lastFolderPath();
+    return name.empty() ? folder : joined (folder, name);
 }
 
 std::string PathWalk::joined (const std::string& folderPath, const std::string& name)

@@ -99,6 +99,9 @@ public:
         very folder made, not whatever has its name by now. */
     void enterMadeFolder (FileDescriptor madeFolder, const std::string& madePath);
 
+    /** The folder's path joined with the missing folders, as text: where the last name lies. */
+    std::string lastFolderPath() const;
+
     /** The folder's path joined with the missing folders and the last name, as text. */
     std::string fullPath() const;
 

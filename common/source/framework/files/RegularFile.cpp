@@ -56,17 +56,6 @@ std::string temporaryNameFor (const std::string& name)
         .toStdString();
 }
 
-/** The folder walk reached, with its missing folders, as text. */
-std::string folderOf (const PathWalk& walk)
-{
-    auto path = walk.folderPath;
-
-    for (const auto& missing : walk.missing)
-        path = PathWalk::joined (path, missing);
-
-    return path;
-}
-
 /** The walk to file: from the folder its own walk reached, the last name walked as last says, or the whole of
     its path for a file named by its path alone. */
 PathWalk walkTo (const ResolvedFile& file, PathWalk::LastName last, PathWalk::Folders folders)
@@ -86,7 +75,7 @@ ResolvedFile::ResolvedFile (std::shared_ptr<const PathWalk> walked)
 
 ResolvedFile ResolvedFile::withName (const std::string& otherName) const
 {
-    ResolvedFile other (RegularFile::inFolder (walk != nullptr ? juce::File (juce::String (folderOf (*walk)))
+    ResolvedFile other (RegularFile::inFolder (walk != nullptr ? juce::File (juce::String (walk->lastFolderPath()))
                                                                : file.getParentDirectory(),
                                                juce::String::fromUTF8 (otherName.c_str())));
     other.walk = walk;
@@ -326,6 +315,16 @@ bool RegularFile::Replacement::open (PathWalk& walk)
     return true;
 }
 
+// What is at the target's name now, in info: true for a file it may replace, false for nothing there or, with the
+// reason, for what it may not replace.
+bool RegularFile::Replacement::lookAtReplaced (struct stat& info)
+{
+    if (::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return mayReplace (info);
+
+    return errno == ENOENT ? false : fail (systemReason());
+}
+
 bool RegularFile::Replacement::mayReplace (const struct stat& info)
 {
     if (! S_ISREG (info.st_mode))
@@ -344,12 +343,9 @@ bool RegularFile::Replacement::openFile()
     {
     };
 
-    const auto replacing = ::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const auto replacing = lookAtReplaced (info);
 
-    if (! replacing && errno != ENOENT)
-        return fail (systemReason());
-
-    if (replacing && ! mayReplace (info))
+    if (error.isNotEmpty())
         return false;
 
     if (::faccessat (folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
@@ -400,15 +396,7 @@ FileDescriptor RegularFile::Replacement::openReplaced()
     {
     };
 
-    if (::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    {
-        if (errno != ENOENT)
-            fail (systemReason());
-
-        return {};
-    }
-
-    if (! mayReplace (info))
+    if (! lookAtReplaced (info))
         return {};
 
     // For reading where the saver may, else as a path: either shows the attributes, and neither follows a link

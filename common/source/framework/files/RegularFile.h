@@ -201,6 +201,7 @@ struct RegularFile
         juce::String whyFailed (int error) const;
         bool open (PathWalk& walk);
         bool openFile();
+        bool lookAtReplaced (struct stat& replaced);
         bool mayReplace (const struct stat& replaced);
         FileDescriptor openReplaced();
         bool nameUnnamedFile (int written);
