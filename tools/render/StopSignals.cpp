@@ -204,15 +204,15 @@ const std::atomic<bool>& StopSignals::install()
 
 //==============================================================================
 StopSignals::Temporary::Temporary (int folderOpen, const std::string& entryName, Kind entryKind)
-    : folder (::fcntl (folderOpen, F_DUPFD_CLOEXEC, 0)), name (entryName), kind (entryKind)
+    : folder (FileDescriptor::duplicate (folderOpen)), name (entryName), kind (entryKind)
 {
-    if (folder < 0 || name.size() > NAME_MAX)
+    if (! folder.isOpen() || name.size() > NAME_MAX)
         return;
 
     for (int i = 0; i < maxTemporaries; ++i)
         if (auto expected = (int) freeSlot; slots[i].state.compare_exchange_strong (expected, reserved))
         {
-            slots[i].folder = folder;
+            slots[i].folder = folder.get();
             slots[i].kind = kind;
             std::memcpy (slots[i].name, name.c_str(), name.size() + 1);
             slot = i;
@@ -223,10 +223,6 @@ StopSignals::Temporary::Temporary (int folderOpen, const std::string& entryName,
 StopSignals::Temporary::~Temporary()
 {
     withdraw();
-
-    // A folder the handler has taken is the handler's: the program is ending.
-    if (folder >= 0)
-        ::close (folder);
 }
 
 void StopSignals::Temporary::publish()
@@ -250,10 +246,11 @@ void StopSignals::Temporary::withdraw()
     // Only the handler moves a slot on from published, and it keeps what it took.
     auto& state = slots[slot].state;
 
+    // A folder the handler has taken is the handler's, never closed under it: the program is ending.
     if (auto expected = (int) published; state.compare_exchange_strong (expected, freeSlot) || expected == reserved)
         state.store (freeSlot);
     else
-        folder = -1;
+        folder.release();
 
     slot = -1;
 }
@@ -267,7 +264,7 @@ void StopSignals::Temporary::remove()
 
     if (auto expected = (int) published;
         made && (slot < 0 || slots[slot].state.compare_exchange_strong (expected, reserved)))
-        removeEntry (folder, name.c_str(), kind);
+        removeEntry (folder.get(), name.c_str(), kind);
 
     withdraw();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/FileDescriptor.h"
+
 #include <atomic>
 #include <csignal>
 #include <string>
@@ -86,7 +88,7 @@ struct StopSignals
 
     private:
         int slot = -1;
-        int folder = -1; // a descriptor of its own of the folder it lies in
+        FileDescriptor folder; // of its own, of the folder it lies in
         std::string name;
         Kind kind;
         bool made = false; // published and not withdrawn: the program's to remove
