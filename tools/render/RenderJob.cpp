@@ -343,6 +343,21 @@ void setInterrupted (RenderJob::Result& result)
     result.error = "interrupted: nothing was written, the old files are kept";
 }
 
+/** Takes each of outputs (nullptr where one is not written) through step in turn; false, with the reason in
+    error, at the first that fails. */
+template <typename Outputs, typename Step>
+bool forEachOutput (const Outputs& outputs, juce::String& error, Step&& step)
+{
+    for (auto* out : outputs)
+        if (out != nullptr && ! step (*out))
+        {
+            error = (*out)->getError();
+            return false;
+        }
+
+    return true;
+}
+
 /** Hands one message to the plug-in in the cycle that starts at cycleStart. A message the plug-in does not
     take would be lost from the render without a word: it fails the render. */
 bool sendMessage (OfflineHost& host, const TimedMessage& timed, std::int64_t cycleStart, RenderJob::Result& result)
@@ -384,6 +399,9 @@ struct RenderJob::Play
     std::optional<WavOutput> mixOut, bussesOut;
     std::optional<OutputFile> stateOut;
     size_t nextMidi = 0; // the first message not yet sent
+
+    /** The saved state's file, where one is written. */
+    OutputFile* stateFile() { return stateOut ? &*stateOut : nullptr; }
 };
 
 RenderJob::Result RenderJob::run (const Progress& progress)
@@ -647,23 +665,14 @@ bool RenderJob::openOutputs (Play& play, Result& result) const
         play.stateOut.emplace (outputs[2]);
 
     // A file that could not take the identity of the one it replaces fails now rather than after the render.
-    for (auto* out : { &mixOut, &bussesOut })
-        if (! out->isOpen() || ! out->checkIdentity())
-        {
-            result.error = out->getError();
-            return false;
-        }
-
-    if (auto& stateOut = play.stateOut; stateOut && (! (*stateOut)->isOpen() || ! (*stateOut)->checkIdentity()))
-    {
-        result.error = (*stateOut)->getError();
+    if (! forEachOutput (std::array { &mixOut.getFile(), &bussesOut.getFile(), play.stateFile() }, result.error,
+                         [] (OutputFile& out) { return out->isOpen() && out->checkIdentity(); }))
         return false;
-    }
 
     const auto mixBytes = WavOutput::getFileBytes (2, play.length);
     const auto bussesBytes = WavOutput::getFileBytes (OfflineHost::numChannels, play.length);
     const auto folder = options.mixFile.getFile().getParentDirectory();
-    const auto freeBytes = freeSpace ? freeSpace (folder) : getFreeSpace (mixOut.getFolder());
+    const auto freeBytes = freeSpace ? freeSpace (folder) : getFreeSpace (mixOut.getFile()->getFolder());
 
     // Both files are written beside the old ones, which they replace only at the end.
     if (mixBytes + bussesBytes > freeBytes)
@@ -851,18 +860,10 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
     // Every output is made ready to take the old one's place, with the identity of the file it replaces as that
     // file is now and a name beside it, before any takes it: whatever fails there keeps every old output. What
     // is left is a few renames, which no signal stops; up to them a stop keeps every old output.
-    if (auto& stateOut = play.stateOut; stateOut && ! stateOut->prepare())
-    {
-        result.error = (*stateOut)->getError();
-        return false;
-    }
+    const std::array outputs { play.stateFile(), &mixOut.getFile(), &bussesOut.getFile() };
 
-    for (auto* out : { &mixOut, &bussesOut })
-        if (! out->prepare())
-        {
-            result.error = out->getError();
-            return false;
-        }
+    if (! forEachOutput (outputs, result.error, [] (OutputFile& out) { return out.prepare(); }))
+        return false;
 
     if (stopRequested())
     {
@@ -872,27 +873,17 @@ bool RenderJob::writeOutputs (Play& play, Result& result) const
 
     const StopSignals::Replacing replacing;
 
-    if (auto& stateOut = play.stateOut)
+    const auto replaced = [&result] (OutputFile& out)
     {
-        if (! stateOut->replaceTarget())
-        {
-            result.error = (*stateOut)->getError();
+        if (! out.replaceTarget())
             return false;
-        }
-
-        result.written.add ((*stateOut)->getWrittenFile().getFullPathName());
-    }
-
-    for (auto* out : { &mixOut, &bussesOut })
-    {
-        if (! out->replaceTarget())
-        {
-            result.error = out->getError();
-            return false;
-        }
 
         result.written.add (out->getWrittenFile().getFullPathName());
-    }
+        return true;
+    };
+
+    if (! forEachOutput (outputs, result.error, replaced))
+        return false;
 
     if (result.peak < silenceLevel)
         result.warnings.add ("the mix is silent");

@@ -38,22 +38,12 @@ public:
         failed. The target is not touched. */
     bool close();
 
-    /** Whether the file could take the identity of the file it replaces (RegularFile::Replacement::checkIdentity),
-        before it is written. */
-    bool checkIdentity() { return file->checkIdentity(); }
-
-    /** Makes the closed file ready to take the target's place (OutputFile::prepare); false, with the reason,
-        when that failed. */
-    bool prepare() { return file.prepare(); }
-
-    /** Moves the prepared file onto the target; false, with the reason, when that failed. */
+    /** Moves the closed file onto the target; false, with the reason, when that failed. */
     bool replaceTarget();
 
-    /** The folder the file is written into, open. */
-    int getFolder() const { return file->getFolder(); }
-
-    /** The file once it has replaced the target, where it is now (RegularFile::Replacement::getWrittenFile). */
-    juce::File getWrittenFile() const { return file->getWrittenFile(); }
+    /** The file written, which takes the target's place: once the WAV file is closed, it is finished as any
+        other output is. */
+    OutputFile& getFile() { return file; }
 
     /** The bytes of a file of numFrames frames. */
     static juce::int64 getFileBytes (int numChannels, juce::int64 numFrames);
