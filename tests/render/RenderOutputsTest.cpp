@@ -2748,6 +2748,13 @@ void makeFolder (const juce::File& folder, uid_t owner, mode_t mode)
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), mode), 0);
 }
 
+/** A symbolic link at link to target, given to owner, as that user would put it there. */
+void makeLink (const juce::File& link, const juce::File& target, uid_t owner)
+{
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::lchown (link.getFullPathName().toRawUTF8(), owner, owner), 0);
+}
+
 /** The names in folder, each with what it holds when it is a file ("name=text"), "/" after a folder's, "@" after
     a link's and "|" after anything else's. */
 std::set<std::string> contentsOf (const juce::File& folder)
@@ -2858,17 +2865,11 @@ TEST (RenderOutputs, EveryOutputLandsInTheFolderItsPathWasCheckedIn)
             if (c.fromItsFolder)
             {
                 makeFolder (swapped, stranger, 0755);
-                ASSERT_EQ (::symlink (at ("victim").getFullPathName().toRawUTF8(),
-                                      swapped.getChildFile ("sub").getFullPathName().toRawUTF8()),
-                           0);
-                ASSERT_EQ (::lchown (swapped.getChildFile ("sub").getFullPathName().toRawUTF8(), stranger, stranger),
-                           0);
+                makeLink (swapped.getChildFile ("sub"), at ("victim"), stranger);
             }
             else if (c.link)
             {
-                ASSERT_EQ (
-                    ::symlink (at ("victim").getFullPathName().toRawUTF8(), swapped.getFullPathName().toRawUTF8()), 0);
-                ASSERT_EQ (::lchown (swapped.getFullPathName().toRawUTF8(), stranger, stranger), 0);
+                makeLink (swapped, at ("victim"), stranger);
             }
             else
             {
@@ -2976,8 +2977,7 @@ TEST (RenderOutputs, WhatTheRenderMadeIsRemovedWhereItMadeItWhateverIsPutInItsPl
 
             victimBefore = contentsOf (at ("m/newA/newB"));
             ASSERT_EQ (::rename (nd.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
-            ASSERT_EQ (::symlink (at ("m").getFullPathName().toRawUTF8(), nd.getFullPathName().toRawUTF8()), 0);
-            ASSERT_EQ (::lchown (nd.getFullPathName().toRawUTF8(), stranger, stranger), 0);
+            makeLink (nd, at ("m"), stranger);
 
             if (c.failure)
             {
