@@ -31,6 +31,10 @@ public:
     /** The file called name beside this one: in the same folder, reached by the same walk. */
     ResolvedFile withName (const std::string& name) const;
 
+    /** The walk to the file itself, taken further from its walk's folder with the last name walked as last says;
+        for a file named by its path alone, the whole path walked from the current folder. */
+    PathWalk walkToFile (PathWalk::LastName last, PathWalk::Folders folders) const;
+
     /** The walk to its folder; nullptr for a file named by its path alone. */
     const PathWalk* getWalk() const noexcept { return walk.get(); }
 
