@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -781,7 +782,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         EXPECT_FALSE (fixture.out.getChildFile ("folder.wav").exists());
         EXPECT_FALSE (fixture.out.getChildFile ("fifo-busses.wav").exists());
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
-            << "the private settings folder was left in the temporary folder";
+            << "the render left something in the temporary folder";
 
         struct stat info
         {
@@ -877,7 +878,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
     // that signal and clean up first); having removed them, on its last message into a full pipe, whether
     // the render stopped between two cycles or at its last look before the outputs are replaced. Each time
     // the old outputs stay and it ends with 130. Having replaced them, it is stuck on the lines that say
-    // what it wrote: it ends with 0. Each time the private settings folder goes.
+    // what it wrote: it ends with 0.
     enum class Stuck
     {
         onTheProgressBar,
@@ -1051,7 +1052,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         }
 
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
-            << "the private settings folder was left in the temporary folder";
+            << "the render left something in the temporary folder";
     }
 }
 
@@ -1146,10 +1147,9 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
     // Until the outputs begin to replace the old ones, a stop keeps every old output and ends with 130; from
     // then on none stops the replacement, and the program ends with 0 and every new output. Whatever was
     // made when the signals came is gone: a file made under a name before it is registered, folders made for
-    // the outputs, the private settings folder while the plug-in writes its settings into it; and what the
-    // program removes itself, when a second signal comes while it does. A second signal in a Critical span
-    // ends the program as the span ends, even where the render would go on to end otherwise (a failure). A
-    // temporary name someone takes while an output is named is passed over.
+    // the outputs; and what the program removes itself, when a second signal comes while it does. A second signal in a
+    // Critical span ends the program as the span ends, even where the render would go on to end otherwise (a failure).
+    // A temporary name someone takes while an output is named is passed over.
     const auto& reference = Reference::get();
 
     enum class Outputs
@@ -1207,19 +1207,6 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           Outputs::old,
           nullptr,
           {} },
-        // The plug-in writes its settings once the outputs are new: all of them are written before the
-        // folder goes.
-        { "a second signal while the plug-in writes its settings",
-          { "{out}/song.wav" },
-          false,
-          "mkdir",
-          CallHold::after,
-          "/Quolmar/Karvelon",
-          2,
-          0,
-          Outputs::allNew,
-          nullptr,
-          { "/Quolmar/Karvelon/Karvelon.ini\n" } },
         // After the last cycle every output is named beside the old one before any replaces it, the state first.
         { "a stop after the last cycle, before the outputs are replaced",
           { "--save-state", "{out}/states/state.kvstate", "{out}/song.wav" },
@@ -1289,18 +1276,6 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           Outputs::allNew,
           "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
           {} },
-        // What the program removes itself goes whole before a second signal ends it.
-        { "a second signal while the private settings are removed",
-          { "{out}/song.wav" },
-          false,
-          "unlink",
-          CallHold::before,
-          "/Quolmar/Karvelon/Karvelon.ini",
-          2,
-          0,
-          Outputs::allNew,
-          "wrote {out}/song.wav\nwrote {out}/song-busses.wav\n",
-          {} },
         // The saved state's link is refused once the folders are made: they are removed again.
         { "a second signal while the deepest folder made for the outputs is removed",
           { "--save-state", "{out}/pipe.kvstate", "{out}/newA/newB/song.wav" },
@@ -1337,29 +1312,6 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
           nullptr,
           { "unlink {out}/newA/newB/song_temp", "unlink {out}/newA/newB/song-busses_temp", "rmdir {out}/newA/newB\n",
             "rmdir {out}/newA\n" } },
-        // Without the second signal the failed render would go on to say why it failed, and end with 1.
-        { "a second signal while the plug-in writes its settings after a failed render",
-          { "--save-state", "{out}/pipe.kvstate", "{out}/song.wav" },
-          false,
-          "mkdir",
-          CallHold::after,
-          "/Quolmar/Karvelon",
-          2,
-          130,
-          Outputs::old,
-          nullptr,
-          {} },
-        { "a second signal as soon as the private settings folder is made",
-          { "{out}/song.wav" },
-          false,
-          "mkdir",
-          CallHold::after,
-          "/karvelon-render-settings-",
-          2,
-          130,
-          Outputs::old,
-          nullptr,
-          {} },
         { "a temporary name taken as an output is named",
           { "{out}/song.wav" },
           false,
@@ -1463,7 +1415,7 @@ TEST (RenderOutputs, AStopKeepsEveryOldOutputOrGivesEveryNewOneAndLeavesNothingB
         EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
         EXPECT_EQ (numTemporaryFiles (fixture.out, true), 0);
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
-            << "the private settings folder was left in the temporary folder";
+            << "the render left something in the temporary folder";
     }
 }
 
@@ -1917,10 +1869,9 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
 
 TEST (RenderOutputs, TwoSignalsAsTheRenderSaysItsLastLineLeaveNothingBehind)
 {
-    // Once the render has said how fast it was it removes its private settings folder: two signals sent as
-    // soon as it says so, one right after the other, find the folder either whole and registered or gone,
-    // never half removed. The runs land them at different moments of that removal. The outputs are new by
-    // then: the program ends with 0.
+    // Once the render has said how fast it was it closes the plug-in and ends: two signals sent as soon as it
+    // says so, one right after the other, land at different moments of that in the runs. The outputs are new
+    // by then: the program ends with 0 and leaves nothing but them.
     const auto& reference = Reference::get();
     constexpr int runs = 20;
     const juce::String lastLine = "times faster than real time\n";
@@ -1990,7 +1941,7 @@ TEST (RenderOutputs, TwoSignalsAsTheRenderSaysItsLastLineLeaveNothingBehind)
         EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
         EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
         EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
-            << "the private settings folder was left in the temporary folder";
+            << "the render left something in the temporary folder";
     }
 }
 
@@ -2360,92 +2311,6 @@ TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutp
     EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
     EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
     EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
-}
-
-TEST (RenderOutputs, ThePrivateSettingsFolderIsMadeInAnAbsoluteTemporaryFolderOrTheRenderFailsBeforeItBegins)
-{
-    // Without its own folder the plug-in would read and write the user's settings: a render that cannot make
-    // it fails before it begins. A relative TMPDIR is not taken (it would name another folder wherever the
-    // program is run): the folder is made in /tmp, and nothing in the current folder.
-    const struct
-    {
-        const char* what;
-        const char* tmpdir; // {root}: the fixture's folder, the program's current folder
-        int exitCode;
-        const char* output; // all the program says; nullptr: not asked
-        const char* madeIn; // the folder the private settings folder is made in; nullptr: none is made
-    } cases[] = {
-        { "a temporary folder that is not there", "{root}/missing", 1,
-          "karvelon_render: cannot make a folder for the plug-in's settings in \"{root}/missing\": No such file or "
-          "directory\n",
-          nullptr },
-        { "a relative temporary folder", "tmp", 0, nullptr, "/tmp" },
-    };
-
-    const auto& reference = Reference::get();
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        Fixture fixture;
-        fixture.finish();
-        const auto root = fixture.root.getFile();
-        const auto expand = [&root] (const char* text)
-        { return juce::String (text).replace ("{root}", root.getFullPathName()); };
-        const CallTrace trace (root.getChildFile ("trace.txt"));
-        ASSERT_TRUE (trace.isOpen());
-
-        auto environment = trace.environment();
-        environment.push_back ("TMPDIR=" + expand (c.tmpdir).toStdString());
-        auto args = onePass;
-        args.add (fixture.out.getFullPathName() + "/song.wav");
-
-        const auto outcome = runProgram (args, fixture.tmp, Launch().in (root).with (environment));
-        EXPECT_EQ (outcome.killedBy, 0);
-        EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
-
-        if (c.output != nullptr)
-        {
-            EXPECT_EQ (outcome.output, expand (c.output));
-        }
-
-        juce::String made;
-
-        for (const auto& line : juce::StringArray::fromLines (trace.read()))
-            if (line.startsWith ("mkdir ") && line.contains ("/karvelon-render-settings-"))
-                made = line.fromFirstOccurrenceOf ("mkdir ", false, false);
-
-        if (c.madeIn != nullptr)
-        {
-            EXPECT_TRUE (made.startsWith (juce::String (c.madeIn) + "/karvelon-render-settings-"))
-                << "made \"" << made << "\"";
-            EXPECT_FALSE (juce::File (made).exists());
-        }
-        else
-        {
-            EXPECT_EQ (made, "");
-        }
-
-        if (c.exitCode == 0)
-        {
-            EXPECT_EQ (fixture.out.getChildFile ("song.wav").getSize(), reference.mixBytes);
-            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").getSize(), reference.bussesBytes);
-        }
-        else
-        {
-            EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
-            EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
-        }
-
-        // The fixture's folders, the trace and the program's log.
-        std::set<std::string> names;
-
-        for (const auto& entry : fs::directory_iterator (root.getFullPathName().toStdString()))
-            names.insert (entry.path().filename().string());
-
-        EXPECT_EQ (names, (std::set<std::string> { "out", "output.txt", "readOnly", "tmp", "trace.txt" }));
-        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-    }
 }
 
 TEST (RenderOutputs, ARenderThatWouldNotFitInTheFreeSpaceIsRefusedWithTheSizes)
@@ -2877,13 +2742,13 @@ TEST (RenderOutputs, EveryOutputLandsInTheFolderItsPathWasCheckedIn)
             }
         };
 
-        // The current folder's parent is swapped as the render makes its private settings folder, once the
-        // arguments are read and before an output is opened; the others while the render runs.
+        // The current folder's parent is swapped as the render reads the factory kits, once the arguments are
+        // read and before an output is opened; the others while the render runs.
         Outcome outcome;
 
         if (c.fromItsFolder)
         {
-            CallHold hold ("mkdir", CallHold::after, "/karvelon-render-settings-");
+            CallHold hold ("open", CallHold::after, "/default.kvprsb");
             const auto held = runHeld (
                 bytesOf (args), fixture.tmp, hold, {}, SIGINT, 0, [&swap] (const juce::String&) { swap(); },
                 Launch().in (folder));
@@ -2912,6 +2777,97 @@ TEST (RenderOutputs, EveryOutputLandsInTheFolderItsPathWasCheckedIn)
         }
 
         EXPECT_EQ (numTemporaryFiles (fixture.root.getFile(), true), 0);
+    }
+}
+
+namespace
+{
+/** Every entry under folder, by its path there, with its kind, mode, owner and group, and a file's text. */
+std::set<std::string> treeOf (const juce::File& folder)
+{
+    std::set<std::string> tree;
+    std::error_code error;
+    const auto top = folder.getFullPathName().toStdString();
+
+    for (fs::recursive_directory_iterator entry (top, error), end; ! error && entry != end; entry.increment (error))
+    {
+        struct stat info
+        {
+        };
+
+        const auto path = entry->path().string();
+
+        if (::lstat (path.c_str(), &info) != 0)
+            continue;
+
+        auto line = path.substr (top.size()) + " " + std::to_string (info.st_mode) + " " +
+                    std::to_string (info.st_uid) + ":" + std::to_string (info.st_gid);
+
+        if (S_ISREG (info.st_mode))
+            line += " " + juce::File (path).loadFileAsString().toStdString();
+
+        tree.insert (line);
+    }
+
+    return tree;
+}
+} // namespace
+
+TEST (RenderOutputs, ARenderReadsAndWritesNoSettingsAndNothingInTheFoldersTheVariablesName)
+{
+    // The plug-in's settings stay in memory while it renders, and so do those of the settings tool that the
+    // toolkit starts: nothing is read or written in the folders that TMPDIR, HOME and XDG_CONFIG_HOME name,
+    // whoever owns them and whatever is put in them. Here another user owns the temporary folder and has put in
+    // it a link to a private folder of root's and a third user's private folder; the settings folder holds
+    // settings that name root's private preset bank.
+    if (! runsAsRoot())
+        GTEST_SKIP() << "only root can give the folders to other users";
+
+    constexpr uid_t thirdUser = 4321;
+    Fixture fixture;
+    fixture.finish();
+    const auto at = [&fixture] (const juce::String& path) { return fixture.real (path); };
+    makeFolder (at ("private"), 0, 0700);
+    ASSERT_TRUE (at ("private/bank.kvprsb").replaceWithText ("root's own"));
+    makeFolder (at ("t"), stranger, 0755);
+    makeFolder (at ("t/third"), thirdUser, 0700);
+    ASSERT_TRUE (at ("t/third/notes.txt").replaceWithText ("the third user's"));
+    makeLink (at ("t/karvelon-settings"), at ("private"), stranger);
+    makeFolder (at ("home"), 0, 0755);
+    makeFolder (at ("config"), 0, 0755);
+    ASSERT_TRUE (at ("config/Quolmar/Karvelon").createDirectory());
+    ASSERT_TRUE (at ("config/Quolmar/Karvelon/Karvelon.ini")
+                     .replaceWithText ("<UserSettings><ResourcesSettings><Presets default=\"userDefinedPresets\" "
+                                       "file=\"" +
+                                       at ("private/bank.kvprsb").getFullPathName() +
+                                       "\"/></ResourcesSettings></UserSettings>"));
+
+    const juce::StringArray watched { "private", "t", "home", "config" };
+    std::map<juce::String, std::set<std::string>> before;
+
+    for (const auto& folder : watched)
+        before[folder] = treeOf (at (folder));
+
+    const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
+    ASSERT_TRUE (trace.isOpen());
+    auto environment = trace.environment();
+    environment.push_back ("TMPDIR=" + at ("t").getFullPathName().toStdString());
+    environment.push_back ("HOME=" + at ("home").getFullPathName().toStdString());
+    environment.push_back ("XDG_CONFIG_HOME=" + at ("config").getFullPathName().toStdString());
+
+    auto args = onePass;
+    args.addArray (
+        { "--save-state", fixture.out.getFullPathName() + "/s.kvstate", fixture.out.getFullPathName() + "/song.wav" });
+    const auto outcome = runProgram (args, fixture.tmp, Launch().with (environment).keepingOverrides());
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    expectTheOutputsIn (fixture.out, "song.wav", "song-busses.wav", "s.kvstate");
+
+    for (const auto& folder : watched)
+    {
+        EXPECT_EQ (treeOf (at (folder)), before[folder]) << folder;
+
+        for (const auto& line : juce::StringArray::fromLines (trace.read()))
+            EXPECT_FALSE (line.contains (at (folder).getFullPathName())) << line;
     }
 }
 

@@ -2,17 +2,11 @@
 
 #include "RenderJob.h"
 #include "StopSignals.h"
-#include "files/PathWalk.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <optional>
 #include <string>
-#include <sys/random.h>
 #include <unistd.h>
 
 namespace
@@ -32,79 +26,24 @@ void showProgress (double fraction)
     std::fflush (stderr);
 }
 
-/** Keeps the plug-in's settings in a folder of its own while it lives, so that a render neither reads the
-    user's settings (it sounds the same on every machine) nor writes them. A second stopping signal removes
-    the folder too, and the plug-in writes its settings there only in a Critical span. */
-class ScopedPrivateSettings
+/** A render reads none of the user's settings, so that it sounds the same on every machine, and writes none:
+    nothing of it is left anywhere but its outputs, and no folder that someone else may change is used. */
+void keepSettingsInMemory()
 {
-public:
-    ScopedPrivateSettings()
-    {
-        // The temporary folder is the system's, or an absolute one the user chose. The folder is made in it,
-        // held open, under a name chosen at random that no one else has taken, and registered in the same span:
-        // it is removed where it was made.
-        const char* const given = std::getenv ("TMPDIR");
-        const std::string temporaryPath = given != nullptr && given[0] == '/' ? given : "/tmp";
-        const FileDescriptor temporaryFolder (::open (temporaryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        auto made = temporaryFolder.isOpen() ? EEXIST : errno;
-        std::string name;
-        const StopSignals::Critical critical;
+    // The plug-in keeps its settings in a folder under $XDG_CONFIG_HOME. Under /dev/null no folder can be, so it
+    // finds no settings to read, and its save as it closes makes nothing: its settings stay in its memory.
+    ::setenv ("XDG_CONFIG_HOME", "/dev/null", 1);
 
-        for (int attempt = 0; attempt < maxAttempts && made == EEXIST; ++attempt)
-        {
-            name = "karvelon-render-settings-" + randomSuffix();
-            made = ::mkdirat (temporaryFolder.get(), name.c_str(), 0700) == 0 ? 0 : errno;
-        }
-
-        if (made != 0)
-        {
-            error =
-                "cannot make a folder for the plug-in's settings in \"" + temporaryPath + "\": " + systemReason (made);
-            return;
-        }
-
-        registration.emplace (temporaryFolder.get(), name, StopSignals::Temporary::Kind::folderWithAllItHolds)
-            .publish();
-        ::setenv ("XDG_CONFIG_HOME", PathWalk::joined (temporaryPath, name).c_str(), 1);
-    }
-
-    ~ScopedPrivateSettings()
-    {
-        if (registration)
-            registration->remove();
-    }
-
-    /** Why the folder could not be made; empty when it was. */
-    std::string error;
-
-private:
-    static constexpr int maxAttempts = 100;
-
-    /** Six letters or digits from the system's random source. */
-    static std::string randomSuffix()
-    {
-        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        unsigned char bytes[6] = {};
-
-        if (::getrandom (bytes, sizeof (bytes), 0) != (ssize_t) sizeof (bytes))
-            for (auto& byte : bytes)
-                byte = (unsigned char) juce::Random::getSystemRandom().nextInt (256);
-
-        std::string suffix;
-
-        for (const auto byte : bytes)
-            suffix += letters[byte % (sizeof (letters) - 1)];
-
-        return suffix;
-    }
-
-    std::optional<StopSignals::Temporary> registration;
-};
+    // The toolkit asks the desktop's settings tool for its theme as it starts: the tool keeps its settings in
+    // memory too, rather than leave its cache in the home folder.
+    ::setenv ("GSETTINGS_BACKEND", "memory", 1);
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
     const auto& stopAsked = StopSignals::install();
+    keepSettingsInMemory();
 
     // A line at a time, into a file or a pipe as well: what a render that is killed had said stays said.
     std::setvbuf (stdout, nullptr, _IOLBF, BUFSIZ);
@@ -122,14 +61,6 @@ int main (int argc, char* argv[])
     {
         std::cout << RenderOptions::usage (RenderJob::getFactoryKitNames());
         return 0;
-    }
-
-    const ScopedPrivateSettings settings;
-
-    if (! settings.error.empty())
-    {
-        std::cerr << "karvelon_render: " << settings.error << "\n";
-        return 1;
     }
 
     RenderJob job (options);

@@ -414,11 +414,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                          sizePasses (play, result) && openOutputs (play, result) && runBeforePlay (play, result) &&
                          renderCycles (play, progress, result) && writeOutputs (play, result);
 
-    {
-        // The plug-in writes its settings as it goes.
-        const StopSignals::Critical critical;
-        play.host.reset();
-    }
+    play.host.reset();
 
     // A render that wrote nothing leaves nothing: its temporary files go, and then the folders it made for
     // them, those still empty.
