@@ -589,3 +589,69 @@ TEST (RenderInputs, AKitByProgramChangeSoundsAsTheSameKitRestoredFromAState)
     EXPECT_TRUE (byProgramChange.first == restored.first) << "the mix differs";
     EXPECT_TRUE (byProgramChange.second == restored.second) << "the busses differ";
 }
+
+TEST (RenderInputs, AnInputThroughTheSystemsLinksToOpenFilesIsReachedAsTheSystemReachesIt)
+{
+    // /dev/fd/N and /dev/stdin lead to what the program has open, through links whose text names no file: a file
+    // whose name was removed is read, a pipe is refused for what it is, and a descriptor that is not open is
+    // a file that is not there.
+    juce::TemporaryFile scratch ("render-inputs");
+    const auto dir = scratch.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    const auto log = dir.getChildFile ("log.txt"), state = dir.getChildFile ("clicky.state");
+    const auto clicky = runRender ({ "--kit", "Clicky", "--pattern", "1", "--bars", "1", "--save-state",
+                                     state.getFullPathName(), dir.getChildFile ("kit.wav").getFullPathName() },
+                                   log);
+    ASSERT_EQ (clicky.exitCode, 0) << clicky.output;
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (dir.getChildFile ("kit.wav").loadFileAsData (expected));
+
+    // Open in this process without close-on-exec, so that the render has them open too.
+    const auto removed = dir.getChildFile ("removed.state");
+    ASSERT_TRUE (state.copyFileTo (removed));
+    const auto removedFd = ::open (removed.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (removedFd, 0);
+    ASSERT_TRUE (removed.deleteFile());
+    int pipeFds[2] = { -1, -1 };
+    ASSERT_EQ (::pipe (pipeFds), 0);
+    const auto notOpen = ::fcntl (pipeFds[1], F_DUPFD, 900);
+    ASSERT_GE (notOpen, 900);
+    ::close (notOpen);
+
+    const struct
+    {
+        const char* what;
+        int fd;
+        int exitCode;
+        const char* says; // in the output
+    } cases[] = {
+        { "an open file whose name was removed", removedFd, 0, "wrote " },
+        { "a pipe", pipeFds[0], failedRender, "\" is not a regular file" },
+        { "a descriptor that is not open", notOpen, refusedArguments, "\": there is no such file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto mix = dir.getChildFile ("through.wav");
+        mix.deleteFile();
+        const auto run =
+            runRender ({ "--state", "/dev/fd/" + juce::String (c.fd), "--bars", "1", mix.getFullPathName() }, log);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE (run.output.contains (c.says)) << run.output;
+
+        if (c.exitCode == 0)
+        {
+            juce::MemoryBlock played;
+            EXPECT_TRUE (mix.loadFileAsData (played));
+            EXPECT_TRUE (played == expected) << "the state read is not the one the descriptor holds";
+        }
+        else
+        {
+            EXPECT_FALSE (mix.exists());
+        }
+    }
+
+    for (const auto fd : { removedFd, pipeFds[0], pipeFds[1] })
+        ::close (fd);
+}

@@ -52,8 +52,7 @@ bool lookAtTheEnd (const ResolvedFile& file, struct stat& info)
         return false;
 
     const PathWalk walk (*file.getWalk(), file.getName(), PathWalk::LastName::followed, PathWalk::Folders::mustExist);
-    return walk.error == 0 && ! walk.name.empty() &&
-           ::fstatat (walk.folder.get(), walk.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return walk.error == 0 && (! walk.name.empty() || walk.endFile.isOpen()) && walk.lookAtEnd (info);
 }
 
 /** The same file under two names (links included), or the same path when either is missing. */

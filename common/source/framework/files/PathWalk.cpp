@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace
@@ -14,6 +16,18 @@ constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // An entry is opened as itself: a link is not followed by the system but read here.
 constexpr int entryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+/** Whether the folder open as folder is the system's view of its processes (/proc), whose links to open files
+    and folders the system follows by what is open, not by their text: a file removed since it was opened, a
+    pipe or a socket is reached through them, though the text names no file. */
+bool isProcessFolder (int folder)
+{
+    struct statfs info
+    {
+    };
+
+    return ::fstatfs (folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
 
 /** Puts text's names on names, to be walked from the back: its first name last. A text that ends in "/"
     names a folder, so "." stands for its end. Empty names ("a//b") are no folders at all. */
@@ -195,6 +209,10 @@ void PathWalk::openAndLook (const Name& next, bool atEnd, LastName last, Folders
         if (atEnd || error != 0)
             stoppedAt = entryPath;
     }
+    else if (S_ISLNK (info.st_mode) && isProcessFolder (folder.get()))
+    {
+        followSystemLink (next.text, entryPath, atEnd);
+    }
     else if (S_ISLNK (info.st_mode))
     {
         followLink (entry.get(), entryPath, info.st_uid, atEnd, names);
@@ -277,6 +295,68 @@ void PathWalk::followLink (int link, const std::string& linkPath, uid_t owner, b
         return;
 
     pushNames (linked, true, names);
+}
+
+void PathWalk::followSystemLink (const std::string& linkName, const std::string& linkPath, bool atEnd)
+{
+    stoppedAt = linkPath;
+
+    if (++linksFollowed > maxLinksFollowed)
+    {
+        error = ELOOP;
+        return;
+    }
+
+    FileDescriptor target (::openat (folder.get(), linkName.c_str(), O_PATH | O_CLOEXEC));
+
+    struct stat info
+    {
+    };
+
+    if (! target.isOpen() || ::fstat (target.get(), &info) != 0)
+    {
+        error = errno;
+        return;
+    }
+
+    if (atEnd)
+    {
+        endFile = std::move (target);
+        return;
+    }
+
+    if (! S_ISDIR (info.st_mode))
+    {
+        error = ENOTDIR;
+        return;
+    }
+
+    // The folder's path, for the messages: as the system shows the open folder now.
+    char shown[PATH_MAX];
+    const auto length = ::readlinkat (folder.get(), linkName.c_str(), shown, sizeof (shown));
+    folder = std::move (target);
+    folderPath = length > 0 && length < (ssize_t) sizeof (shown) && shown[0] == '/'
+                     ? std::string (shown, (size_t) length)
+                     : linkPath;
+}
+
+bool PathWalk::lookAtEnd (struct stat& info) const
+{
+    if (endFile.isOpen())
+        return ::fstat (endFile.get(), &info) == 0;
+
+    return (name.empty() ? ::fstat (folder.get(), &info)
+                         : ::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW)) == 0;
+}
+
+int PathWalk::openEnd (int flags) const
+{
+    // An open file is opened again through the system's view of its descriptor, which reaches it whatever its
+    // name, or none.
+    if (endFile.isOpen())
+        return ::open (FileDescriptor::shownPath (endFile.get()).c_str(), flags);
+
+    return ::openat (folder.get(), name.c_str(), flags | O_NOFOLLOW);
 }
 
 int PathWalk::makeNextFolder (const MadeFolder& made)

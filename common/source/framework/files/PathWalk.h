@@ -15,7 +15,8 @@
     is done through that descriptor happens in the folder that was walked and checked. A walk can be carried
     from the check that made it to the read or the write that uses it, and be taken further from there.
 
-    Links are read and followed here, not by the system, so that each one is looked at first: in a shared
+    Links are read and followed here, not by the system, so that each one is looked at first (but for those the
+    system makes in /proc, whose text names no file: see endFile): in a shared
     folder (sticky, and all may write into it, as /tmp is) a link is followed only when it belongs to the
     walker (the effective user) or to the folder's owner, the rule the system applies where it protects such
     links. Anyone may put a link in /tmp that names a file of someone else's. Relative links are read from
@@ -69,8 +70,22 @@ public:
     /** The folders under it that are not there yet, in order (Folders::mayBeMissing). */
     std::vector<std::string> missing;
 
-    /** The last name: as given, or as the last link followed named it. Empty when the path names a folder. */
+    /** The last name: as given, or as the last link followed named it. Empty when the path names a folder, or
+        when it ends at a file the system's own link led to (endFile). */
     std::string name;
+
+    /** Where the last link followed is one of those the system makes to an open file or folder (in /proc:
+        /dev/fd/N and /dev/stdin lead to them), the file it leads to, open as a path (O_PATH): such a file may
+        have no name in any folder, and the system follows the link to it, not its text. Not open elsewhere. */
+    FileDescriptor endFile;
+
+    /** What is at the end of the walk: endFile, the folder reached when the path names one, or the last name
+        there, a link not followed. Fails with errno set. */
+    bool lookAtEnd (struct stat& info) const;
+
+    /** Opens what is at the end of the walk with flags, a link at the last name not followed: -1, with errno
+        set, where that fails. */
+    int openEnd (int flags) const;
 
     /** The entry at which the walk stopped short, or the link it refused: its path. */
     std::string stoppedAt;
@@ -126,6 +141,7 @@ private:
     void openAndLook (const Name&, bool atEnd, LastName, Folders, std::vector<Name>& names);
     bool enterFolder (const std::string& relative);
     void followLink (int link, const std::string& linkPath, uid_t owner, bool atEnd, std::vector<Name>& names);
+    void followSystemLink (const std::string& linkName, const std::string& linkPath, bool atEnd);
 
     JUCE_DECLARE_NON_COPYABLE (PathWalk)
 };

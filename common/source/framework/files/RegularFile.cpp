@@ -72,8 +72,7 @@ juce::Result RegularFile::read (const ResolvedFile& file, juce::MemoryBlock& byt
     {
     };
 
-    if (walk.name.empty() ? ::fstat (walk.folder.get(), &info) != 0
-                          : ::fstatat (walk.folder.get(), walk.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (! walk.lookAtEnd (info))
         return failure (file, "cannot be found (" + juce::String (systemReason()) + ")");
 
     if (! S_ISREG (info.st_mode))
@@ -84,8 +83,7 @@ juce::Result RegularFile::read (const ResolvedFile& file, juce::MemoryBlock& byt
 
     // The name may have been given to something else since: O_NONBLOCK keeps a pipe put there from blocking
     // the open, O_NOFOLLOW a link put there from being followed, and the descriptor is checked again.
-    const FileDescriptor descriptor (
-        ::openat (walk.folder.get(), walk.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    const FileDescriptor descriptor (walk.openEnd (O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
     if (! descriptor.isOpen())
         return failure (file, "cannot be opened (" + juce::String (systemReason()) + ")");
@@ -145,9 +143,7 @@ juce::Result RegularFile::checkReadable (const ResolvedFile& file)
 
     // The system's own reason where it gives one other than that nothing is there: a folder that cannot be
     // searched is no missing file.
-    const auto looked = walk.error == 0 && (walk.name.empty() ? ::fstat (walk.folder.get(), &info)
-                                                              : ::fstatat (walk.folder.get(), walk.name.c_str(), &info,
-                                                                           AT_SYMLINK_NOFOLLOW)) == 0;
+    const auto looked = walk.error == 0 && walk.lookAtEnd (info);
     const auto error = walk.error != 0 ? walk.error : looked ? 0 : errno;
 
     if (error == ENOENT)

@@ -86,6 +86,11 @@ bool RegularFile::Replacement::open (PathWalk& walk)
     // From here on, the file the links lead to.
     target = juce::File (walk.fullPath());
 
+    // The system's link to an open file leads to no folder in which a file could take its place.
+    if (walk.endFile.isOpen())
+        return fail ("it leads to a file open in this program, \"" + juce::String (walk.stoppedAt) +
+                     "\", which cannot be replaced");
+
     if (walk.name.empty())
         return fail ("it is a folder, not a regular file");
 
