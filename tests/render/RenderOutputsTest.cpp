@@ -3,6 +3,7 @@
 
 #include "../support/AccessControlLists.h"
 #include "../support/CallHold.h"
+#include "../support/MidiFileBytes.h"
 #include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
@@ -2912,6 +2913,98 @@ TEST (RenderOutputs, EveryOutputLandsInTheFolderItsPathWasCheckedIn)
         }
 
         EXPECT_EQ (numTemporaryFiles (fixture.root.getFile(), true), 0);
+    }
+}
+
+// The inputs, too, are read in the folder their paths were checked in. Whoever may rename the inputs' folder
+// moves it away once the arguments are read and puts another at its name, with other inputs of the same names:
+// the render plays what was checked, as a render of those inputs where nothing is moved plays it.
+TEST (RenderOutputs, EveryInputIsReadInTheFolderItsPathWasCheckedIn)
+{
+    const auto chain = [] (int lastSlot)
+    {
+        return "<PluginState application=\"Karvelon\"><KVState><ChainPatterns first=\"0\" last=\"" +
+               std::to_string (lastSlot) + "\" bank=\"0\"/></KVState></PluginState>";
+    };
+
+    // One note struck on the file's first tick, the file ending ticks later.
+    const auto oneNote = [] (std::uint32_t ticks)
+    {
+        using namespace MidiFileBytes;
+        const auto file = header (0, 1, 96) +
+                          track (Bytes { 0x00, 0x99, 36, 100 } + number (ticks) + Bytes { 0x89, 36, 0 } + endOfTrack);
+        return std::string (file.begin(), file.end());
+    };
+
+    const auto bytesIn = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return std::string ((const char*) bytes.getData(), bytes.getSize());
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray options; // the input's path follows
+        const char* name;
+        std::string checked, putInItsPlace; // two inputs that make renders of different lengths
+    } cases[] = {
+        { "a state whose chain plays", { "--bars", "1", "--state" }, "song.kvstate", chain (0), chain (1) },
+        { "a MIDI file", { "--midi" }, "song.mid", oneNote (96), oneNote (960) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const auto in = fixture.root.getFile().getChildFile ("in"),
+                   other = fixture.root.getFile().getChildFile ("other"),
+                   moved = fixture.root.getFile().getChildFile ("in.moved");
+        ASSERT_TRUE (in.createDirectory() && other.createDirectory());
+        ASSERT_TRUE (in.getChildFile (c.name).replaceWithData (c.checked.data(), c.checked.size()));
+        ASSERT_TRUE (other.getChildFile (c.name).replaceWithData (c.putInItsPlace.data(), c.putInItsPlace.size()));
+
+        const auto render = [&] (const juce::File& folder, const char* mix, CallHold* hold)
+        {
+            auto args = c.options;
+            args.addArray (
+                { folder.getChildFile (c.name).getFullPathName(), fixture.out.getChildFile (mix).getFullPathName() });
+
+            if (hold == nullptr)
+                return runProgram (args, fixture.tmp);
+
+            // Swapped as the render makes its private settings folder, once the arguments are read and before
+            // an input is.
+            const auto held = runHeld (
+                bytesOf (args), fixture.tmp, *hold, {}, SIGINT, 0,
+                [&] (const juce::String&)
+                {
+                    ASSERT_EQ (::rename (in.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
+                    ASSERT_EQ (::rename (other.getFullPathName().toRawUTF8(), in.getFullPathName().toRawUTF8()), 0);
+                });
+            EXPECT_FALSE (held.heldAt.isEmpty()) << "the render never got where it is held";
+            return held.outcome;
+        };
+
+        const auto checkedAlone = render (in, "checked.wav", nullptr);
+        const auto otherAlone = render (other, "other.wav", nullptr);
+        ASSERT_EQ (checkedAlone.exitCode, 0) << checkedAlone.output;
+        ASSERT_EQ (otherAlone.exitCode, 0) << otherAlone.output;
+        ASSERT_NE (fixture.out.getChildFile ("checked.wav").getSize(), fixture.out.getChildFile ("other.wav").getSize())
+            << "the two inputs must make renders that tell them apart";
+
+        CallHold hold ("mkdir", CallHold::after, "/karvelon-render-settings-");
+        const auto outcome = render (in, "x.wav", &hold);
+        EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+
+        juce::MemoryBlock played, expected;
+        ASSERT_TRUE (fixture.out.getChildFile ("x.wav").loadFileAsData (played));
+        ASSERT_TRUE (fixture.out.getChildFile ("checked.wav").loadFileAsData (expected));
+        EXPECT_EQ (played.getSize(), expected.getSize());
+        EXPECT_TRUE (played == expected) << "the render played another input than the one checked";
+        EXPECT_EQ (bytesIn (moved.getChildFile (c.name)), c.checked);
+        EXPECT_EQ (bytesIn (in.getChildFile (c.name)), c.putInItsPlace);
     }
 }
 
