@@ -3008,6 +3008,77 @@ TEST (RenderOutputs, EveryInputIsReadInTheFolderItsPathWasCheckedIn)
     }
 }
 
+// Folders missing under two parents are two folders, whatever their names: each output goes into the one made
+// under its own parent, as its path names it, and nothing of it into the other.
+TEST (RenderOutputs, FoldersOfOneNameMadeUnderTwoParentsAreTwoFolders)
+{
+    const struct
+    {
+        const char* what;
+        const char* stateFolder; // under out/, where the state is saved
+        const char* mixFolder;   // under out/, where the mix and the busses are written
+        const char* made[2];     // the folders that are there once the arguments are read, under out/
+    } cases[] = {
+        { "under two folders that are there", "A/new", "B/new", { "A", "B" } },
+        { "under two folders made with them", "A/new", "B/new", {} },
+        { "one inside the other", "new/new", "new", {} },
+    };
+
+    // The names in folder, "/" after a folder's.
+    const auto namesIn = [] (const juce::File& folder)
+    {
+        std::set<std::string> names;
+
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.insert ((entry.getFileName() + (entry.isDirectory() ? "/" : "")).toStdString());
+
+        return names;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const auto out = fixture.real ("out");
+
+        for (const auto* folder : c.made)
+        {
+            if (folder != nullptr)
+            {
+                ASSERT_TRUE (out.getChildFile (folder).createDirectory());
+            }
+        }
+
+        const auto stateFolder = out.getChildFile (c.stateFolder), mixFolder = out.getChildFile (c.mixFolder);
+        auto args = onePass;
+        args.addArray (
+            { "--save-state", stateFolder.getFullPathName() + "/s.kvstate", mixFolder.getFullPathName() + "/x.wav" });
+        const auto outcome = runProgram (args, fixture.tmp);
+
+        EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+        EXPECT_TRUE (outcome.output.startsWith ("wrote " + stateFolder.getFullPathName() + "/s.kvstate\nwrote " +
+                                                mixFolder.getFullPathName() + "/x.wav\nwrote " +
+                                                mixFolder.getFullPathName() + "/x-busses.wav\n"))
+            << outcome.output;
+
+        // The state's folder holds the state alone; the mix's its two files, and the state's folder where that
+        // is inside it.
+        std::set<std::string> inMixFolder { "x-busses.wav", "x.wav" };
+
+        if (stateFolder.getParentDirectory() == mixFolder)
+            inMixFolder.insert (stateFolder.getFileName().toStdString() + "/");
+
+        EXPECT_EQ (namesIn (stateFolder), std::set<std::string> { "s.kvstate" });
+        EXPECT_EQ (namesIn (mixFolder), inMixFolder);
+
+        juce::MemoryBlock saved;
+        EXPECT_TRUE (stateFolder.getChildFile ("s.kvstate").loadFileAsData (saved));
+        EXPECT_NE (StateBlob::decode (saved.getData(), (int) saved.getSize()), nullptr);
+        EXPECT_EQ (mixFolder.getChildFile ("x.wav").getSize(), Reference::get().mixBytes);
+        EXPECT_EQ (mixFolder.getChildFile ("x-busses.wav").getSize(), Reference::get().bussesBytes);
+    }
+}
+
 // The folders a render makes for its outputs, and its named temporary files, are removed where they were made,
 // through the folders they were made in, whoever has moved those folders away and put a link to someone else's
 // folder in their place: neither the render's own clean-up nor a second signal removes anything at the link's
