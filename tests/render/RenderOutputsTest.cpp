@@ -1753,6 +1753,40 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
 
               EXPECT_EQ (newA.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
           } },
+        // The folder made for the mix is the one the busses and the state go into, held since it was made and
+        // entered, not whatever has its name by then. Held as the render has entered it: the mix's path and the
+        // state's looked for it twice before, as the arguments were checked, and found nothing.
+        { "the folder made for the outputs moved away and another put at its name",
+          { "--save-state", "{out}/newA/s.kvstate", "{out}/newA/song.wav" },
+          false,
+          "open",
+          CallHold::after,
+          "{out}/newA",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              ASSERT_EQ (::rename (heldAt.toRawUTF8(), f.out.getChildFile ("made").getFullPathName().toRawUTF8()), 0);
+              ASSERT_TRUE (juce::File (heldAt).createDirectory());
+          },
+          0,
+          "wrote {out}/made/s.kvstate\nwrote {out}/made/song.wav\nwrote {out}/made/song-busses.wav\n",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              const auto made = f.out.getChildFile ("made");
+              EXPECT_EQ (heldAt, f.out.getChildFile ("newA").getFullPathName());
+
+              for (const auto* name : { "song.wav", "song-busses.wav" })
+                  EXPECT_TRUE (made.getChildFile (name).loadFileAsString().startsWith ("RIFF")) << name;
+
+              juce::MemoryBlock saved;
+              EXPECT_TRUE (made.getChildFile ("s.kvstate").loadFileAsData (saved));
+              EXPECT_NE (StateBlob::decode (saved.getData(), (int) saved.getSize()), nullptr);
+              EXPECT_EQ (made.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+              EXPECT_TRUE (juce::File (heldAt).isDirectory());
+              EXPECT_EQ (juce::File (heldAt).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+                  << "the folder put at its name got something of the render";
+          },
+          0,
+          2 },
         { "a folder made by another program where the render makes one, and a stop",
           { "{out}/newA/song.wav" },
           false,
