@@ -357,6 +357,89 @@ TEST (RenderInputs, EveryHostileInputIsRefusedAtOnceWithItsReasonAndNoOutputChan
     }
 }
 
+// An input is one file whatever it is called: a symbolic link to it, or a second hard link, names the same device
+// and inode, and saving the state there would overwrite what the render reads. The render is refused before it
+// begins and the input stays as it was.
+TEST (RenderInputs, AnInputNamedAsAnOutputUnderAnotherNameIsRefusedAndKept)
+{
+    juce::TemporaryFile scratch ("render-inputs");
+    const auto root = scratch.getFile();
+    const auto folder = root.getChildFile ("files"), log = root.getChildFile ("log.txt");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto state = stateStart + "<KVState><ChainPatterns first=\"0\" last=\"0\" bank=\"0\"/></KVState>" + stateEnd;
+    using namespace MidiFileBytes;
+    const auto song =
+        header (0, 1, 96) + track (Bytes { 0x00, 0x99, 36, 100 } + number (96) + Bytes { 0x89, 36, 0 } + endOfTrack);
+
+    const struct
+    {
+        const char* what;
+        const char* option;
+        std::string bytes;
+        bool symbolic;    // the second name a symbolic link to the file, else a hard link
+        bool linkIsInput; // the input given by the second name and the state saved to the file, else the other way
+    } cases[] = {
+        { "--state through a symbolic link to the file the state is saved to", "--state", state, true, true },
+        { "--state through a hard link to the file the state is saved to", "--state", state, false, true },
+        { "--save-state to a hard link to the state read", "--state", state, false, false },
+        { "--midi through a symbolic link to the file the state is saved to", "--midi",
+          std::string (song.begin(), song.end()), true, true },
+        { "--save-state to a hard link to the MIDI file", "--midi", std::string (song.begin(), song.end()), false,
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+        const auto file = writeBytes (folder.getChildFile ("kit.kvstate"), c.bytes);
+        const auto second = folder.getChildFile ("current.kvstate");
+
+        if (c.symbolic)
+        {
+            ASSERT_EQ (::symlink ("kit.kvstate", second.getFullPathName().toRawUTF8()), 0);
+        }
+        else
+        {
+            ASSERT_EQ (::link (file.getFullPathName().toRawUTF8(), second.getFullPathName().toRawUTF8()), 0);
+        }
+
+        const auto& input = c.linkIsInput ? second : file;
+        const auto& saved = c.linkIsInput ? file : second;
+
+        struct stat before
+        {
+        };
+
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+
+        const auto run = runRender ({ c.option, input.getFullPathName(), "--save-state", saved.getFullPathName(),
+                                      folder.getChildFile ("x.wav").getFullPathName() },
+                                    log);
+
+        EXPECT_EQ (run.exitCode, refusedArguments) << run.output;
+        EXPECT_TRUE (run.output.startsWith ("karvelon_render: refusing to write \"" + saved.getFullPathName() +
+                                            "\": it is an input of this render\n"))
+            << run.output;
+
+        // Both names still lead to the one file, which holds what it held.
+        struct stat after
+        {
+        }, throughSecond {};
+
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
+        ASSERT_EQ (::stat (second.getFullPathName().toRawUTF8(), &throughSecond), 0);
+        EXPECT_EQ (after.st_ino, before.st_ino);
+        EXPECT_EQ (throughSecond.st_ino, before.st_ino);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        EXPECT_EQ (bytes.getSize(), c.bytes.size());
+        EXPECT_TRUE (std::string ((const char*) bytes.getData(), bytes.getSize()) == c.bytes) << "the input changed";
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "an output was written";
+    }
+}
+
 TEST (RenderInputs, AChildPastItsLimitIsKilledAndTheLogSaysWhereItsThreadsStood)
 {
     const juce::TemporaryFile log ("log");

@@ -3,6 +3,7 @@
 
 #include "../support/AccessControlLists.h"
 #include "../support/CallHold.h"
+#include "../support/MidiFileBytes.h"
 #include "../support/PermissionOverrides.h"
 #include "../support/TemporaryFiles.h"
 #include "../support/TestDrumMachine.h"
@@ -1704,6 +1705,40 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
 
               EXPECT_EQ (newA.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
           } },
+        // The folder made for the mix is the one the busses and the state go into, held since it was made and
+        // entered, not whatever has its name by then. Held as the render has entered it: the mix's path and the
+        // state's looked for it twice before, as the arguments were checked, and found nothing.
+        { "the folder made for the outputs moved away and another put at its name",
+          { "--save-state", "{out}/newA/s.kvstate", "{out}/newA/song.wav" },
+          false,
+          "open",
+          CallHold::after,
+          "{out}/newA",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              ASSERT_EQ (::rename (heldAt.toRawUTF8(), f.out.getChildFile ("made").getFullPathName().toRawUTF8()), 0);
+              ASSERT_TRUE (juce::File (heldAt).createDirectory());
+          },
+          0,
+          "wrote {out}/made/s.kvstate\nwrote {out}/made/song.wav\nwrote {out}/made/song-busses.wav\n",
+          [] (const Folders& f, const juce::String& heldAt)
+          {
+              const auto made = f.out.getChildFile ("made");
+              EXPECT_EQ (heldAt, f.out.getChildFile ("newA").getFullPathName());
+
+              for (const auto* name : { "song.wav", "song-busses.wav" })
+                  EXPECT_TRUE (made.getChildFile (name).loadFileAsString().startsWith ("RIFF")) << name;
+
+              juce::MemoryBlock saved;
+              EXPECT_TRUE (made.getChildFile ("s.kvstate").loadFileAsData (saved));
+              EXPECT_NE (StateBlob::decode (saved.getData(), (int) saved.getSize()), nullptr);
+              EXPECT_EQ (made.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+              EXPECT_TRUE (juce::File (heldAt).isDirectory());
+              EXPECT_EQ (juce::File (heldAt).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+                  << "the folder put at its name got something of the render";
+          },
+          0,
+          2 },
         { "a folder made by another program where the render makes one, and a stop",
           { "{out}/newA/song.wav" },
           false,
@@ -2868,6 +2903,168 @@ TEST (RenderOutputs, ARenderReadsAndWritesNoSettingsAndNothingInTheFoldersTheVar
 
         for (const auto& line : juce::StringArray::fromLines (trace.read()))
             EXPECT_FALSE (line.contains (at (folder).getFullPathName())) << line;
+    }
+}
+
+// The inputs, too, are read in the folder their paths were checked in. Whoever may rename the inputs' folder
+// moves it away once the arguments are read and puts another at its name, with other inputs of the same names:
+// the render plays what was checked, as a render of those inputs where nothing is moved plays it.
+TEST (RenderOutputs, EveryInputIsReadInTheFolderItsPathWasCheckedIn)
+{
+    const auto chain = [] (int lastSlot)
+    {
+        return "<PluginState application=\"Karvelon\"><KVState><ChainPatterns first=\"0\" last=\"" +
+               std::to_string (lastSlot) + "\" bank=\"0\"/></KVState></PluginState>";
+    };
+
+    // One note struck on the file's first tick, the file ending ticks later.
+    const auto oneNote = [] (std::uint32_t ticks)
+    {
+        using namespace MidiFileBytes;
+        const auto file = header (0, 1, 96) +
+                          track (Bytes { 0x00, 0x99, 36, 100 } + number (ticks) + Bytes { 0x89, 36, 0 } + endOfTrack);
+        return std::string (file.begin(), file.end());
+    };
+
+    const auto bytesIn = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return std::string ((const char*) bytes.getData(), bytes.getSize());
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray options; // the input's path follows
+        const char* name;
+        std::string checked, putInItsPlace; // two inputs that make renders of different lengths
+    } cases[] = {
+        { "a state whose chain plays", { "--bars", "1", "--state" }, "song.kvstate", chain (0), chain (1) },
+        { "a MIDI file", { "--midi" }, "song.mid", oneNote (96), oneNote (960) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const auto in = fixture.root.getFile().getChildFile ("in"),
+                   other = fixture.root.getFile().getChildFile ("other"),
+                   moved = fixture.root.getFile().getChildFile ("in.moved");
+        ASSERT_TRUE (in.createDirectory() && other.createDirectory());
+        ASSERT_TRUE (in.getChildFile (c.name).replaceWithData (c.checked.data(), c.checked.size()));
+        ASSERT_TRUE (other.getChildFile (c.name).replaceWithData (c.putInItsPlace.data(), c.putInItsPlace.size()));
+
+        const auto render = [&] (const juce::File& folder, const char* mix, CallHold* hold)
+        {
+            auto args = c.options;
+            args.addArray (
+                { folder.getChildFile (c.name).getFullPathName(), fixture.out.getChildFile (mix).getFullPathName() });
+
+            if (hold == nullptr)
+                return runProgram (args, fixture.tmp);
+
+            // Swapped as the render looks at its outputs, once its inputs are checked and before one is read.
+            const auto held = runHeld (
+                bytesOf (args), fixture.tmp, *hold, {}, SIGINT, 0,
+                [&] (const juce::String&)
+                {
+                    ASSERT_EQ (::rename (in.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
+                    ASSERT_EQ (::rename (other.getFullPathName().toRawUTF8(), in.getFullPathName().toRawUTF8()), 0);
+                });
+            EXPECT_FALSE (held.heldAt.isEmpty()) << "the render never got where it is held";
+            return held.outcome;
+        };
+
+        const auto checkedAlone = render (in, "checked.wav", nullptr);
+        const auto otherAlone = render (other, "other.wav", nullptr);
+        ASSERT_EQ (checkedAlone.exitCode, 0) << checkedAlone.output;
+        ASSERT_EQ (otherAlone.exitCode, 0) << otherAlone.output;
+        ASSERT_NE (fixture.out.getChildFile ("checked.wav").getSize(), fixture.out.getChildFile ("other.wav").getSize())
+            << "the two inputs must make renders that tell them apart";
+
+        CallHold hold ("open", CallHold::before, fixture.out.getChildFile ("x.wav").getFullPathName().toStdString());
+        const auto outcome = render (in, "x.wav", &hold);
+        EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+
+        juce::MemoryBlock played, expected;
+        ASSERT_TRUE (fixture.out.getChildFile ("x.wav").loadFileAsData (played));
+        ASSERT_TRUE (fixture.out.getChildFile ("checked.wav").loadFileAsData (expected));
+        EXPECT_EQ (played.getSize(), expected.getSize());
+        EXPECT_TRUE (played == expected) << "the render played another input than the one checked";
+        EXPECT_EQ (bytesIn (moved.getChildFile (c.name)), c.checked);
+        EXPECT_EQ (bytesIn (in.getChildFile (c.name)), c.putInItsPlace);
+    }
+}
+
+// Folders missing under two parents are two folders, whatever their names: each output goes into the one made
+// under its own parent, as its path names it, and nothing of it into the other.
+TEST (RenderOutputs, FoldersOfOneNameMadeUnderTwoParentsAreTwoFolders)
+{
+    const struct
+    {
+        const char* what;
+        const char* stateFolder; // under out/, where the state is saved
+        const char* mixFolder;   // under out/, where the mix and the busses are written
+        const char* made[2];     // the folders that are there once the arguments are read, under out/
+    } cases[] = {
+        { "under two folders that are there", "A/new", "B/new", { "A", "B" } },
+        { "under two folders made with them", "A/new", "B/new", {} },
+        { "one inside the other", "new/new", "new", {} },
+    };
+
+    // The names in folder, "/" after a folder's.
+    const auto namesIn = [] (const juce::File& folder)
+    {
+        std::set<std::string> names;
+
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.insert ((entry.getFileName() + (entry.isDirectory() ? "/" : "")).toStdString());
+
+        return names;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const auto out = fixture.real ("out");
+
+        for (const auto* folder : c.made)
+        {
+            if (folder != nullptr)
+            {
+                ASSERT_TRUE (out.getChildFile (folder).createDirectory());
+            }
+        }
+
+        const auto stateFolder = out.getChildFile (c.stateFolder), mixFolder = out.getChildFile (c.mixFolder);
+        auto args = onePass;
+        args.addArray (
+            { "--save-state", stateFolder.getFullPathName() + "/s.kvstate", mixFolder.getFullPathName() + "/x.wav" });
+        const auto outcome = runProgram (args, fixture.tmp);
+
+        EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+        EXPECT_TRUE (outcome.output.startsWith ("wrote " + stateFolder.getFullPathName() + "/s.kvstate\nwrote " +
+                                                mixFolder.getFullPathName() + "/x.wav\nwrote " +
+                                                mixFolder.getFullPathName() + "/x-busses.wav\n"))
+            << outcome.output;
+
+        // The state's folder holds the state alone; the mix's its two files, and the state's folder where that
+        // is inside it.
+        std::set<std::string> inMixFolder { "x-busses.wav", "x.wav" };
+
+        if (stateFolder.getParentDirectory() == mixFolder)
+            inMixFolder.insert (stateFolder.getFileName().toStdString() + "/");
+
+        EXPECT_EQ (namesIn (stateFolder), std::set<std::string> { "s.kvstate" });
+        EXPECT_EQ (namesIn (mixFolder), inMixFolder);
+
+        juce::MemoryBlock saved;
+        EXPECT_TRUE (stateFolder.getChildFile ("s.kvstate").loadFileAsData (saved));
+        EXPECT_NE (StateBlob::decode (saved.getData(), (int) saved.getSize()), nullptr);
+        EXPECT_EQ (mixFolder.getChildFile ("x.wav").getSize(), Reference::get().mixBytes);
+        EXPECT_EQ (mixFolder.getChildFile ("x-busses.wav").getSize(), Reference::get().bussesBytes);
     }
 }
 
