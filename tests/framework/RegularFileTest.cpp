@@ -1201,14 +1201,13 @@ TEST (RegularFile, AnAttributeOrAListThatGrowsWhileItIsReadIsReadAgain)
 }
 
 // A file may grant whoever runs it capabilities, which vouch for what it holds: the system removes them when the
-// file is written, whoever writes it, and a save, which gives the file new bytes, does not keep them either. Its
-// other attributes stay.
+// file is written, whoever writes it, and a save, which gives the file new bytes, does not keep them either,
+// whether or not the saver may give the new file away (a change of owner would remove them too). Its other
+// attributes stay.
 TEST (RegularFile, AReplacementDoesNotKeepTheCapabilitiesTheFileGrants)
 {
     namespace Acl = AccessControlLists;
-    const Folder folder;
-    const auto target = folder / "kit.kvprs";
-    ASSERT_TRUE (target.replaceWithText ("old"));
+    constexpr uid_t anotherUser = 4102;
 
     // Revision 2 of the system's layout: the raw network socket permitted and in effect.
     vfs_cap_data capabilities {};
@@ -1216,14 +1215,57 @@ TEST (RegularFile, AReplacementDoesNotKeepTheCapabilitiesTheFileGrants)
     capabilities.data[0].permitted = 1u << CAP_NET_RAW;
     const std::string granted (reinterpret_cast<const char*> (&capabilities), XATTR_CAPS_SZ_2);
 
-    if (const auto refused = Acl::setAttribute (target, "security.capability", granted); refused != 0)
-        GTEST_SKIP() << "a file cannot be given capabilities here (" << std::strerror (refused) << ")";
+    const struct
+    {
+        const char* what;
+        bool othersFile; // given to anotherUser, and saved by root without CAP_CHOWN: it stays the saver's
+    } cases[] = {
+        { "the saver's own file", false },
+        { "root without CAP_CHOWN over another user's file", true },
+    };
 
-    ASSERT_EQ (Acl::setAttribute (target, "user.karvelon.origin", "drum room"), 0);
-    ASSERT_EQ (Acl::attributeAt (target, "security.capability"), granted);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Folder folder;
+        const auto target = folder / "kit.kvprs";
+        ASSERT_TRUE (target.replaceWithText ("old"));
 
-    EXPECT_TRUE (RegularFile::replace (target, "new", 3).wasOk());
-    EXPECT_EQ (target.loadFileAsString(), "new");
-    EXPECT_EQ (Acl::attributeAt (target, "security.capability"), "no such attribute");
-    EXPECT_EQ (Acl::attributeAt (target, "user.karvelon.origin"), "drum room");
+        if (c.othersFile && ! PermissionOverrides::runsAsRoot())
+        {
+            PermissionOverrides::reportLeftOut (c.what, "only root can give a file away");
+            continue;
+        }
+
+        // Given away first: a change of owner removes the capabilities.
+        if (c.othersFile)
+        {
+            ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), anotherUser, anotherUser), 0);
+        }
+
+        if (const auto refused = Acl::setAttribute (target, "security.capability", granted); refused != 0)
+            GTEST_SKIP() << "a file cannot be given capabilities here (" << std::strerror (refused) << ")";
+
+        ASSERT_EQ (Acl::setAttribute (target, "user.karvelon.origin", "drum room"), 0);
+        ASSERT_EQ (Acl::attributeAt (target, "security.capability"), granted);
+
+        auto saved = juce::Result::fail ("not saved");
+        {
+            const PermissionOverrides::ScopedWithout without (c.othersFile ? std::vector<int> { CAP_CHOWN }
+                                                                           : std::vector<int>());
+            ASSERT_TRUE (without.holds()) << without.whyNot;
+            saved = RegularFile::replace (target, "new", 3);
+        }
+
+        struct stat info
+        {
+        };
+
+        EXPECT_EQ (saved.getErrorMessage(), "");
+        EXPECT_EQ (target.loadFileAsString(), "new");
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_uid, ::geteuid());
+        EXPECT_EQ (Acl::attributeAt (target, "security.capability"), "no such attribute");
+        EXPECT_EQ (Acl::attributeAt (target, "user.karvelon.origin"), "drum room");
+    }
 }

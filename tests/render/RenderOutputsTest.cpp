@@ -2333,6 +2333,68 @@ TEST (RenderOutputs, WhereAFileCannotBeWrittenUnnamedEveryOutputIsWrittenUnderAT
     }
 }
 
+// Two outputs that are one new file under two paths, through a bind mount of their folder, are refused as
+// the same file under two names is, before anything is written: there is no file yet to compare, and the
+// second to be renamed into place would take the first one's place. A folder not made yet below the shared
+// one is part of the name.
+TEST (RenderOutputs, TwoOutputsThatAreOneNewFileThroughABindMountAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        const char *state, *mix; // from the fixture's out/; B/ is A/ bound in the render's mount namespace
+        const char* refusal;     // the file written twice, from out/
+    } cases[] = {
+        { "a new file", "B/x-busses.wav", "A/x.wav", "A/x-busses.wav" },
+        { "a new file in a folder not made yet", "B/new/x-busses.wav", "A/new/x.wav", "A/new/x-busses.wav" },
+        { "the mix through the bound folder", "A/x.wav", "B/x.wav", "B/x.wav" },
+    };
+
+    const auto unshare = findProgram ("unshare");
+    const auto mountAndRun = "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture fixture;
+        const auto a = fixture.out.getChildFile ("A"), b = fixture.out.getChildFile ("B");
+        ASSERT_TRUE (a.createDirectory());
+        ASSERT_TRUE (b.createDirectory());
+        ASSERT_TRUE (a.getChildFile ("probe").replaceWithText ("probe"));
+        fixture.finish();
+
+        const auto out = fixture.out.getFullPathName();
+        const auto aPath = a.getFullPathName().toStdString(), bPath = b.getFullPathName().toStdString();
+
+        if (unshare.empty() ||
+            std::system ((unshare +
+                          " --mount --propagation private sh -c 'mount --bind \"$1\" \"$2\" && test -e "
+                          "\"$2/probe\"' sh '" +
+                          aPath + "' '" + bPath + "' >/dev/null 2>&1")
+                             .c_str()) != 0)
+            GTEST_SKIP() << "no folder can be bound to another here (unshare --mount or mount --bind is refused)";
+
+        ASSERT_TRUE (a.getChildFile ("probe").deleteFile());
+        const Arguments wrapper { unshare,     "--mount", "--propagation", "private", "sh", "-c",
+                                  mountAndRun, "sh",      aPath,           bPath };
+
+        const auto outcome = runProgram (
+            bytesOf ({ "--pattern", "1", "--bars", "1", "--save-state", out + "/" + c.state, out + "/" + c.mix }),
+            fixture.tmp, Launch().through (wrapper));
+        EXPECT_EQ (outcome.killedBy, 0);
+        EXPECT_EQ (outcome.exitCode, 2) << outcome.output;
+        EXPECT_EQ (outcome.output,
+                   "karvelon_render: \"" + fixture.real ("out/" + juce::String (c.refusal)).getFullPathName() +
+                       "\" would be written twice\n\n" + RenderOptions::usage (RenderJob::getFactoryKitNames()));
+
+        for (const auto& folder : { a, b })
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+                << "written into " << folder.getFullPathName();
+
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
 TEST (RenderOutputs, ARenderKilledWhileItWritesLeavesNoFileOfItsOwnBesideTheOutputs)
 {
     // The outputs are written unnamed: nothing of them is left even where nothing could clean up.

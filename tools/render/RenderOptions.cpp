@@ -55,10 +55,31 @@ bool lookAtTheEnd (const ResolvedFile& file, struct stat& info)
     return walk.error == 0 && (! walk.name.empty() || walk.endFile.isOpen()) && walk.lookAtEnd (info);
 }
 
-/** The same file under two names (links included), or the same path when either is missing. */
+/** Whether the two names lead to one entry of one folder: their walks' deepest folders are one folder, as the
+    system knows it, and the missing folders and the last name below it are the same. A folder reached under two
+    paths (a bind mount, a link) is still one folder, so that a file not made yet is one file under both. */
+bool sameEntry (const ResolvedFile& a, const ResolvedFile& b)
+{
+    const auto* first = a.getWalk();
+    const auto* second = b.getWalk();
+
+    if (first == nullptr || second == nullptr || ! first->folder.isOpen() || ! second->folder.isOpen() ||
+        first->missing != second->missing || a.getName() != b.getName())
+        return false;
+
+    struct stat firstFolder
+    {
+    }, secondFolder {};
+
+    return ::fstat (first->folder.get(), &firstFolder) == 0 && ::fstat (second->folder.get(), &secondFolder) == 0 &&
+           firstFolder.st_dev == secondFolder.st_dev && firstFolder.st_ino == secondFolder.st_ino;
+}
+
+/** The same file under two names (links included), or the same entry of one folder whether or not there is a
+    file there yet. */
 bool sameFile (const ResolvedFile& a, const ResolvedFile& b)
 {
-    if (a == b.getFile())
+    if (a == b.getFile() || sameEntry (a, b))
         return true;
 
     struct stat first

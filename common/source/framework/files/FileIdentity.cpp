@@ -20,6 +20,9 @@ namespace
 /** The access control list, as the system keeps it among a file's extended attributes. */
 constexpr auto accessListName = "system.posix_acl_access";
 
+/** The capabilities a file grants whoever runs it, among its security attributes. */
+constexpr auto capabilitiesName = "security.capability";
+
 bool isPathOnly (int file)
 {
     const auto flags = ::fcntl (file, F_GETFL);
@@ -157,7 +160,10 @@ juce::String FileIdentity::give (int replaced, int made)
         return systemReason();
 
     // The user's attributes are data; a security module's label is kept only where the system lets the saver
-    // give it. Both are given while the saver still owns the file, which needs no privilege.
+    // give it. Both are given while the saver still owns the file, which needs no privilege. The capabilities
+    // the file grants its runner are never given: they vouch for the bytes they were granted with, and a save
+    // writes new ones (the system removes them on a write in place too, whoever writes). Nothing later takes
+    // them away: where the owner cannot be given, no change of owner clears them.
     std::vector<std::string> names;
     std::vector<char> accessList;
     auto hasAccessList = false;
@@ -172,7 +178,7 @@ juce::String FileIdentity::give (int replaced, int made)
         const auto isSecurity = name.rfind ("security.", 0) == 0;
         std::vector<char> value;
 
-        if (! (isAccessList || isUsers || isSecurity))
+        if (! (isAccessList || isUsers || isSecurity) || name == capabilitiesName)
             continue;
 
         if (! readAttribute (replaced, name, value))
@@ -199,8 +205,7 @@ juce::String FileIdentity::give (int replaced, int made)
 
     // Only a privileged process may give a file away, and only a member may give a file a group: where the
     // system refuses, the file stays the saver's. The owner goes first, since a change of owner clears the
-    // set-ID bits. It also removes the capabilities the file grants its runner, given with the attributes
-    // above: the system removes them on any write, and a save writes new bytes.
+    // set-ID bits.
     if (::fchown (made, info.st_uid, info.st_gid) != 0)
         ::fchown (made, (uid_t) -1, info.st_gid);
 

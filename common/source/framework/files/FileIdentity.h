@@ -18,12 +18,13 @@ struct FileIdentity
         saver is not of its group.
 
         The user's extended attributes go with it, and the security modules' labels where the system lets
-        the saver give them (not the capabilities the file grants its runner, which the system removes on any
-        write); the owner and group where it lets the saver give them, else the file stays the
-        saver's. Where the group cannot be given, the saver's own group gets nothing: the group bits go, or,
-        with an access control list, its entry for the owning group. Until everything is in place the file
-        is the saver's alone, so that no one gains by a save what the replaced file denied them, even for a
-        moment. Where the list or a user attribute cannot be kept, it fails rather than grant more or lose it.
+        the saver give them; the owner and group where it lets the saver give them, else the file stays the
+        saver's. The capabilities the file grants its runner never go, whether or not the owner can be given:
+        they vouch for the bytes they were granted with, which is why the system removes them on any write.
+        Where the group cannot be given, the saver's own group gets nothing: the group bits go, or, with an
+        access control list, its entry for the owning group. Until everything is in place the file is the
+        saver's alone, so that no one gains by a save what the replaced file denied them, even for a moment.
+        Where the list or a user attribute cannot be kept, it fails rather than grant more or lose it.
     */
     static juce::String give (int replaced, int made);
 };
