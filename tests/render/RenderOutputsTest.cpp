@@ -2945,26 +2945,32 @@ TEST (RenderOutputs, ARenderReadsAndWritesNoSettingsAndNothingInTheFoldersTheVar
     for (const auto& folder : watched)
         before[folder] = treeOf (at (folder));
 
-    const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
-    ASSERT_TRUE (trace.isOpen());
-    auto environment = trace.environment();
-    environment.push_back ("TMPDIR=" + at ("t").getFullPathName().toStdString());
-    environment.push_back ("HOME=" + at ("home").getFullPathName().toStdString());
-    environment.push_back ("XDG_CONFIG_HOME=" + at ("config").getFullPathName().toStdString());
-
-    auto args = onePass;
-    args.addArray (
-        { "--save-state", fixture.out.getFullPathName() + "/s.kvstate", fixture.out.getFullPathName() + "/song.wav" });
-    const auto outcome = runProgram (args, fixture.tmp, Launch().with (environment).keepingOverrides());
-    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
-    expectTheOutputsIn (fixture.out, "song.wav", "song-busses.wav", "s.kvstate");
-
-    for (const auto& folder : watched)
+    // The temporary folder another user's, as above, or one that is not there, which nothing makes.
+    for (const auto* temporary : { "t", "gone" })
     {
-        EXPECT_EQ (treeOf (at (folder)), before[folder]) << folder;
+        SCOPED_TRACE (temporary);
+        const CallTrace trace (fixture.root.getFile().getChildFile ("trace.txt"));
+        ASSERT_TRUE (trace.isOpen());
+        auto environment = trace.environment();
+        environment.push_back ("TMPDIR=" + at (temporary).getFullPathName().toStdString());
+        environment.push_back ("HOME=" + at ("home").getFullPathName().toStdString());
+        environment.push_back ("XDG_CONFIG_HOME=" + at ("config").getFullPathName().toStdString());
 
-        for (const auto& line : juce::StringArray::fromLines (trace.read()))
-            EXPECT_FALSE (line.contains (at (folder).getFullPathName())) << line;
+        auto args = onePass;
+        args.addArray ({ "--save-state", fixture.out.getFullPathName() + "/s.kvstate",
+                         fixture.out.getFullPathName() + "/song.wav" });
+        const auto outcome = runProgram (args, fixture.tmp, Launch().with (environment).keepingOverrides());
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+        expectTheOutputsIn (fixture.out, "song.wav", "song-busses.wav", "s.kvstate");
+        EXPECT_FALSE (at ("gone").exists());
+
+        for (const auto& folder : watched)
+        {
+            EXPECT_EQ (treeOf (at (folder)), before[folder]) << folder;
+
+            for (const auto& line : juce::StringArray::fromLines (trace.read()))
+                EXPECT_FALSE (line.contains (at (folder).getFullPathName())) << line;
+        }
     }
 }
 
