@@ -877,6 +877,10 @@ TEST (RegularFile, AnInputThatCannotBeReadIsRefusedWithItsOwnReason)
     ASSERT_TRUE (at ("locked/song.mid").replaceWithText ("MThd"));
     ASSERT_EQ (::symlink ("song.mid", at ("link.mid").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("gone.mid", at ("dangling.mid").getFullPathName().toRawUTF8()), 0);
+
+    // Searchable again before the folder goes, however the test ends: a user other than root could not
+    // remove what it holds.
+    const juce::ScopeGuard searchableAgain { [&at] { ::chmod (at ("locked").getFullPathName().toRawUTF8(), 0700); } };
     ASSERT_EQ (::chmod (at ("locked").getFullPathName().toRawUTF8(), 0600), 0);
 
     const struct

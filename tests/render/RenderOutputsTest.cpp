@@ -1498,6 +1498,30 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
         };
     };
 
+    // A file of the test's renamed over the mix's temporary file, as it is made or once the busses' is made too:
+    // it is not the render's to remove, whichever way the render ends. The busses' file, still the one made, is
+    // removed.
+    juce::File renamedOver;
+
+    const auto renameOverTheMixsTemporary = [&renamedOver] (const Folders& f, const juce::String&)
+    {
+        const auto mixes = f.out.findChildFiles (juce::File::findFiles, false, "song_temp*");
+        ASSERT_EQ (mixes.size(), 1) << "the mix's temporary file in " << f.out.getFullPathName();
+        renamedOver = mixes[0];
+        const auto theirs = f.out.getChildFile ("theirs.wav");
+        ASSERT_TRUE (theirs.replaceWithText ("theirs"));
+        ASSERT_EQ (::rename (theirs.getFullPathName().toRawUTF8(), renamedOver.getFullPathName().toRawUTF8()), 0);
+    };
+
+    const auto keptTheFileRenamedOver = [&renamedOver, &keptTheOldOutputs] (const Folders& f, const juce::String&)
+    {
+        EXPECT_EQ (renamedOver.loadFileAsString(), "theirs") << renamedOver.getFullPathName();
+        EXPECT_EQ (f.out.findChildFiles (juce::File::findFiles, false, "song-busses_temp*").size(), 0)
+            << "the busses' temporary file was left";
+        renamedOver.deleteFile(); // the test's, not one the render left
+        keptTheOldOutputs (f);
+    };
+
     // Files named like the render's temporary files, put where their names would lead if they were read as
     // text: a "~" in front taken for the home folder, or the name taken apart from its folder. The home folder
     // is home/ for the runs that ask for it.
@@ -1595,6 +1619,52 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
               ::unlink (heldAt.toRawUTF8()); // the planter's, not one the render left
               EXPECT_EQ (f.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
           } },
+        // The render then finds another file under the mix's temporary name as it names the mix, and fails.
+        { "a file renamed over a temporary file while the render runs",
+          { "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/song-busses_temp",
+          renameOverTheMixsTemporary,
+          1,
+          "cannot write \"{out}/song.wav\": File exists",
+          keptTheFileRenamedOver },
+        { "a file renamed over a temporary file, and a stop",
+          { "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/song-busses_temp",
+          renameOverTheMixsTemporary,
+          130,
+          "interrupted",
+          keptTheFileRenamedOver,
+          1 },
+        { "a file renamed over a temporary file, and a second signal",
+          { "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/song-busses_temp",
+          renameOverTheMixsTemporary,
+          130,
+          nullptr,
+          keptTheFileRenamedOver,
+          2 },
+        // Before the program has registered the file it has just made: it knows the file by what it made, not by
+        // what it finds at the name as it registers it.
+        { "a file renamed over a temporary file as it is made, and a second signal",
+          { "{out}/song.wav" },
+          true,
+          "open",
+          CallHold::after,
+          "{out}/song_temp",
+          renameOverTheMixsTemporary,
+          130,
+          nullptr,
+          keptTheFileRenamedOver,
+          2 },
         // Changed once the render is done, as the state is named beside its file, before the mix is.
         { "the old output's permissions, list and attribute changed while the render runs",
           { "--save-state", "{out}/states/s.kvstate", "{out}/song.wav" },
@@ -1828,6 +1898,7 @@ TEST (RenderOutputs, WhatIsDoneToTheOutputsWhileTheRenderRunsRedirectsNothingAnd
                                 fixture.root.getFile().getChildFile ("other"),
                                 fixture.root.getFile().getChildFile ("home") };
         decoys.clear();
+        renamedOver = juce::File();
 
         // shared/ is sticky and all may write into it, as /tmp; drop/ in it is another user's where the test may
         // give it away.

@@ -101,7 +101,8 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
     // once the program has made the file: what stood at it before is someone else's). They are removed in the
     // folder they were made in: work/ moved away and a link to another folder put in its place, with entries
     // of the same names there, changes nothing of what goes, and nothing at the link's end goes. A folder
-    // found at a file's name is not the program's: it stays with what it holds.
+    // found at a file's name is not the program's: it stays with what it holds, and so does a file someone
+    // renamed over one of the program's files once it was published.
     const struct
     {
         int first, second;
@@ -112,7 +113,8 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
 
     // The names are short enough that a string of them takes no memory of its own: the child of a process
     // with threads may not allocate.
-    const char* const entries[] = { "mix_t1.wav", "busses_t2.wav", "state_t3.wav", "settings", "newA", "folder_t4" };
+    const char* const entries[] = { "mix_t1.wav", "busses_t2.wav", "state_t3.wav",  "settings",
+                                    "newA",       "folder_t4",     "renamed_t5.wav" };
 
     for (const auto& c : cases)
     {
@@ -129,7 +131,7 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
         {
             ASSERT_TRUE (folder.createDirectory());
 
-            for (const auto* file : { "mix_t1.wav", "busses_t2.wav", "state_t3.wav" })
+            for (const auto* file : { "mix_t1.wav", "busses_t2.wav", "state_t3.wav", "renamed_t5.wav" })
                 ASSERT_TRUE (folder.getChildFile (file).create());
 
             ASSERT_TRUE (folder.getChildFile ("settings/Quolmar/Karvelon/empty").createDirectory());
@@ -139,8 +141,9 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
             ASSERT_TRUE (folder.getChildFile ("folder_t4/theirs").replaceWithText ("theirs"));
         }
 
-        const auto outside = root.getChildFile ("outside");
+        const auto outside = root.getChildFile ("outside"), theirs = root.getChildFile ("theirs");
         ASSERT_TRUE (outside.replaceWithText ("kept"));
+        ASSERT_TRUE (theirs.replaceWithText ("theirs"));
         ASSERT_TRUE (outside.createSymbolicLink (work.getChildFile ("settings/Quolmar/Karvelon/link"), false));
 
         const auto workFolder = openFolder (work), newA = openFolder (work.getChildFile ("newA"));
@@ -167,8 +170,9 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
             StopSignals::Temporary madeA (folder, "newA", Kind::madeFolder);
             StopSignals::Temporary madeB (newA.get(), "newB", Kind::madeFolder);
             StopSignals::Temporary notAFile (folder, "folder_t4", Kind::file);
+            StopSignals::Temporary renamed (folder, "renamed_t5.wav", Kind::file);
 
-            for (auto* published : { &mix, &settings, &madeA, &madeB, &notAFile, &busses })
+            for (auto* published : { &mix, &settings, &madeA, &madeB, &notAFile, &busses, &renamed })
                 published->publish();
 
             busses.withdraw();
@@ -199,6 +203,13 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
         const auto ready = next() == 'r';
         EXPECT_TRUE (ready) << "the child did not get ready";
 
+        if (ready)
+        {
+            EXPECT_EQ (::rename (theirs.getFullPathName().toRawUTF8(),
+                                 work.getChildFile ("renamed_t5.wav").getFullPathName().toRawUTF8()),
+                       0);
+        }
+
         if (ready && c.swapped)
         {
             EXPECT_EQ (::rename (work.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
@@ -223,7 +234,7 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
         EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
 
         const auto made = c.swapped ? moved : work;
-        const std::vector<std::string> left { "busses_t2.wav", "state_t3.wav", "folder_t4" };
+        const std::vector<std::string> left { "busses_t2.wav", "state_t3.wav", "folder_t4", "renamed_t5.wav" };
 
         for (const auto* name : entries)
         {
@@ -237,6 +248,7 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
         }
 
         EXPECT_EQ (made.getChildFile ("folder_t4/theirs").loadFileAsString(), "theirs");
+        EXPECT_EQ (made.getChildFile ("renamed_t5.wav").loadFileAsString(), "theirs");
         EXPECT_EQ (outside.loadFileAsString(), "kept");
 
         if (c.swapped)
@@ -289,7 +301,8 @@ TEST (StopSignals, WhatTheProgramRemovesItselfIsOnlyWhatItMadeAndPublished)
 {
     // Removed through its registration, in the folder it was registered in: a made folder only while empty
     // (one that was never made does not keep the one above it), a file only as a file (a folder found at its
-    // name stays with what it holds), and nothing that was withdrawn or never published.
+    // name stays with what it holds) and only the file that was there when it was published (one renamed over
+    // it since is someone else's), and nothing that was withdrawn or never published.
     const struct
     {
         const char* what;
@@ -298,6 +311,7 @@ TEST (StopSignals, WhatTheProgramRemovesItselfIsOnlyWhatItMadeAndPublished)
         Kind kind;
         bool publish, withdraw;
         std::vector<const char*> left;
+        bool renamedOver = false; // once published, a file of the test's is renamed over the registered one
     } cases[] = {
         { "an empty made folder", { "a", "a/b" }, nullptr, Kind::madeFolder, true, false, { "a" } },
         { "a made folder never made", { "a" }, nullptr, Kind::madeFolder, true, false, { "a" } },
@@ -318,6 +332,7 @@ TEST (StopSignals, WhatTheProgramRemovesItselfIsOnlyWhatItMadeAndPublished)
         { "a file", { "a" }, "a/b", Kind::file, true, false, { "a" } },
         { "a file never published", { "a" }, "a/b", Kind::file, false, false, { "a", "a/b" } },
         { "a file withdrawn", { "a" }, "a/b", Kind::file, true, true, { "a", "a/b" } },
+        { "a file renamed over the one published", { "a" }, "a/b", Kind::file, true, false, { "a", "a/b" }, true },
     };
 
     for (const auto& c : cases)
@@ -342,6 +357,14 @@ TEST (StopSignals, WhatTheProgramRemovesItselfIsOnlyWhatItMadeAndPublished)
 
         if (c.publish)
             registration.publish();
+
+        if (c.renamedOver)
+        {
+            ASSERT_TRUE (root.getChildFile ("theirs").replaceWithText ("theirs"));
+            ASSERT_EQ (::rename (root.getChildFile ("theirs").getFullPathName().toRawUTF8(),
+                                 root.getChildFile ("a/b").getFullPathName().toRawUTF8()),
+                       0);
+        }
 
         if (c.withdraw)
             registration.withdraw();

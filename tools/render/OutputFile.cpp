@@ -11,7 +11,7 @@ void OutputFile::registerName()
 {
     if (! registration && ! file->getTemporaryName().empty())
         registration.emplace (file->getFolder(), file->getTemporaryName(), StopSignals::Temporary::Kind::file)
-            .publish();
+            .publish (file->getMadeDevice(), file->getMadeInode());
 }
 
 bool OutputFile::prepare()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +57,8 @@ struct Slot
     std::atomic<int> state { freeSlot };
     int folder = -1;
     Kind kind = Kind::file;
+    dev_t device = 0; // a file's, as it was made: what stands at its name is removed only while it is that file
+    ino_t inode = 0;
     long sequence = 0; // when it was published: made folders go the last made first
     char name[NAME_MAX + 1];
 };
@@ -99,13 +102,22 @@ void removeWhole (int parent, const char* name, int depth)
     ::unlinkat (parent, name, AT_REMOVEDIR);
 }
 
-/** Removes name in folder as kind says, as a signal handler may. */
-void removeEntry (int folder, const char* name, Kind kind)
+/** Removes name in folder as kind says, as a signal handler may: a file only while it is the one made, device
+    and inode. */
+void removeEntry (int folder, const char* name, Kind kind, dev_t device, ino_t inode)
 {
+    struct stat info
+    {
+    };
+
     switch (kind)
     {
         case Kind::file:
-            ::unlinkat (folder, name, 0);
+            // One renamed over it since is someone else's. (Between the look and the removal no other can be
+            // told apart: the system removes by name only.)
+            if (::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device &&
+                info.st_ino == inode)
+                ::unlinkat (folder, name, 0);
             break;
         case Kind::madeFolder:
             // Only while empty: whatever someone else put in it keeps it, and the folders above it.
@@ -129,7 +141,7 @@ void removeEntry (int folder, const char* name, Kind kind)
 
     for (int i = 0; i < StopSignals::maxTemporaries; ++i)
         if (taken[i] && slots[i].kind != Kind::madeFolder)
-            removeEntry (slots[i].folder, slots[i].name, slots[i].kind);
+            removeEntry (slots[i].folder, slots[i].name, slots[i].kind, slots[i].device, slots[i].inode);
 
     for (;;)
     {
@@ -143,7 +155,7 @@ void removeEntry (int folder, const char* name, Kind kind)
         if (latest < 0)
             break;
 
-        removeEntry (slots[latest].folder, slots[latest].name, Kind::madeFolder);
+        removeEntry (slots[latest].folder, slots[latest].name, Kind::madeFolder, 0, 0);
         taken[latest] = false;
     }
 
@@ -227,11 +239,27 @@ StopSignals::Temporary::~Temporary()
 
 void StopSignals::Temporary::publish()
 {
+    struct stat info
+    {
+    };
+
+    if (kind != Kind::file)
+        publish (0, 0);
+    else if (::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        publish (info.st_dev, info.st_ino);
+}
+
+void StopSignals::Temporary::publish (dev_t madeDevice, ino_t madeInode)
+{
     made = true;
+    device = madeDevice;
+    inode = madeInode;
 
     if (slot < 0)
         return;
 
+    slots[slot].device = device;
+    slots[slot].inode = inode;
     slots[slot].sequence = ++publishedSoFar;
     slots[slot].state.store (published);
 }
@@ -264,7 +292,7 @@ void StopSignals::Temporary::remove()
 
     if (auto expected = (int) published;
         made && (slot < 0 || slots[slot].state.compare_exchange_strong (expected, reserved)))
-        removeEntry (folder.get(), name.c_str(), kind);
+        removeEntry (folder.get(), name.c_str(), kind, device, inode);
 
     withdraw();
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <string>
+#include <sys/types.h>
 
 /**
     How karvelon_render stops on a signal.
@@ -73,8 +74,14 @@ struct StopSignals
         ~Temporary();
 
         /** From now on a second signal removes the file. Called once the file is made: whatever stood at
-            the name before is not the program's to remove. */
+            the name before is not the program's to remove. A file is known by what stands at its name now,
+            and removed only while that stands there: one renamed over it since is someone else's; nothing
+            there now leaves nothing to remove. */
         void publish();
+
+        /** Publishes a file known by the device and inode it was made with: what stands at its name is
+            removed only while it is that file. (A folder's are not looked at.) */
+        void publish (dev_t device, ino_t inode);
 
         /** The handler no longer removes the file: it has been moved into place, or removed. */
         void withdraw();
@@ -91,6 +98,8 @@ struct StopSignals
         FileDescriptor folder; // of its own, of the folder it lies in
         std::string name;
         Kind kind;
+        dev_t device = 0; // a file's, as it was made
+        ino_t inode = 0;
         bool made = false; // published and not withdrawn: the program's to remove
 
         Temporary (const Temporary&) = delete;

@@ -171,6 +171,12 @@ struct RegularFile
         /** The temporary file, as a path, while it has a name; none while it has no name. */
         juce::File getTemporary() const;
 
+        /** The device and inode of the file it made, once it is open: what stands at the temporary name is that
+            file only while they match. */
+        dev_t getMadeDevice() const noexcept { return madeDevice; }
+
+        ino_t getMadeInode() const noexcept { return madeInode; }
+
         /** Appends the bytes. */
         bool append (const void* data, size_t numBytes);
 

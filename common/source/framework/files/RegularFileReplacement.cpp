@@ -238,7 +238,16 @@ RegularFile::Replacement::~Replacement()
 
     // Only what this replacement made: what someone else put at the name is not its to remove, and a folder
     // there is no file of its own. An unnamed file goes with its descriptor.
-    if (named && ! committed)
+    if (! named || committed)
+        return;
+
+    struct stat info
+    {
+    };
+
+    // Known by what it is: a file renamed over the temporary name meanwhile is someone else's.
+    if (::fstatat (folder.get(), temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == madeDevice &&
+        info.st_ino == madeInode)
         ::unlinkat (folder.get(), temporary.c_str(), 0);
 }
 
