@@ -205,6 +205,13 @@ struct Launch
         return *this;
     }
 
+    /** With at most count descriptors open at once. */
+    Launch& limitedToOpenFiles (rlim_t count)
+    {
+        openFilesLimit = count;
+        return *this;
+    }
+
     /** Sent signal once the render writes into folder; 0: none. */
     Launch& stoppedBy (int signal, const juce::File& folder)
     {
@@ -265,7 +272,7 @@ struct Launch
         return *this;
     }
 
-    std::optional<rlim_t> fileSizeLimit;
+    std::optional<rlim_t> fileSizeLimit, openFilesLimit;
     int signalWhileRunning = 0;
     juce::File outputFolder, workingFolder;
     std::optional<mode_t> umask;
@@ -312,6 +319,7 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
     auto& envp = command.envp;
     const auto workingPath = launch.workingFolder.getFullPathName().toStdString();
     const auto fileSizeLimit = launch.fileSizeLimit;
+    const auto openFilesLimit = launch.openFilesLimit;
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -328,6 +336,12 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
         {
             const rlimit limit { *fileSizeLimit, *fileSizeLimit };
             ::setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        if (openFilesLimit)
+        {
+            const rlimit limit { *openFilesLimit, *openFilesLimit };
+            ::setrlimit (RLIMIT_NOFILE, &limit);
         }
 
         // A write past the limit kills the program unless it ignores SIGXFSZ itself.
@@ -532,6 +546,7 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         // CAP_FOWNER (a service with bounded capabilities) cannot give the new file: nullptr, none.
         const char* strangersList = nullptr;
         bool withoutUnnamedFiles = false;
+        std::optional<rlim_t> openFilesLimit = {};
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
         { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
@@ -592,6 +607,18 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           1,
           "cannot write \"{out}/newA/newB/song.wav\": its folder cannot be made (Permission denied)",
           0222 },
+        // More folders to make than descriptors to hold them with: those made before the one that failed go,
+        // the deepest first.
+        { "more missing folders than open files",
+          { "{out}/newA/" + juce::String::repeatedString ("d/", 1099) + "song.wav" },
+          {},
+          0,
+          1,
+          "song.wav\": its folder cannot be made (Too many open files)",
+          {},
+          nullptr,
+          false,
+          1024 },
         { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
         { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
         // A closed terminal hangs its programs up.
@@ -745,6 +772,9 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         if (c.umask)
             launch.withUmask (*c.umask);
 
+        if (c.openFilesLimit)
+            launch.limitedToOpenFiles (*c.openFilesLimit);
+
         if (c.strangersList != nullptr)
             launch.without ({ CAP_FOWNER });
 
@@ -792,6 +822,23 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             EXPECT_TRUE (::stat (characterDevicePath (fixture.out).toRawUTF8(), &info) == 0 && S_ISCHR (info.st_mode));
         }
     }
+}
+
+TEST (RenderOutputs, AnOutputHundredsOfMissingFoldersDownIsWrittenHoldingEachFolderItMakesOnce)
+{
+    // Each folder made is held open once, for the folder made in it and the outputs alike: 600 of them fit under
+    // the usual limit of 1024 open files with room to spare, where two descriptors a folder would not.
+    const auto& reference = Reference::get();
+    Fixture fixture;
+    fixture.finish();
+    const auto folder = "newA/" + juce::String::repeatedString ("d/", 599);
+    auto args = onePass;
+    args.add (fixture.out.getFullPathName() + "/" + folder + "song.wav");
+
+    const auto outcome = runProgram (args, fixture.tmp, Launch().limitedToOpenFiles (1024));
+    EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ (fixture.out.getChildFile (folder + "song.wav").getSize(), reference.mixBytes);
+    EXPECT_EQ (fixture.out.getChildFile (folder + "song-busses.wav").getSize(), reference.bussesBytes);
 }
 
 namespace
@@ -890,8 +937,10 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
     {
         Stuck stuck;
         int first, second;
+        int madeFolders = 0; // the outputs' folders the render makes, each in the one before
     } cases[] = {
         { Stuck::onTheProgressBar, SIGINT, SIGINT },
+        { Stuck::onTheProgressBar, SIGTERM, SIGINT, 100 },
         { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
         { Stuck::onTheProgressBar, SIGUSR1, SIGALRM },
         { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
@@ -909,7 +958,8 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
     {
         const char* const where[] = { "on the progress bar: ", "on its message: ",
                                       "on its message after the last check: ", "on what it wrote: " };
-        SCOPED_TRACE (std::string (where[(int) c.stuck]) + ::strsignal (c.first) + ", then " + ::strsignal (c.second));
+        SCOPED_TRACE (std::string (where[(int) c.stuck]) + ::strsignal (c.first) + ", then " + ::strsignal (c.second) +
+                      ", " + std::to_string (c.madeFolders) + " folders made");
         Fixture fixture;
         fixture.finish();
         const auto replaces = c.stuck == Stuck::onWhatItWrote;
@@ -926,7 +976,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         if (lastCheck)
             args.addArray ({ "--save-state", out + "/state.kvstate" });
 
-        args.add (out + "/song.wav");
+        args.add (out + "/" + juce::String::repeatedString ("newA/", c.madeFolders) + "song.wav");
         ChildCommand command (bytesOf (args), fixture.tmp, environment);
 
         // What the program writes into: the terminal's end it holds, or the pipe's, filled; the test keeps
@@ -1037,6 +1087,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
                                          << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
         EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, replaces ? 0 : 130) << log.loadFileAsString();
         EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
+        EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
 
         if (replaces)
         {

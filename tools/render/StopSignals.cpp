@@ -1,8 +1,6 @@
 #include "StopSignals.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <thread>
@@ -38,30 +36,10 @@ std::atomic<int> phase { beforeReplacing };
 /** The Critical spans the thread is in. */
 thread_local int criticalDepth = 0;
 
-/** A slot's entry is written only while its owner holds it reserved, and read by the handler only once the
-    handler has taken it from published: the bytes are never written and read at once, and a slot the
-    handler has taken is never given out again (the program is ending). */
-enum SlotState : int
-{
-    freeSlot,
-    reserved,
-    published,
-    takenByHandler
-};
-
 using Kind = StopSignals::Temporary::Kind;
 
-struct Slot
-{
-    std::atomic<int> state { freeSlot };
-    int folder = -1;
-    Kind kind = Kind::file;
-    long sequence = 0; // when it was published: made folders go the last made first
-    char name[NAME_MAX + 1];
-};
-
-Slot slots[StopSignals::maxTemporaries];
-std::atomic<long> publishedSoFar { 0 };
+/** The newest published Temporary, the others linked from it: changed only in a Critical span. */
+StopSignals::Temporary* newestPublished = nullptr;
 
 /** The deepest a registered folder is removed: the private settings folder's files lie three levels down. */
 constexpr int maxFolderDepth = 8;
@@ -117,36 +95,12 @@ void removeEntry (int folder, const char* name, Kind kind)
     }
 }
 
-/** Removes every published file and folder, the made folders last and the deepest of them first, and ends
-    the program with the status that says which outputs it leaves. */
+/** Removes every published file and folder and ends the program with the status that says which outputs it
+    leaves. The program is in no Critical span and begins none from now on: the published ones stay as they
+    are. */
 [[noreturn]] void endNow()
 {
-    bool taken[StopSignals::maxTemporaries] = {};
-
-    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-        if (auto expected = (int) published; slots[i].state.compare_exchange_strong (expected, takenByHandler))
-            taken[i] = true;
-
-    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-        if (taken[i] && slots[i].kind != Kind::madeFolder)
-            removeEntry (slots[i].folder, slots[i].name, slots[i].kind);
-
-    for (;;)
-    {
-        auto latest = -1;
-
-        for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-            if (taken[i] && slots[i].kind == Kind::madeFolder &&
-                (latest < 0 || slots[i].sequence > slots[latest].sequence))
-                latest = i;
-
-        if (latest < 0)
-            break;
-
-        removeEntry (slots[latest].folder, slots[latest].name, Kind::madeFolder);
-        taken[latest] = false;
-    }
-
+    StopSignals::Temporary::removeEveryPublished();
     ::_exit (phase.load() == replaced ? 0 : StopSignals::interruptedStatus);
 }
 
@@ -204,20 +158,15 @@ const std::atomic<bool>& StopSignals::install()
 
 //==============================================================================
 StopSignals::Temporary::Temporary (int folderOpen, const std::string& entryName, Kind entryKind)
-    : folder (FileDescriptor::duplicate (folderOpen)), name (entryName), kind (entryKind)
+    : ownFolder (FileDescriptor::duplicate (folderOpen)), folder (ownFolder.get()), name (entryName), kind (entryKind)
 {
-    if (! folder.isOpen() || name.size() > NAME_MAX)
-        return;
+}
 
-    for (int i = 0; i < maxTemporaries; ++i)
-        if (auto expected = (int) freeSlot; slots[i].state.compare_exchange_strong (expected, reserved))
-        {
-            slots[i].folder = folder.get();
-            slots[i].kind = kind;
-            std::memcpy (slots[i].name, name.c_str(), name.size() + 1);
-            slot = i;
-            return;
-        }
+StopSignals::Temporary::Temporary (std::shared_ptr<const FileDescriptor> folderHeld, const std::string& entryName,
+                                   Kind entryKind)
+    : sharedFolder (std::move (folderHeld)), folder (sharedFolder != nullptr ? sharedFolder->get() : -1),
+      name (entryName), kind (entryKind)
+{
 }
 
 StopSignals::Temporary::~Temporary()
@@ -227,46 +176,62 @@ StopSignals::Temporary::~Temporary()
 
 void StopSignals::Temporary::publish()
 {
+    // In a Critical span: the handler never finds the list half changed.
+    const Critical critical;
     made = true;
 
-    if (slot < 0)
+    if (listed || ! isRegistered())
         return;
 
-    slots[slot].sequence = ++publishedSoFar;
-    slots[slot].state.store (published);
+    older = newestPublished;
+    newer = nullptr;
+
+    if (older != nullptr)
+        older->newer = this;
+
+    newestPublished = this;
+    listed = true;
 }
 
 void StopSignals::Temporary::withdraw()
 {
+    const Critical critical;
     made = false;
 
-    if (slot < 0)
+    if (! listed)
         return;
 
-    // Only the handler moves a slot on from published, and it keeps what it took.
-    auto& state = slots[slot].state;
+    (newer != nullptr ? newer->older : newestPublished) = older;
 
-    // A folder the handler has taken is the handler's, never closed under it: the program is ending.
-    if (auto expected = (int) published; state.compare_exchange_strong (expected, freeSlot) || expected == reserved)
-        state.store (freeSlot);
-    else
-        folder.release();
+    if (older != nullptr)
+        older->newer = newer;
 
-    slot = -1;
+    older = newer = nullptr;
+    listed = false;
 }
 
 void StopSignals::Temporary::remove()
 {
     // In a Critical span: a second signal that arrives while the file goes waits for the span's end, when
-    // the file is gone and withdrawn. Taken back from the handler first, so that the two never remove at
-    // once; a handler that took it removes it itself.
+    // the file is gone and withdrawn.
     const Critical critical;
 
-    if (auto expected = (int) published;
-        made && (slot < 0 || slots[slot].state.compare_exchange_strong (expected, reserved)))
-        removeEntry (folder.get(), name.c_str(), kind);
+    if (made && isRegistered())
+        removeEntry (folder, name.c_str(), kind);
 
     withdraw();
+}
+
+void StopSignals::Temporary::removeEveryPublished()
+{
+    for (const auto* entry = newestPublished; entry != nullptr; entry = entry->older)
+        if (entry->kind != Kind::madeFolder)
+            removeEntry (entry->folder, entry->name.c_str(), entry->kind);
+
+    // The newest first: a folder made in another goes before it.
+    for (const auto* entry = newestPublished; entry != nullptr; entry = entry->older)
+        if (entry->kind == Kind::madeFolder)
+            removeEntry (entry->folder, entry->name.c_str(), entry->kind);
 }
 
 //==============================================================================
