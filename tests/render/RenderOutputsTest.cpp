@@ -20,8 +20,10 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +229,13 @@ struct Launch
         return *this;
     }
 
+    /** With the folder open as folder as its current folder: one whose path is longer than the system takes. */
+    Launch& inOpen (int folder)
+    {
+        openWorkingFolder = folder;
+        return *this;
+    }
+
     /** With mask as its umask. */
     Launch& withUmask (mode_t mask)
     {
@@ -275,6 +284,7 @@ struct Launch
     std::optional<rlim_t> fileSizeLimit, openFilesLimit;
     int signalWhileRunning = 0;
     juce::File outputFolder, workingFolder;
+    int openWorkingFolder = -1;
     std::optional<mode_t> umask;
     std::vector<std::string> environment;
     Arguments wrapper;
@@ -291,6 +301,9 @@ bool setUpChild (const std::string& workingPath, const Launch& launch, bool drop
         ::umask (*launch.umask);
 
     if (! workingPath.empty() && ::chdir (workingPath.c_str()) != 0)
+        return false;
+
+    if (launch.openWorkingFolder >= 0 && ::fchdir (launch.openWorkingFolder) != 0)
         return false;
 
     // Root may write into any folder: the child loses the capabilities that let root pass over permissions
@@ -2235,6 +2248,112 @@ TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheL
     EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
     EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
     EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
+}
+
+namespace
+{
+/** Removes what the folder open as folder holds, and what its folders hold, through the folders themselves:
+    however deep it lies, no path is too long. */
+void removeAllIn (int folder)
+{
+    const auto listing = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto* entries = listing >= 0 ? ::fdopendir (listing) : nullptr;
+
+    if (entries == nullptr)
+        return;
+
+    while (const auto* entry = ::readdir (entries))
+    {
+        const std::string name = entry->d_name;
+
+        if (name == "." || name == ".." || ::unlinkat (folder, name.c_str(), 0) == 0)
+            continue;
+
+        if (const FileDescriptor inner (::openat (folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            inner.isOpen())
+        {
+            removeAllIn (inner.get());
+            ::unlinkat (folder, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+
+    ::closedir (entries);
+}
+} // namespace
+
+TEST (RenderOutputs, ARelativePathWorksFromACurrentFolderWhosePathTheSystemCannotGive)
+{
+    // The render runs in a folder 25 folders of 200 letters down from out/, entered through the folder itself:
+    // its path is longer than the system gives (getcwd fails). Relative paths start from it all the same, and
+    // the messages stand its path in words.
+    const auto& reference = Reference::get();
+    const juce::String here = "(current folder, whose path the system cannot give)";
+
+    const struct
+    {
+        juce::StringArray args; // after one pass of pattern 1
+        int exitCode;
+        const char* says;   // {here} for the current folder's path in words
+        int levelsUp;       // where the outputs land: in the current folder or above it
+        const char* inside; // and in which of its folders; nullptr: none
+    } cases[] = {
+        { { "song.wav" }, 0, "wrote {here}/song.wav\nwrote {here}/song-busses.wav\n", 0, nullptr },
+        { { "sub/song.wav" }, 0, "wrote {here}/sub/song.wav\nwrote {here}/sub/song-busses.wav\n", 0, "sub" },
+        { { "../song.wav" }, 0, "wrote {here}/../song.wav\nwrote {here}/../song-busses.wav\n", 1, nullptr },
+        { { "--save-state", "fifo.kvstate", "song.wav" },
+          1,
+          "cannot write \"{here}/fifo.kvstate\": it is a named pipe, not a regular file",
+          0,
+          nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        Fixture fixture;
+        fixture.finish();
+
+        constexpr int depth = 25;
+        const std::string name (200, 'd');
+        std::vector<FileDescriptor> folders;
+        folders.emplace_back (::open (fixture.out.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+
+        for (int i = 0; i < depth && folders.back().isOpen(); ++i)
+        {
+            ASSERT_EQ (::mkdirat (folders.back().get(), name.c_str(), 0755), 0);
+            folders.emplace_back (::openat (folders.back().get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+
+        ASSERT_TRUE (folders.back().isOpen());
+        ASSERT_GT ((size_t) depth * (name.size() + 1), (size_t) PATH_MAX);
+        ASSERT_EQ (::mkfifoat (folders.back().get(), "fifo.kvstate", 0666), 0);
+
+        auto args = onePass;
+        args.addArray (c.args);
+        const auto outcome = runProgram (args, fixture.tmp, Launch().inOpen (folders.back().get()));
+        EXPECT_EQ (outcome.killedBy, 0);
+        EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_TRUE (outcome.output.contains (juce::String (c.says).replace ("{here}", here))) << outcome.output;
+
+        const auto landed = folders[folders.size() - 1 - (size_t) c.levelsUp].get();
+        const auto sizeOf = [landed, &c] (const std::string& file) -> juce::int64
+        {
+            struct stat info
+            {
+            };
+
+            const auto path = c.inside != nullptr ? std::string (c.inside) + "/" + file : file;
+            return ::fstatat (landed, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? (juce::int64) info.st_size : -1;
+        };
+
+        const auto written = c.exitCode == 0;
+        EXPECT_EQ (sizeOf ("song.wav"), written ? reference.mixBytes : -1);
+        EXPECT_EQ (sizeOf ("song-busses.wav"), written ? reference.bussesBytes : -1);
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        removeAllIn (folders.front().get());
+    }
 }
 
 TEST (RenderOutputs, AnOutputWhoseNameStartsWithATildeHasItsBussesFileBesideIt)

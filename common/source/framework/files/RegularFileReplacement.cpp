@@ -84,7 +84,7 @@ bool RegularFile::Replacement::open (PathWalk& walk)
         return fail (systemReason (walk.error));
 
     // From here on, the file the links lead to.
-    target = juce::File (walk.fullPath());
+    target = PathWalk::asFile (walk.fullPath());
 
     if (walk.name.empty())
         return fail ("it is a folder, not a regular file");
@@ -239,7 +239,7 @@ RegularFile::Replacement::~Replacement()
 
 juce::File RegularFile::Replacement::getTemporary() const
 {
-    return named ? juce::File (juce::String (PathWalk::joined (folderPath, temporary))) : juce::File();
+    return named ? PathWalk::asFile (juce::String (PathWalk::joined (folderPath, temporary))) : juce::File();
 }
 
 bool RegularFile::Replacement::fail (const juce::String& reason)
@@ -426,5 +426,5 @@ juce::File RegularFile::Replacement::getWrittenFile() const
     const auto folderNow = length > 0 && length < (ssize_t) sizeof (shown) && shown[0] == '/'
                                ? std::string (shown, (size_t) length)
                                : folderPath;
-    return juce::File (juce::String (PathWalk::joined (folderNow, name)));
+    return PathWalk::asFile (juce::String (PathWalk::joined (folderNow, name)));
 }
