@@ -224,7 +224,13 @@ void StopSignals::Temporary::remove()
 
 void StopSignals::Temporary::removeEveryPublished()
 {
-    for (const auto* entry = newestPublished; entry != nullptr; entry = entry->older)
+    const auto* oldest = newestPublished;
+
+    while (oldest != nullptr && oldest->older != nullptr)
+        oldest = oldest->older;
+
+    // The files in the order they were published.
+    for (const auto* entry = oldest; entry != nullptr; entry = entry->newer)
         if (entry->kind != Kind::madeFolder)
             removeEntry (entry->folder, entry->name.c_str(), entry->kind);
 
