@@ -29,10 +29,12 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <linux/fs.h>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -531,6 +533,50 @@ struct Reference
     }
 };
 
+/** Flags the file system keeps on a file or a folder (FS_IOC_SETFLAGS, as chattr sets them), set while it
+    lives and cleared when it goes, so that what they forbid does not outlive the test. */
+class FileFlags
+{
+public:
+    /** Sets flags on what is at path; why says why they could not be set, empty when they were. */
+    FileFlags (const juce::File& path, int flags)
+        : fd (::open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        int before = 0;
+
+        if (! fd.isOpen() || ::ioctl (fd.get(), FS_IOC_GETFLAGS, &before) != 0)
+        {
+            why = std::strerror (errno);
+            return;
+        }
+
+        int after = before | flags;
+
+        if (::ioctl (fd.get(), FS_IOC_SETFLAGS, &after) != 0)
+        {
+            why = std::strerror (errno);
+            return;
+        }
+
+        cleared = before;
+    }
+
+    ~FileFlags()
+    {
+        if (cleared)
+            ::ioctl (fd.get(), FS_IOC_SETFLAGS, &*cleared);
+    }
+
+    juce::String why;
+
+private:
+    FileDescriptor fd;
+    std::optional<int> cleared;
+
+    FileFlags (const FileFlags&) = delete;
+    FileFlags& operator= (const FileFlags&) = delete;
+};
+
 bool isSymbolicLink (const juce::File& file)
 {
     struct stat info
@@ -560,6 +606,10 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         const char* strangersList = nullptr;
         bool withoutUnnamedFiles = false;
         std::optional<rlim_t> openFilesLimit = {};
+        // What is made immutable or append-only (fixedFlags) in {out} before the render: a file, or "" for {out}
+        // itself; nullptr, nothing.
+        const char* fixed = nullptr;
+        int fixedFlags = 0;
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
         { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
@@ -682,6 +732,56 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           "cannot write \"{out}/state.kvstate\": its access control list cannot be kept (Operation not permitted)",
           {},
           "state.kvstate" },
+        // Nothing is renamed over an immutable or append-only file, nor in such a folder: refused before the render,
+        // under the file-size limit that a render that started would fail at, with unnamed files or without.
+        { "an immutable old busses file",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/song-busses.wav\": it is immutable: it cannot be replaced",
+          {},
+          nullptr,
+          false,
+          {},
+          "song-busses.wav",
+          FS_IMMUTABLE_FL },
+        { "an immutable old busses file, without unnamed files",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/song-busses.wav\": it is immutable: it cannot be replaced",
+          {},
+          nullptr,
+          true,
+          {},
+          "song-busses.wav",
+          FS_IMMUTABLE_FL },
+        { "an append-only old state",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/state.kvstate\": it is append-only: it cannot be replaced",
+          {},
+          nullptr,
+          false,
+          {},
+          "state.kvstate",
+          FS_APPEND_FL },
+        { "an append-only folder",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/song.wav\": its folder \"{out}\" is append-only: no file in it can be replaced",
+          {},
+          nullptr,
+          false,
+          {},
+          "",
+          FS_APPEND_FL },
         // Where there are no unnamed files nothing is tried first: the render runs, and every output is made
         // ready before any replaces its old one. The state is the first of them, the busses the last.
         { "a list the busses file cannot keep, found after the render",
@@ -796,6 +896,19 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             auto environment = CallHold::loading();
             environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
             launch.with (environment);
+        }
+
+        std::optional<FileFlags> fixed;
+
+        if (c.fixed != nullptr)
+        {
+            if (fixed.emplace (fixture.out.getChildFile (c.fixed), c.fixedFlags); fixed->why.isNotEmpty())
+            {
+                PermissionOverrides::reportLeftOut (c.situation, "the file system here keeps no such flags, or "
+                                                                 "they cannot be set here (" +
+                                                                     fixed->why + ")");
+                continue;
+            }
         }
 
         const auto outcome = runProgram (args, fixture.tmp, launch);
