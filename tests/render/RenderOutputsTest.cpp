@@ -21,18 +21,22 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <linux/fs.h>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -207,6 +211,13 @@ struct Launch
         return *this;
     }
 
+    /** With at most count descriptors open at once. */
+    Launch& limitedToOpenFiles (rlim_t count)
+    {
+        openFilesLimit = count;
+        return *this;
+    }
+
     /** Sent signal once the render writes into folder; 0: none. */
     Launch& stoppedBy (int signal, const juce::File& folder)
     {
@@ -219,6 +230,13 @@ struct Launch
     Launch& in (const juce::File& folder)
     {
         workingFolder = folder;
+        return *this;
+    }
+
+    /** With the folder open as folder as its current folder: one whose path is longer than the system takes. */
+    Launch& inOpen (int folder)
+    {
+        openWorkingFolder = folder;
         return *this;
     }
 
@@ -267,9 +285,10 @@ struct Launch
         return *this;
     }
 
-    std::optional<rlim_t> fileSizeLimit;
+    std::optional<rlim_t> fileSizeLimit, openFilesLimit;
     int signalWhileRunning = 0;
     juce::File outputFolder, workingFolder;
+    int openWorkingFolder = -1;
     std::optional<mode_t> umask;
     std::vector<std::string> environment;
     Arguments wrapper;
@@ -286,6 +305,9 @@ bool setUpChild (const std::string& workingPath, const Launch& launch, bool drop
         ::umask (*launch.umask);
 
     if (! workingPath.empty() && ::chdir (workingPath.c_str()) != 0)
+        return false;
+
+    if (launch.openWorkingFolder >= 0 && ::fchdir (launch.openWorkingFolder) != 0)
         return false;
 
     // Root may write into any folder: the child loses the capabilities that let root pass over permissions
@@ -314,6 +336,7 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
     auto& envp = command.envp;
     const auto workingPath = launch.workingFolder.getFullPathName().toStdString();
     const auto fileSizeLimit = launch.fileSizeLimit;
+    const auto openFilesLimit = launch.openFilesLimit;
 
     const auto log = tmp.getSiblingFile ("output.txt");
     const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -330,6 +353,12 @@ Outcome runProgram (const Arguments& args, const juce::File& tmp, const Launch& 
         {
             const rlimit limit { *fileSizeLimit, *fileSizeLimit };
             ::setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        if (openFilesLimit)
+        {
+            const rlimit limit { *openFilesLimit, *openFilesLimit };
+            ::setrlimit (RLIMIT_NOFILE, &limit);
         }
 
         // A write past the limit kills the program unless it ignores SIGXFSZ itself.
@@ -506,6 +535,50 @@ struct Reference
     }
 };
 
+/** Flags the file system keeps on a file or a folder (FS_IOC_SETFLAGS, as chattr sets them), set while it
+    lives and cleared when it goes, so that what they forbid does not outlive the test. */
+class FileFlags
+{
+public:
+    /** Sets flags on what is at path; why says why they could not be set, empty when they were. */
+    FileFlags (const juce::File& path, int flags)
+        : fd (::open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        int before = 0;
+
+        if (! fd.isOpen() || ::ioctl (fd.get(), FS_IOC_GETFLAGS, &before) != 0)
+        {
+            why = std::strerror (errno);
+            return;
+        }
+
+        int after = before | flags;
+
+        if (::ioctl (fd.get(), FS_IOC_SETFLAGS, &after) != 0)
+        {
+            why = std::strerror (errno);
+            return;
+        }
+
+        cleared = before;
+    }
+
+    ~FileFlags()
+    {
+        if (cleared)
+            ::ioctl (fd.get(), FS_IOC_SETFLAGS, &*cleared);
+    }
+
+    juce::String why;
+
+private:
+    FileDescriptor fd;
+    std::optional<int> cleared;
+
+    FileFlags (const FileFlags&) = delete;
+    FileFlags& operator= (const FileFlags&) = delete;
+};
+
 bool isSymbolicLink (const juce::File& file)
 {
     struct stat info
@@ -534,6 +607,11 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         // CAP_FOWNER (a service with bounded capabilities) cannot give the new file: nullptr, none.
         const char* strangersList = nullptr;
         bool withoutUnnamedFiles = false;
+        std::optional<rlim_t> openFilesLimit = {};
+        // What is made immutable or append-only (fixedFlags) in {out} before the render: a file, or "" for {out}
+        // itself; nullptr, nothing.
+        const char* fixed = nullptr;
+        int fixedFlags = 0;
     } cases[] = {
         // Both files fail part way: the busses file after its first megabyte.
         { "file-size limit", { "{out}/song.wav" }, 1 << 20, 0, 1, "File too large" },
@@ -594,6 +672,18 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           1,
           "cannot write \"{out}/newA/newB/song.wav\": its folder cannot be made (Permission denied)",
           0222 },
+        // More folders to make than descriptors to hold them with: those made before the one that failed go,
+        // the deepest first.
+        { "more missing folders than open files",
+          { "{out}/newA/" + juce::String::repeatedString ("d/", 1099) + "song.wav" },
+          {},
+          0,
+          1,
+          "song.wav\": its folder cannot be made (Too many open files)",
+          {},
+          nullptr,
+          false,
+          1024 },
         { "SIGINT", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGINT, 130, "interrupted" },
         { "SIGTERM", { "--pattern", "1", "--bars", "100", "{out}/song.wav" }, {}, SIGTERM, 130, "interrupted" },
         // A closed terminal hangs its programs up.
@@ -644,6 +734,56 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
           "cannot write \"{out}/state.kvstate\": its access control list cannot be kept (Operation not permitted)",
           {},
           "state.kvstate" },
+        // Nothing is renamed over an immutable or append-only file, nor in such a folder: refused before the render,
+        // under the file-size limit that a render that started would fail at, with unnamed files or without.
+        { "an immutable old busses file",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/song-busses.wav\": it is immutable: it cannot be replaced",
+          {},
+          nullptr,
+          false,
+          {},
+          "song-busses.wav",
+          FS_IMMUTABLE_FL },
+        { "an immutable old busses file, without unnamed files",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/song-busses.wav\": it is immutable: it cannot be replaced",
+          {},
+          nullptr,
+          true,
+          {},
+          "song-busses.wav",
+          FS_IMMUTABLE_FL },
+        { "an append-only old state",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/state.kvstate\": it is append-only: it cannot be replaced",
+          {},
+          nullptr,
+          false,
+          {},
+          "state.kvstate",
+          FS_APPEND_FL },
+        { "an append-only folder",
+          { "--save-state", "{out}/state.kvstate", "{out}/song.wav" },
+          1 << 20,
+          0,
+          1,
+          "cannot write \"{out}/song.wav\": its folder \"{out}\" is append-only: no file in it can be replaced",
+          {},
+          nullptr,
+          false,
+          {},
+          "",
+          FS_APPEND_FL },
         // Where there are no unnamed files nothing is tried first: the render runs, and every output is made
         // ready before any replaces its old one. The state is the first of them, the busses the last.
         { "a list the busses file cannot keep, found after the render",
@@ -747,6 +887,9 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
         if (c.umask)
             launch.withUmask (*c.umask);
 
+        if (c.openFilesLimit)
+            launch.limitedToOpenFiles (*c.openFilesLimit);
+
         if (c.strangersList != nullptr)
             launch.without ({ CAP_FOWNER });
 
@@ -755,6 +898,19 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             auto environment = CallHold::loading();
             environment.push_back ("KARVELON_NO_UNNAMED_FILES=1");
             launch.with (environment);
+        }
+
+        std::optional<FileFlags> fixed;
+
+        if (c.fixed != nullptr)
+        {
+            if (fixed.emplace (fixture.out.getChildFile (c.fixed), c.fixedFlags); fixed->why.isNotEmpty())
+            {
+                PermissionOverrides::reportLeftOut (c.situation, "the file system here keeps no such flags, or "
+                                                                 "they cannot be set here (" +
+                                                                     fixed->why + ")");
+                continue;
+            }
         }
 
         const auto outcome = runProgram (args, fixture.tmp, launch);
@@ -794,6 +950,23 @@ TEST (RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRenderAndKeepsEveryOldFi
             EXPECT_TRUE (::stat (characterDevicePath (fixture.out).toRawUTF8(), &info) == 0 && S_ISCHR (info.st_mode));
         }
     }
+}
+
+TEST (RenderOutputs, AnOutputHundredsOfMissingFoldersDownIsWrittenHoldingEachFolderItMakesOnce)
+{
+    // Each folder made is held open once, for the folder made in it and the outputs alike: 600 of them fit under
+    // the usual limit of 1024 open files with room to spare, where two descriptors a folder would not.
+    const auto& reference = Reference::get();
+    Fixture fixture;
+    fixture.finish();
+    const auto folder = "newA/" + juce::String::repeatedString ("d/", 599);
+    auto args = onePass;
+    args.add (fixture.out.getFullPathName() + "/" + folder + "song.wav");
+
+    const auto outcome = runProgram (args, fixture.tmp, Launch().limitedToOpenFiles (1024));
+    EXPECT_EQ (outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ (fixture.out.getChildFile (folder + "song.wav").getSize(), reference.mixBytes);
+    EXPECT_EQ (fixture.out.getChildFile (folder + "song-busses.wav").getSize(), reference.bussesBytes);
 }
 
 namespace
@@ -892,8 +1065,10 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
     {
         Stuck stuck;
         int first, second;
+        int madeFolders = 0; // the outputs' folders the render makes, each in the one before
     } cases[] = {
         { Stuck::onTheProgressBar, SIGINT, SIGINT },
+        { Stuck::onTheProgressBar, SIGTERM, SIGINT, 100 },
         { Stuck::onTheProgressBar, SIGTERM, SIGTERM },
         { Stuck::onTheProgressBar, SIGUSR1, SIGALRM },
         { Stuck::onTheProgressBar, SIGHUP, SIGUSR2 },
@@ -911,7 +1086,8 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
     {
         const char* const where[] = { "on the progress bar: ", "on its message: ",
                                       "on its message after the last check: ", "on what it wrote: " };
-        SCOPED_TRACE (std::string (where[(int) c.stuck]) + ::strsignal (c.first) + ", then " + ::strsignal (c.second));
+        SCOPED_TRACE (std::string (where[(int) c.stuck]) + ::strsignal (c.first) + ", then " + ::strsignal (c.second) +
+                      ", " + std::to_string (c.madeFolders) + " folders made");
         Fixture fixture;
         fixture.finish();
         const auto replaces = c.stuck == Stuck::onWhatItWrote;
@@ -928,7 +1104,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
         if (lastCheck)
             args.addArray ({ "--save-state", out + "/state.kvstate" });
 
-        args.add (out + "/song.wav");
+        args.add (out + "/" + juce::String::repeatedString ("newA/", c.madeFolders) + "song.wav");
         ChildCommand command (bytesOf (args), fixture.tmp, environment);
 
         // What the program writes into: the terminal's end it holds, or the pipe's, filled; the test keeps
@@ -1039,6 +1215,7 @@ TEST (RenderOutputs, ASecondStopSignalEndsTheProgramAtOnceWithTheStatusOfWhatItL
                                          << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
         EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, replaces ? 0 : 130) << log.loadFileAsString();
         EXPECT_EQ (numTemporaryFiles (fixture.out), 0);
+        EXPECT_FALSE (fixture.out.getChildFile ("newA").exists()) << "a folder made for the outputs was left";
 
         if (replaces)
         {
@@ -2241,6 +2418,112 @@ TEST (RenderOutputs, APathThroughALinkAndUpWritesWhereTheSystemGoesNotBesideTheL
     EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
     EXPECT_EQ (fixture.out.getChildFile ("song-busses.wav").loadFileAsString(), oldBusses);
     EXPECT_EQ (fixture.out.getChildFile ("state.kvstate").loadFileAsString(), oldState);
+}
+
+namespace
+{
+/** Removes what the folder open as folder holds, and what its folders hold, through the folders themselves:
+    however deep it lies, no path is too long. */
+void removeAllIn (int folder)
+{
+    const auto listing = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto* entries = listing >= 0 ? ::fdopendir (listing) : nullptr;
+
+    if (entries == nullptr)
+        return;
+
+    while (const auto* entry = ::readdir (entries))
+    {
+        const std::string name = entry->d_name;
+
+        if (name == "." || name == ".." || ::unlinkat (folder, name.c_str(), 0) == 0)
+            continue;
+
+        if (const FileDescriptor inner (::openat (folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            inner.isOpen())
+        {
+            removeAllIn (inner.get());
+            ::unlinkat (folder, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+
+    ::closedir (entries);
+}
+} // namespace
+
+TEST (RenderOutputs, ARelativePathWorksFromACurrentFolderWhosePathTheSystemCannotGive)
+{
+    // The render runs in a folder 25 folders of 200 letters down from out/, entered through the folder itself:
+    // its path is longer than the system gives (getcwd fails). Relative paths start from it all the same, and
+    // the messages stand its path in words.
+    const auto& reference = Reference::get();
+    const juce::String here = "(current folder, whose path the system cannot give)";
+
+    const struct
+    {
+        juce::StringArray args; // after one pass of pattern 1
+        int exitCode;
+        const char* says;   // {here} for the current folder's path in words
+        int levelsUp;       // where the outputs land: in the current folder or above it
+        const char* inside; // and in which of its folders; nullptr: none
+    } cases[] = {
+        { { "song.wav" }, 0, "wrote {here}/song.wav\nwrote {here}/song-busses.wav\n", 0, nullptr },
+        { { "sub/song.wav" }, 0, "wrote {here}/sub/song.wav\nwrote {here}/sub/song-busses.wav\n", 0, "sub" },
+        { { "../song.wav" }, 0, "wrote {here}/../song.wav\nwrote {here}/../song-busses.wav\n", 1, nullptr },
+        { { "--save-state", "fifo.kvstate", "song.wav" },
+          1,
+          "cannot write \"{here}/fifo.kvstate\": it is a named pipe, not a regular file",
+          0,
+          nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        Fixture fixture;
+        fixture.finish();
+
+        constexpr int depth = 25;
+        const std::string name (200, 'd');
+        std::vector<FileDescriptor> folders;
+        folders.emplace_back (::open (fixture.out.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+
+        for (int i = 0; i < depth && folders.back().isOpen(); ++i)
+        {
+            ASSERT_EQ (::mkdirat (folders.back().get(), name.c_str(), 0755), 0);
+            folders.emplace_back (::openat (folders.back().get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+
+        ASSERT_TRUE (folders.back().isOpen());
+        ASSERT_GT ((size_t) depth * (name.size() + 1), (size_t) PATH_MAX);
+        ASSERT_EQ (::mkfifoat (folders.back().get(), "fifo.kvstate", 0666), 0);
+
+        auto args = onePass;
+        args.addArray (c.args);
+        const auto outcome = runProgram (args, fixture.tmp, Launch().inOpen (folders.back().get()));
+        EXPECT_EQ (outcome.killedBy, 0);
+        EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_TRUE (outcome.output.contains (juce::String (c.says).replace ("{here}", here))) << outcome.output;
+
+        const auto landed = folders[folders.size() - 1 - (size_t) c.levelsUp].get();
+        const auto sizeOf = [landed, &c] (const std::string& file) -> juce::int64
+        {
+            struct stat info
+            {
+            };
+
+            const auto path = c.inside != nullptr ? std::string (c.inside) + "/" + file : file;
+            return ::fstatat (landed, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? (juce::int64) info.st_size : -1;
+        };
+
+        const auto written = c.exitCode == 0;
+        EXPECT_EQ (sizeOf ("song.wav"), written ? reference.mixBytes : -1);
+        EXPECT_EQ (sizeOf ("song-busses.wav"), written ? reference.bussesBytes : -1);
+        EXPECT_EQ (fixture.out.getChildFile ("song.wav").loadFileAsString(), oldMix);
+        EXPECT_EQ (fixture.tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        removeAllIn (folders.front().get());
+    }
 }
 
 TEST (RenderOutputs, AnOutputWhoseNameStartsWithATildeHasItsBussesFileBesideIt)

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,8 +96,8 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
 {
     // A child of this process registers its files as the render does, in work/, held open, tells it is ready,
     // waits for the first signal and says it saw it, and then never ends on its own: only the second signal's
-    // handler ends it. Only the published entries are the handler's to remove: a file, a folder with all it
-    // holds (not what a link in it leads to), and the folders made for the outputs, the deepest first, each
+    // handler ends it. Only the published entries are the handler's to remove: a file, and the folders made for
+    // the outputs, the deepest first, each
     // while empty. One withdrawn (moved into place) stays, and so does one only prepared (a name is published
     // once the program has made the file: what stood at it before is someone else's). They are removed in the
     // folder they were made in: work/ moved away and a link to another folder put in its place, with entries
@@ -113,8 +114,9 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
 
     // The names are short enough that a string of them takes no memory of its own: the child of a process
     // with threads may not allocate.
-    const char* const entries[] = { "mix_t1.wav", "busses_t2.wav", "state_t3.wav",  "settings",
-                                    "newA",       "folder_t4",     "renamed_t5.wav" };
+    const char* const entries[] = {
+        "mix_t1.wav", "busses_t2.wav", "state_t3.wav", "newA", "folder_t4", "renamed_t5.wav"
+    };
 
     for (const auto& c : cases)
     {
@@ -125,8 +127,8 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
         const auto work = root.getChildFile ("work"), moved = root.getChildFile ("moved"),
                    victim = root.getChildFile ("victim");
 
-        // In work/ and in victim/ alike: three files, the private settings with what they hold, two empty
-        // folders one in the other, and a folder at a temporary file's name, not empty.
+        // In work/ and in victim/ alike: four files, two empty folders one in the other, and a folder at a
+        // temporary file's name, not empty.
         for (const auto& folder : { work, victim })
         {
             ASSERT_TRUE (folder.createDirectory());
@@ -134,17 +136,13 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
             for (const auto* file : { "mix_t1.wav", "busses_t2.wav", "state_t3.wav", "renamed_t5.wav" })
                 ASSERT_TRUE (folder.getChildFile (file).create());
 
-            ASSERT_TRUE (folder.getChildFile ("settings/Quolmar/Karvelon/empty").createDirectory());
-            ASSERT_TRUE (folder.getChildFile ("settings/Quolmar/Karvelon/Karvelon.ini").replaceWithText ("s"));
             ASSERT_TRUE (folder.getChildFile ("newA/newB").createDirectory());
             ASSERT_TRUE (folder.getChildFile ("folder_t4").createDirectory());
             ASSERT_TRUE (folder.getChildFile ("folder_t4/theirs").replaceWithText ("theirs"));
         }
 
-        const auto outside = root.getChildFile ("outside"), theirs = root.getChildFile ("theirs");
-        ASSERT_TRUE (outside.replaceWithText ("kept"));
+        const auto theirs = root.getChildFile ("theirs");
         ASSERT_TRUE (theirs.replaceWithText ("theirs"));
-        ASSERT_TRUE (outside.createSymbolicLink (work.getChildFile ("settings/Quolmar/Karvelon/link"), false));
 
         const auto workFolder = openFolder (work), newA = openFolder (work.getChildFile ("newA"));
         ASSERT_TRUE (workFolder.isOpen() && newA.isOpen());
@@ -166,13 +164,12 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
             StopSignals::Temporary mix (folder, "mix_t1.wav", Kind::file);
             StopSignals::Temporary busses (folder, "busses_t2.wav", Kind::file);
             StopSignals::Temporary state (folder, "state_t3.wav", Kind::file);
-            StopSignals::Temporary settings (folder, "settings", Kind::folderWithAllItHolds);
             StopSignals::Temporary madeA (folder, "newA", Kind::madeFolder);
             StopSignals::Temporary madeB (newA.get(), "newB", Kind::madeFolder);
             StopSignals::Temporary notAFile (folder, "folder_t4", Kind::file);
             StopSignals::Temporary renamed (folder, "renamed_t5.wav", Kind::file);
 
-            for (auto* published : { &mix, &settings, &madeA, &madeB, &notAFile, &busses, &renamed })
+            for (auto* published : { &mix, &madeA, &madeB, &notAFile, &busses, &renamed })
                 published->publish();
 
             busses.withdraw();
@@ -249,50 +246,113 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
 
         EXPECT_EQ (made.getChildFile ("folder_t4/theirs").loadFileAsString(), "theirs");
         EXPECT_EQ (made.getChildFile ("renamed_t5.wav").loadFileAsString(), "theirs");
-        EXPECT_EQ (outside.loadFileAsString(), "kept");
 
         if (c.swapped)
         {
             EXPECT_TRUE (exists (victim.getChildFile ("newA/newB")));
-            EXPECT_TRUE (exists (victim.getChildFile ("settings/Quolmar/Karvelon/Karvelon.ini")));
         }
 
         root.deleteRecursively();
     }
 }
 
-TEST (StopSignals, OnePastTheLastSlotIsNotRegisteredAndTheProgramStillRemovesIt)
+TEST (StopSignals, ASecondSignalRemovesEveryPublishedTemporaryHoweverMany)
 {
-    // Every slot taken, one more finds none: a second signal would leave its file, the program's own clean-up
-    // removes it all the same. Once the others are withdrawn, every slot takes one again.
-    const juce::TemporaryFile rootHolder ("slots");
+    // A child publishes 300 files in one folder and 100 made folders, each in the one before, sharing the
+    // folders' descriptors as the render shares them; it withdraws the first file published, the last, and every
+    // seventh between them, as the render withdraws an output moved into place. The second signal removes every
+    // other file and every folder, the deepest first (each only while empty), and leaves the withdrawn ones.
+    constexpr int numFiles = 300, numFolders = 100;
+    const auto withdrawn = [] (int file) { return file == 0 || file == numFiles - 1 || file % 7 == 3; };
+
+    const juce::TemporaryFile rootHolder ("many");
     const auto root = rootHolder.getFile();
     ASSERT_TRUE (root.createDirectory());
-    const auto folder = openFolder (root);
-    ASSERT_TRUE (folder.isOpen());
 
+    // The folders are made and held here: the child of a process with threads may not allocate, and each name
+    // is short enough that a string of it takes no memory of its own.
+    std::vector<std::shared_ptr<const FileDescriptor>> folders { std::make_shared<const FileDescriptor> (
+        openFolder (root)) };
+    std::vector<std::string> fileNames;
+
+    for (int i = 0; i < numFolders; ++i)
     {
-        std::vector<std::unique_ptr<StopSignals::Temporary>> taken;
-
-        for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-            EXPECT_TRUE (
-                taken.emplace_back (std::make_unique<StopSignals::Temporary> (folder.get(), "nowhere", Kind::file))
-                    ->isRegistered());
-
-        ASSERT_TRUE (root.getChildFile ("extra").create());
-        StopSignals::Temporary extra (folder.get(), "extra", Kind::file);
-        EXPECT_FALSE (extra.isRegistered());
-        extra.publish();
-        extra.remove();
-        EXPECT_FALSE (exists (root.getChildFile ("extra")));
+        ASSERT_EQ (::mkdirat (folders.back()->get(), "d", 0700), 0);
+        folders.push_back (std::make_shared<const FileDescriptor> (
+            ::openat (folders.back()->get(), "d", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+        ASSERT_TRUE (folders.back()->isOpen());
     }
 
-    std::vector<std::unique_ptr<StopSignals::Temporary>> again;
+    for (int i = 0; i < numFiles; ++i)
+    {
+        fileNames.push_back ("f" + std::to_string (i));
+        ASSERT_TRUE (root.getChildFile (fileNames.back()).create());
+    }
 
-    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-        EXPECT_TRUE (
-            again.emplace_back (std::make_unique<StopSignals::Temporary> (folder.get(), "nowhere", Kind::file))
-                ->isRegistered());
+    int pipeEnds[2];
+    ASSERT_EQ (::pipe2 (pipeEnds, O_CLOEXEC), 0);
+
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        // Only async-signal-safe calls from here, and no allocation: this process has other threads.
+        const auto& stopAsked = installInChild();
+        std::optional<StopSignals::Temporary> files[numFiles], made[numFolders];
+
+        for (int i = 0; i < numFolders; ++i)
+            made[i].emplace (folders[(size_t) i], "d", Kind::madeFolder).publish();
+
+        for (int i = 0; i < numFiles; ++i)
+            files[i].emplace (folders.front(), fileNames[(size_t) i], Kind::file).publish();
+
+        for (int i = 0; i < numFiles; ++i)
+            if (withdrawn (i))
+                files[i]->withdraw();
+
+        if (::write (pipeEnds[1], "r", 1) != 1)
+            ::_exit (5);
+
+        while (! stopAsked.load())
+        {
+        }
+
+        if (::write (pipeEnds[1], "s", 1) != 1)
+            ::_exit (6);
+
+        for (;;)
+            ::pause();
+    }
+
+    ::close (pipeEnds[1]);
+    ASSERT_GT (pid, 0);
+
+    const auto next = [&pipeEnds]
+    {
+        char said = 0;
+        return ::read (pipeEnds[0], &said, 1) == 1 ? said : '\0';
+    };
+
+    const auto ready = next() == 'r';
+    EXPECT_TRUE (ready) << "the child did not get ready";
+
+    if (ready)
+        ::kill (pid, SIGTERM);
+
+    const auto sawFirst = ready && next() == 's';
+    EXPECT_TRUE (! ready || sawFirst) << "the child did not see the first signal";
+    ::kill (pid, sawFirst ? SIGINT : SIGKILL);
+    ::close (pipeEnds[0]);
+
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    EXPECT_TRUE (WIFEXITED (status)) << "ended by " << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+    EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
+
+    EXPECT_FALSE (exists (root.getChildFile ("d"))) << "a made folder was left";
+
+    for (int i = 0; i < numFiles; ++i)
+        EXPECT_EQ (exists (root.getChildFile (fileNames[(size_t) i])), withdrawn (i)) << fileNames[(size_t) i];
 
     root.deleteRecursively();
 }

@@ -17,6 +17,21 @@ juce::Result OutputFolders::reach (const ResolvedFile& file, ResolvedFile& reach
     if (walk->error != 0)
         return failed (walk->error);
 
+    // The folder the walk is in, held for the folders made in it: each made folder is held once, for the next
+    // one made in it and for the outputs that go into it alike.
+    std::shared_ptr<const FileDescriptor> current;
+
+    const auto holdCurrent = [&walk, &current]
+    {
+        auto held = FileDescriptor::duplicate (walk->folder.get());
+
+        if (! held.isOpen())
+            return errno;
+
+        current = std::make_shared<const FileDescriptor> (std::move (held));
+        return 0;
+    };
+
     while (! walk->missing.empty())
     {
         struct stat parent
@@ -35,9 +50,15 @@ juce::Result OutputFolders::reach (const ResolvedFile& file, ResolvedFile& reach
 
         if (before != reachedFolders.end())
         {
-            walk->enterMadeFolder (FileDescriptor::duplicate (before->folder.get()), before->path);
+            walk->enterMadeFolder (FileDescriptor::duplicate (before->folder->get()), before->path);
+            current = before->folder;
             continue;
         }
+
+        // Nothing is made where it could not be removed again.
+        if (current == nullptr)
+            if (const auto error = holdCurrent(); error != 0)
+                return failed (error);
 
         // Made and registered in one span: a second signal finds it registered whenever it comes. Only a folder
         // this render made is its to remove, not one another made first.
@@ -45,17 +66,19 @@ juce::Result OutputFolders::reach (const ResolvedFile& file, ResolvedFile& reach
         const auto missingName = name;
 
         if (const auto error = walk->makeNextFolder (
-                [this] (int folder, const std::string& made)
+                [this, &current] (int, const std::string& made)
                 {
                     madeFolders.push_back (std::make_unique<StopSignals::Temporary> (
-                        folder, made, StopSignals::Temporary::Kind::madeFolder));
+                        current, made, StopSignals::Temporary::Kind::madeFolder));
                     madeFolders.back()->publish();
                 });
             error != 0)
             return failed (error);
 
-        reachedFolders.push_back ({ parent.st_dev, parent.st_ino, missingName,
-                                    FileDescriptor::duplicate (walk->folder.get()), walk->folderPath });
+        if (const auto error = holdCurrent(); error != 0)
+            return failed (error);
+
+        reachedFolders.push_back ({ parent.st_dev, parent.st_ino, missingName, current, walk->folderPath });
     }
 
     reached = ResolvedFile (std::move (walk));

@@ -33,7 +33,7 @@ private:
         dev_t parentDevice;
         ino_t parentInode;
         std::string name;
-        FileDescriptor folder; // held since it was reached
+        std::shared_ptr<const FileDescriptor> folder; // held since it was reached, shared with what is made in it
         std::string path;
     };
 

@@ -1,9 +1,6 @@
 #include "StopSignals.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -39,68 +36,10 @@ std::atomic<int> phase { beforeReplacing };
 /** The Critical spans the thread is in. */
 thread_local int criticalDepth = 0;
 
-/** A slot's entry is written only while its owner holds it reserved, and read by the handler only once the
-    handler has taken it from published: the bytes are never written and read at once, and a slot the
-    handler has taken is never given out again (the program is ending). */
-enum SlotState : int
-{
-    freeSlot,
-    reserved,
-    published,
-    takenByHandler
-};
-
 using Kind = StopSignals::Temporary::Kind;
 
-struct Slot
-{
-    std::atomic<int> state { freeSlot };
-    int folder = -1;
-    Kind kind = Kind::file;
-    dev_t device = 0; // a file's, as it was made: what stands at its name is removed only while it is that file
-    ino_t inode = 0;
-    long sequence = 0; // when it was published: made folders go the last made first
-    char name[NAME_MAX + 1];
-};
-
-Slot slots[StopSignals::maxTemporaries];
-std::atomic<long> publishedSoFar { 0 };
-
-/** The deepest a registered folder is removed: the private settings folder's files lie three levels down. */
-constexpr int maxFolderDepth = 8;
-
-bool isDotOrDotDot (const char* name)
-{
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
-/** Removes name, in the folder open as parent, and when it is a folder what it holds first. System calls
-    only, as a signal handler may make; links are removed, never followed. */
-void removeWhole (int parent, const char* name, int depth)
-{
-    if (::unlinkat (parent, name, 0) == 0 || errno != EISDIR || depth == 0)
-        return;
-
-    const auto folder = ::openat (parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-
-    if (folder < 0)
-        return;
-
-    alignas (dirent64) char entries[2048];
-
-    for (ssize_t filled; (filled = ::getdents64 (folder, entries, sizeof (entries))) > 0;)
-        for (ssize_t at = 0; at < filled;)
-        {
-            const auto* entry = reinterpret_cast<const dirent64*> (entries + at);
-            at += entry->d_reclen;
-
-            if (! isDotOrDotDot (entry->d_name))
-                removeWhole (folder, entry->d_name, depth - 1);
-        }
-
-    ::close (folder);
-    ::unlinkat (parent, name, AT_REMOVEDIR);
-}
+/** The newest published Temporary, the others linked from it: changed only in a Critical span. */
+StopSignals::Temporary* newestPublished = nullptr;
 
 /** Removes name in folder as kind says, as a signal handler may: a file only while it is the one made, device
     and inode. */
@@ -123,42 +62,15 @@ void removeEntry (int folder, const char* name, Kind kind, dev_t device, ino_t i
             // Only while empty: whatever someone else put in it keeps it, and the folders above it.
             ::unlinkat (folder, name, AT_REMOVEDIR);
             break;
-        case Kind::folderWithAllItHolds:
-            removeWhole (folder, name, maxFolderDepth);
-            break;
     }
 }
 
-/** Removes every published file and folder, the made folders last and the deepest of them first, and ends
-    the program with the status that says which outputs it leaves. */
+/** Removes every published file and folder and ends the program with the status that says which outputs it
+    leaves. The program is in no Critical span and begins none from now on: the published ones stay as they
+    are. */
 [[noreturn]] void endNow()
 {
-    bool taken[StopSignals::maxTemporaries] = {};
-
-    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-        if (auto expected = (int) published; slots[i].state.compare_exchange_strong (expected, takenByHandler))
-            taken[i] = true;
-
-    for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-        if (taken[i] && slots[i].kind != Kind::madeFolder)
-            removeEntry (slots[i].folder, slots[i].name, slots[i].kind, slots[i].device, slots[i].inode);
-
-    for (;;)
-    {
-        auto latest = -1;
-
-        for (int i = 0; i < StopSignals::maxTemporaries; ++i)
-            if (taken[i] && slots[i].kind == Kind::madeFolder &&
-                (latest < 0 || slots[i].sequence > slots[latest].sequence))
-                latest = i;
-
-        if (latest < 0)
-            break;
-
-        removeEntry (slots[latest].folder, slots[latest].name, Kind::madeFolder, 0, 0);
-        taken[latest] = false;
-    }
-
+    StopSignals::Temporary::removeEveryPublished();
     ::_exit (phase.load() == replaced ? 0 : StopSignals::interruptedStatus);
 }
 
@@ -216,20 +128,15 @@ const std::atomic<bool>& StopSignals::install()
 
 //==============================================================================
 StopSignals::Temporary::Temporary (int folderOpen, const std::string& entryName, Kind entryKind)
-    : folder (FileDescriptor::duplicate (folderOpen)), name (entryName), kind (entryKind)
+    : ownFolder (FileDescriptor::duplicate (folderOpen)), folder (ownFolder.get()), name (entryName), kind (entryKind)
 {
-    if (! folder.isOpen() || name.size() > NAME_MAX)
-        return;
+}
 
-    for (int i = 0; i < maxTemporaries; ++i)
-        if (auto expected = (int) freeSlot; slots[i].state.compare_exchange_strong (expected, reserved))
-        {
-            slots[i].folder = folder.get();
-            slots[i].kind = kind;
-            std::memcpy (slots[i].name, name.c_str(), name.size() + 1);
-            slot = i;
-            return;
-        }
+StopSignals::Temporary::Temporary (std::shared_ptr<const FileDescriptor> folderHeld, const std::string& entryName,
+                                   Kind entryKind)
+    : sharedFolder (std::move (folderHeld)), folder (sharedFolder != nullptr ? sharedFolder->get() : -1),
+      name (entryName), kind (entryKind)
+{
 }
 
 StopSignals::Temporary::~Temporary()
@@ -245,56 +152,76 @@ void StopSignals::Temporary::publish()
 
     if (kind != Kind::file)
         publish (0, 0);
-    else if (::fstatat (folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+    else if (isRegistered() && ::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         publish (info.st_dev, info.st_ino);
 }
 
 void StopSignals::Temporary::publish (dev_t madeDevice, ino_t madeInode)
 {
+    // In a Critical span: the handler never finds the list half changed.
+    const Critical critical;
     made = true;
     device = madeDevice;
     inode = madeInode;
 
-    if (slot < 0)
+    if (listed || ! isRegistered())
         return;
 
-    slots[slot].device = device;
-    slots[slot].inode = inode;
-    slots[slot].sequence = ++publishedSoFar;
-    slots[slot].state.store (published);
+    older = newestPublished;
+    newer = nullptr;
+
+    if (older != nullptr)
+        older->newer = this;
+
+    newestPublished = this;
+    listed = true;
 }
 
 void StopSignals::Temporary::withdraw()
 {
+    const Critical critical;
     made = false;
 
-    if (slot < 0)
+    if (! listed)
         return;
 
-    // Only the handler moves a slot on from published, and it keeps what it took.
-    auto& state = slots[slot].state;
+    (newer != nullptr ? newer->older : newestPublished) = older;
 
-    // A folder the handler has taken is the handler's, never closed under it: the program is ending.
-    if (auto expected = (int) published; state.compare_exchange_strong (expected, freeSlot) || expected == reserved)
-        state.store (freeSlot);
-    else
-        folder.release();
+    if (older != nullptr)
+        older->newer = newer;
 
-    slot = -1;
+    older = newer = nullptr;
+    listed = false;
 }
 
 void StopSignals::Temporary::remove()
 {
     // In a Critical span: a second signal that arrives while the file goes waits for the span's end, when
-    // the file is gone and withdrawn. Taken back from the handler first, so that the two never remove at
-    // once; a handler that took it removes it itself.
+    // the file is gone and withdrawn.
     const Critical critical;
 
-    if (auto expected = (int) published;
-        made && (slot < 0 || slots[slot].state.compare_exchange_strong (expected, reserved)))
-        removeEntry (folder.get(), name.c_str(), kind, device, inode);
+    if (made && isRegistered())
+        removeEntry (folder, name.c_str(), kind, device, inode);
 
     withdraw();
+}
+
+void StopSignals::Temporary::removeEveryPublished()
+{
+    const auto* oldest = newestPublished;
+
+    while (oldest != nullptr && oldest->older != nullptr)
+        oldest = oldest->older;
+
+    // The files in the order they were published.
+    for (const auto* entry = oldest; entry != nullptr; entry = entry->newer)
+        if (entry->kind != Kind::madeFolder)
+            removeEntry (entry->folder, entry->name.c_str(), entry->kind, entry->device, entry->inode);
+
+    // The newest first: a folder made in another goes before it.
+    for (const auto* entry = newestPublished; entry != nullptr; entry = entry->older)
+        if (entry->kind == Kind::madeFolder)
+            removeEntry (entry->folder, entry->name.c_str(), entry->kind, entry->device, entry->inode);
 }
 
 //==============================================================================

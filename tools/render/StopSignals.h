@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -11,7 +12,7 @@
     How karvelon_render stops on a signal.
 
     SIGINT, SIGTERM, SIGHUP (its terminal closed), SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM ask the render to
-    stop between two cycles, so that it removes its temporary files and the private settings folder and
+    stop between two cycles, so that it removes its temporary files and the folders it made for them and
     keeps the old outputs. A second one of them ends the program at once, with the status of an interrupted
     render: it removes the temporary files and folders registered as Temporary first, since the render that
     would have removed them may be stuck (on a full pipe, a slow disk). One that was ignored when the program
@@ -43,32 +44,32 @@ struct StopSignals
     /** Sets the signals' handling up; the flag returned turns true on the first stopping signal. */
     static const std::atomic<bool>& install();
 
-    /** The most temporary files and folders registered at once. */
-    static constexpr int maxTemporaries = 64;
-
     /**
         A temporary file or folder of the program's, named in a folder held open, that a second stopping signal
         removes, and that the program removes itself (remove) when it does not keep it. It is removed through
         that folder, not by a path, so that what is removed is in the folder where it was made, whatever has
-        been renamed or linked in that folder's place since. Its name is copied into a slot of its own before
-        it is published, since the signal handler may neither allocate nor read what the program is changing;
-        the handler sees it only once published. One past maxTemporaries is not registered: a second signal
-        leaves it, and remove removes it all the same.
+        been renamed or linked in that folder's place since. However many there are, every one published is
+        the handler's to remove: the published ones are linked through themselves, the newest first, and that
+        list changes only in a Critical span, so the handler, which runs only outside every span, neither
+        allocates nor reads what the program is changing.
     */
     class Temporary
     {
     public:
         enum class Kind
         {
-            file,                // removed as a file: a folder found at its name is not the program's
-            madeFolder,          // a folder the program made, removed while it is empty, after every file
-            folderWithAllItHolds // a folder of the program's own, removed with what it holds, links not followed
+            file,      // removed as a file, while it is the one made: a folder found at its name is not the program's
+            madeFolder // a folder the program made, removed while it is empty, after every file
         };
 
         /** Prepares name, in the folder open as folder (a descriptor of which it keeps); the handler does not
-            see it yet. Made folders are removed the last registered first: the deepest, when they are
-            registered as they are made. */
+            see it yet. Made folders are removed the last published first: the deepest, when they are
+            published as they are made. */
         Temporary (int folder, const std::string& name, Kind);
+
+        /** As above, in a folder held open by whoever shares it: many entries in one folder, or each folder
+            made in the one made before, take no descriptor each. */
+        Temporary (std::shared_ptr<const FileDescriptor> folder, const std::string& name, Kind);
 
         /** Withdraws it. */
         ~Temporary();
@@ -90,17 +91,25 @@ struct StopSignals
             signal meanwhile ends the program once it is done, never with the file half removed. */
         void remove();
 
-        /** Whether it found a free slot. */
-        bool isRegistered() const { return slot >= 0; }
+        /** Whether it holds the folder it lies in: one whose folder could not be held (no descriptor was
+            left) is removed neither by the handler nor by remove. */
+        bool isRegistered() const { return folder >= 0; }
+
+        /** Removes every published one, the files first, then the made folders, the last published first: what a second
+           signal's handler does. System calls only; called only where no Critical span is running or can begin. */
+        static void removeEveryPublished();
 
     private:
-        int slot = -1;
-        FileDescriptor folder; // of its own, of the folder it lies in
+        FileDescriptor ownFolder;                           // a descriptor of its own of the folder it lies in,
+        std::shared_ptr<const FileDescriptor> sharedFolder; // or one shared with others
+        int folder = -1;                                    // whichever it holds
         std::string name;
         Kind kind;
         dev_t device = 0; // a file's, as it was made
         ino_t inode = 0;
-        bool made = false; // published and not withdrawn: the program's to remove
+        bool made = false;                            // published and not withdrawn: the program's to remove
+        Temporary *older = nullptr, *newer = nullptr; // its neighbours in the list, while published
+        bool listed = false;
 
         Temporary (const Temporary&) = delete;
         Temporary& operator= (const Temporary&) = delete;

@@ -125,14 +125,7 @@ bool PathWalk::startAt (int from, const std::string& fromPath)
     if (folderPath.empty())
     {
         char current[PATH_MAX];
-
-        if (::getcwd (current, sizeof (current)) == nullptr)
-        {
-            error = errno;
-            return false;
-        }
-
-        folderPath = current;
+        folderPath = ::getcwd (current, sizeof (current)) != nullptr ? current : unshownCurrentFolder;
     }
 
     folder.reset (from == AT_FDCWD && fromPath == "/" ? ::open ("/", folderFlags) : ::openat (from, ".", folderFlags));
@@ -246,15 +239,13 @@ bool PathWalk::enterFolder (const std::string& relative)
 
     folder = std::move (next);
 
-    if (relative == "..")
-    {
-        const auto slash = folderPath.rfind ('/');
-        folderPath = slash == 0 ? std::string ("/") : folderPath.substr (0, slash);
-    }
-    else
-    {
+    const auto slash = folderPath.rfind ('/');
+
+    // Above a current folder whose path cannot be shown, ".." is all that can be said of where the walk is.
+    if (relative != ".." || slash == std::string::npos || folderPath.compare (slash, std::string::npos, "/..") == 0)
         folderPath = joined (folderPath, relative);
-    }
+    else
+        folderPath = slash == 0 ? std::string ("/") : folderPath.substr (0, slash);
 
     return true;
 }
@@ -415,6 +406,11 @@ std::string PathWalk::fullPath() const
 std::string PathWalk::joined (const std::string& folderPath, const std::string& name)
 {
     return folderPath + (folderPath == "/" ? "" : "/") + name;
+}
+
+juce::File PathWalk::asFile (const juce::String& path)
+{
+    return path.startsWithChar ('/') ? juce::File (path) : juce::File::createFileWithoutCheckingPath (path);
 }
 
 juce::String PathWalk::whyNotUsed (int folder, const std::string& folderPath, const std::string& entryPath, uid_t owner,

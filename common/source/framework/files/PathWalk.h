@@ -41,6 +41,11 @@ public:
         mayBeMissing, // the path's own last folders may be missing, for a writer to make
     };
 
+    /** What stands for the current folder in the path of a walk from it where the system cannot give that
+        folder's path (getcwd fails: the folder lies deeper than PATH_MAX, or was removed). The walk goes on
+        from the folder itself all the same; only the messages lack its path. */
+    static constexpr const char* unshownCurrentFolder = "(current folder, whose path the system cannot give)";
+
     /** Walks path: an absolute one from the root, a relative one from the folder that from reached, or without
         from, from the current folder (the process's own, never its path as text). A path that ends in "/", "."
         or ".." names a folder: it is walked whole and name stays empty. */
@@ -64,7 +69,8 @@ public:
     /** The deepest folder reached that is there, open for walking from (O_PATH). */
     FileDescriptor folder;
 
-    /** That folder's path: absolute, with no link, "." or "..". */
+    /** That folder's path: absolute, with no link, "." or "..". Or, from a current folder whose path the system
+        cannot give, that folder's path as unshownCurrentFolder followed by the names walked from it. */
     std::string folderPath;
 
     /** The folders under it that are not there yet, in order (Folders::mayBeMissing). */
@@ -122,6 +128,10 @@ public:
 
     /** Name in the folder at folderPath, as text. */
     static std::string joined (const std::string& folderPath, const std::string& name);
+
+    /** A walk's path as a juce::File, for messages: one from a current folder whose path cannot be shown is
+        kept as it is, where juce::File would take a relative path from the current folder's path. */
+    static juce::File asFile (const juce::String& path);
 
     /** Why an entry of a shared folder, named entryPath and owned by owner, is not the walker's to follow
         (a link) or to replace (a file), in words; empty when it is. folder is the open folder it lies in,

@@ -22,15 +22,15 @@ juce::String tooLarge (juce::int64 maxBytes)
 
 //==============================================================================
 ResolvedFile::ResolvedFile (std::shared_ptr<const PathWalk> walked)
-    : file (juce::String (walked->fullPath())), walk (std::move (walked)), name (walk->name)
+    : file (PathWalk::asFile (juce::String (walked->fullPath()))), walk (std::move (walked)), name (walk->name)
 {
 }
 
 ResolvedFile ResolvedFile::withName (const std::string& otherName) const
 {
-    ResolvedFile other (RegularFile::inFolder (walk != nullptr ? juce::File (juce::String (walk->lastFolderPath()))
-                                                               : file.getParentDirectory(),
-                                               juce::String::fromUTF8 (otherName.c_str())));
+    ResolvedFile other (RegularFile::inFolder (
+        walk != nullptr ? PathWalk::asFile (juce::String (walk->lastFolderPath())) : file.getParentDirectory(),
+        juce::String::fromUTF8 (otherName.c_str())));
     other.walk = walk;
     other.name = otherName;
     return other;
@@ -48,7 +48,7 @@ PathWalk ResolvedFile::walkToFile (PathWalk::LastName last, PathWalk::Folders fo
 juce::File RegularFile::inFolder (const juce::File& folder, const juce::String& name)
 {
     const auto path = folder.getFullPathName();
-    return juce::File (path + (path.endsWithChar ('/') ? "" : "/") + name);
+    return PathWalk::asFile (path + (path.endsWithChar ('/') ? "" : "/") + name);
 }
 
 juce::Result RegularFile::read (const ResolvedFile& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)

@@ -158,7 +158,10 @@ struct RegularFile
         /** Gives the identity of the file it would replace, as that file is now, to a throwaway file beside
             it: a replacement whose commit is sure to fail (a list the saver may not set) fails now, before
             the work of writing it. Nothing is tried where nothing is replaced, or where the file system has
-            no unnamed files; the identity is given again, as the replaced file is then, when it is prepared. */
+            no unnamed files; the identity is given again, as the replaced file is then, when it is prepared.
+            A target or a folder that is immutable or append-only (flags the file system keeps: nothing is
+            renamed over such a file, nor away in such a folder) fails it here too, and again when it is
+            prepared. */
         bool checkIdentity();
 
         /** The folder the file is made in, open (O_PATH). */
@@ -213,6 +216,7 @@ struct RegularFile
         bool openFile();
         bool lookAtReplaced (struct stat& replaced);
         bool mayReplace (const struct stat& replaced);
+        bool mayRenameOver (int replaced);
         FileDescriptor openReplaced();
         bool nameUnnamedFile (int written);
         FileDescriptor openWritten();

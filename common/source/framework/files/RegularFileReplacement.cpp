@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,19 @@ juce::String describeKind (mode_t mode)
     if (S_ISSOCK (mode))
         return "a socket";
     return "not a regular file";
+}
+
+/** What the flags the file system keeps on the file or folder open as fd make of it, in a word: "immutable" or
+    "append-only". The system renames nothing over such a file, and no name in such a folder away. Empty where
+    neither is set, or where the file system keeps no such flags or fd cannot be asked (one open as a path). */
+juce::String fixedAs (int fd)
+{
+    int flags = 0;
+
+    if (fd < 0 || ::ioctl (fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return {};
+
+    return (flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : (flags & FS_APPEND_FL) != 0 ? "append-only" : juce::String();
 }
 
 /** A name beside name that no other writer is likely to choose, for the file a replacement of it is written
@@ -84,7 +99,7 @@ bool RegularFile::Replacement::open (PathWalk& walk)
         return fail (systemReason (walk.error));
 
     // From here on, the file the links lead to.
-    target = juce::File (walk.fullPath());
+    target = PathWalk::asFile (walk.fullPath());
 
     // The system's link to an open file leads to no folder in which a file could take its place.
     if (walk.endFile.isOpen())
@@ -217,7 +232,7 @@ bool RegularFile::Replacement::checkIdentity()
 
     const auto replaced = openReplaced();
 
-    if (error.isNotEmpty())
+    if (error.isNotEmpty() || ! mayRenameOver (replaced.get()))
         return false;
 
     // Given to a file that has no name, and is gone once it is closed.
@@ -230,6 +245,21 @@ bool RegularFile::Replacement::checkIdentity()
 
     const auto why = FileIdentity::give (replaced.get(), trial.get());
     return why.isEmpty() || fail (why);
+}
+
+bool RegularFile::Replacement::mayRenameOver (int replaced)
+{
+    if (const auto fixed = fixedAs (replaced); fixed.isNotEmpty())
+        return fail ("it is " + fixed + ": it cannot be replaced");
+
+    // The flags are asked through a descriptor that reads: the folder is held as a path only.
+    const FileDescriptor listed (::openat (folder.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+
+    if (const auto fixed = fixedAs (listed.get()); fixed.isNotEmpty())
+        return fail ("its folder \"" + juce::String (folderPath) + "\" is " + fixed +
+                     ": no file in it can be replaced");
+
+    return true;
 }
 
 RegularFile::Replacement::~Replacement()
@@ -253,7 +283,7 @@ RegularFile::Replacement::~Replacement()
 
 juce::File RegularFile::Replacement::getTemporary() const
 {
-    return named ? juce::File (juce::String (PathWalk::joined (folderPath, temporary))) : juce::File();
+    return named ? PathWalk::asFile (juce::String (PathWalk::joined (folderPath, temporary))) : juce::File();
 }
 
 bool RegularFile::Replacement::fail (const juce::String& reason)
@@ -404,7 +434,7 @@ bool RegularFile::Replacement::prepare()
     // looked at as it would have been at the start, and what the user changed of the file meanwhile is kept.
     const auto replaced = openReplaced();
 
-    if (error.isNotEmpty())
+    if (error.isNotEmpty() || ! mayRenameOver (replaced.get()))
         return false;
 
     if (replaced.isOpen())
@@ -440,5 +470,5 @@ juce::File RegularFile::Replacement::getWrittenFile() const
     const auto folderNow = length > 0 && length < (ssize_t) sizeof (shown) && shown[0] == '/'
                                ? std::string (shown, (size_t) length)
                                : folderPath;
-    return juce::File (juce::String (PathWalk::joined (folderNow, name)));
+    return PathWalk::asFile (juce::String (PathWalk::joined (folderNow, name)));
 }
