@@ -15,13 +15,14 @@
     is done through that descriptor happens in the folder that was walked and checked. A walk can be carried
     from the check that made it to the read or the write that uses it, and be taken further from there.
 
-    Links are read and followed here, not by the system, so that each one is looked at first (but for those the
-    system makes in /proc, whose text names no file: see endFile): in a shared
+    Links are read and followed here, not by the system, so that each one is looked at first: in a shared
     folder (sticky, and all may write into it, as /tmp is) a link is followed only when it belongs to the
     walker (the effective user) or to the folder's owner, the rule the system applies where it protects such
     links. Anyone may put a link in /tmp that names a file of someone else's. Relative links are read from
     their own folder, ".." and "." taken where they stand, so that "link/.." is the folder above the link's
-    target; at most maxLinksFollowed links are followed in all, as the system follows in one path.
+    target; at most maxLinksFollowed links are followed in all, as the system follows in one path. Only the
+    links the system makes in /proc, to what a process has open (/dev/fd/N and /dev/stdin lead there), are
+    followed by the system: their text names no file (a pipe, a file since removed), and no one can change them.
 */
 class PathWalk
 {
