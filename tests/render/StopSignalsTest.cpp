@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -89,6 +90,56 @@ bool exists (const juce::File& file)
     };
 
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+/** In a child of a fork, once its temporaries are published: tells the parent through toParent that it is
+    ready, waits for the first stopping signal, says it saw it, and then never ends on its own: only a second
+    signal's handler ends it. Async-signal-safe. */
+[[noreturn]] void awaitTwoSignals (int toParent, const std::atomic<bool>& stopAsked)
+{
+    if (::write (toParent, "r", 1) != 1)
+        ::_exit (5);
+
+    while (! stopAsked.load())
+    {
+    }
+
+    if (::write (toParent, "s", 1) != 1)
+        ::_exit (6);
+
+    for (;;)
+        ::pause();
+}
+
+/** The parent's side of awaitTwoSignals: once child pid is ready, runs whenReady, sends first, and second once
+    the child has seen the first (SIGKILL where it never got that far, so that the test ends). The child's exit
+    status, or -1 where a signal ended it. */
+int stopTwice (pid_t pid, int fromChild, int first, int second, const std::function<void()>& whenReady = {})
+{
+    const auto next = [fromChild]
+    {
+        char said = 0;
+        return ::read (fromChild, &said, 1) == 1 ? said : '\0';
+    };
+
+    const auto ready = next() == 'r';
+    EXPECT_TRUE (ready) << "the child did not get ready";
+
+    if (ready && whenReady)
+        whenReady();
+
+    if (ready)
+        ::kill (pid, first);
+
+    const auto sawFirst = ready && next() == 's';
+    EXPECT_TRUE (! ready || sawFirst) << "the child did not see the first signal";
+    ::kill (pid, sawFirst ? second : SIGKILL);
+    ::close (fromChild);
+
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    EXPECT_TRUE (WIFEXITED (status)) << "ended by " << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 } // namespace
 
@@ -173,62 +224,28 @@ TEST (StopSignals, ASecondSignalRemovesThePublishedTemporariesWhereTheyWereMadeA
                 published->publish();
 
             busses.withdraw();
-
-            if (::write (pipeEnds[1], "r", 1) != 1)
-                ::_exit (5);
-
-            while (! stopAsked.load())
-            {
-            }
-
-            if (::write (pipeEnds[1], "s", 1) != 1)
-                ::_exit (6);
-
-            for (;;)
-                ::pause();
+            awaitTwoSignals (pipeEnds[1], stopAsked);
         }
 
         ::close (pipeEnds[1]);
         ASSERT_GT (pid, 0);
 
-        const auto next = [&pipeEnds]
-        {
-            char said = 0;
-            return ::read (pipeEnds[0], &said, 1) == 1 ? said : '\0';
-        };
+        // A file of the test's renamed over one of the program's, and the folder swapped, once all is published.
+        const auto status = stopTwice (
+            pid, pipeEnds[0], c.first, c.second,
+            [&]
+            {
+                EXPECT_EQ (::rename (theirs.getFullPathName().toRawUTF8(),
+                                     work.getChildFile ("renamed_t5.wav").getFullPathName().toRawUTF8()),
+                           0);
 
-        const auto ready = next() == 'r';
-        EXPECT_TRUE (ready) << "the child did not get ready";
-
-        if (ready)
-        {
-            EXPECT_EQ (::rename (theirs.getFullPathName().toRawUTF8(),
-                                 work.getChildFile ("renamed_t5.wav").getFullPathName().toRawUTF8()),
-                       0);
-        }
-
-        if (ready && c.swapped)
-        {
-            EXPECT_EQ (::rename (work.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
-            EXPECT_TRUE (victim.createSymbolicLink (work, true));
-        }
-
-        if (ready)
-            ::kill (pid, c.first);
-
-        const auto sawFirst = ready && next() == 's';
-        EXPECT_TRUE (! ready || sawFirst) << "the child did not see the first signal";
-
-        // Once the second signal is sent the child ends by itself; otherwise it is ended here.
-        ::kill (pid, sawFirst ? c.second : SIGKILL);
-        ::close (pipeEnds[0]);
-
-        int status = 0;
-        ::waitpid (pid, &status, 0);
-
-        EXPECT_TRUE (WIFEXITED (status)) << "ended by "
-                                         << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
-        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
+                if (c.swapped)
+                {
+                    EXPECT_EQ (::rename (work.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
+                    EXPECT_TRUE (victim.createSymbolicLink (work, true));
+                }
+            });
+        EXPECT_EQ (status, 130);
 
         const auto made = c.swapped ? moved : work;
         const std::vector<std::string> left { "busses_t2.wav", "state_t3.wav", "folder_t4", "renamed_t5.wav" };
@@ -310,44 +327,12 @@ TEST (StopSignals, ASecondSignalRemovesEveryPublishedTemporaryHoweverMany)
             if (withdrawn (i))
                 files[i]->withdraw();
 
-        if (::write (pipeEnds[1], "r", 1) != 1)
-            ::_exit (5);
-
-        while (! stopAsked.load())
-        {
-        }
-
-        if (::write (pipeEnds[1], "s", 1) != 1)
-            ::_exit (6);
-
-        for (;;)
-            ::pause();
+        awaitTwoSignals (pipeEnds[1], stopAsked);
     }
 
     ::close (pipeEnds[1]);
     ASSERT_GT (pid, 0);
-
-    const auto next = [&pipeEnds]
-    {
-        char said = 0;
-        return ::read (pipeEnds[0], &said, 1) == 1 ? said : '\0';
-    };
-
-    const auto ready = next() == 'r';
-    EXPECT_TRUE (ready) << "the child did not get ready";
-
-    if (ready)
-        ::kill (pid, SIGTERM);
-
-    const auto sawFirst = ready && next() == 's';
-    EXPECT_TRUE (! ready || sawFirst) << "the child did not see the first signal";
-    ::kill (pid, sawFirst ? SIGINT : SIGKILL);
-    ::close (pipeEnds[0]);
-
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    EXPECT_TRUE (WIFEXITED (status)) << "ended by " << (WIFSIGNALED (status) ? ::strsignal (WTERMSIG (status)) : "?");
-    EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 130);
+    EXPECT_EQ (stopTwice (pid, pipeEnds[0], SIGTERM, SIGINT), 130);
 
     EXPECT_FALSE (exists (root.getChildFile ("d"))) << "a made folder was left";
 
