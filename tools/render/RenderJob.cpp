@@ -414,10 +414,9 @@ RenderJob::Result RenderJob::run (const Progress& progress)
                          sizePasses (play, result) && openOutputs (play, result) && runBeforePlay (play, result) &&
                          renderCycles (play, progress, result) && writeOutputs (play, result);
 
-    play.host.reset();
-
     // A render that wrote nothing leaves nothing: its temporary files go, and then the folders it made for
-    // them, those still empty.
+    // them, those still empty. Before the plug-in closes, so that the descriptors of those folders are free
+    // again while it does (a folder made a thousand deep holds a thousand).
     if (! written)
     {
         play.mixOut.reset();
@@ -426,6 +425,7 @@ RenderJob::Result RenderJob::run (const Progress& progress)
         play.outputFolders.removeMade();
     }
 
+    play.host.reset();
     return result;
 }
 
