@@ -38,9 +38,6 @@ public:
         descriptor = fd;
     }
 
-    /** Gives the descriptor up without closing it: whoever it is handed to closes it, or nobody. */
-    int release() noexcept { return std::exchange (descriptor, -1); }
-
     /** Closes the descriptor now, for the system's last word on the writes: false, with errno set, when it
         reports a failure. */
     bool close() noexcept
